@@ -1,0 +1,25 @@
+#pragma once
+// The fixed 207-byte header at the start of every recorder file.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace catalogue {
+
+constexpr std::size_t kHeaderSize = 207;
+
+struct RecorderHeader {
+  std::string name;  // the first n characters of the name field, at most 80
+  std::uint8_t incident = 0;
+  std::uint16_t datePart3 = 0;  // offset 164
+  std::uint16_t datePart1 = 0;  // offset 166
+  std::uint16_t datePart2 = 0;  // offset 168
+};
+
+// Decodes a header from exactly kHeaderSize bytes; false when fewer are given.
+bool DecodeHeader(std::string_view bytes, RecorderHeader& header);
+
+// The name shown for an incident code; codes without a name show as their number.
+std::string IncidentName(std::uint8_t code);
+
+}  // namespace catalogue

@@ -1,0 +1,112 @@
+#include "catalogue/recording_list.hpp"
+
+#include "catalogue/recorder_header.hpp"
+#include "catalogue/recording_panel.hpp"
+#include "platform/alloc.hpp"
+#include "platform/files.hpp"
+#include "shell/config.hpp"
+#include "shell/frame.hpp"
+#include "shell/program.hpp"
+
+namespace catalogue {
+
+RecordingEntry* listHead = nullptr;
+RecordingEntry* pageTop = nullptr;
+
+namespace {
+
+constexpr std::size_t kMaxListName = 80;
+constexpr int kPageLength = 18;
+
+void Call(shell::Action action) {
+  if (action != nullptr) action();
+}
+
+}  // namespace
+
+void FreeRecordingList() {
+  while (listHead != nullptr) {
+    RecordingEntry* next = listHead->next;
+    delete listHead;
+    listHead = next;
+  }
+  pageTop = nullptr;
+}
+
+void StartCatalogue() {
+  shell::quitRequested = false;
+  FreeRecordingList();
+  loadedFileName.clear();
+  drugFileName.clear();
+  Call(shell::TheProgram().resetState);
+  shell::ReadConfiguration();
+  ScanRecordings();
+}
+
+void ScanRecordings() {
+  for (const platform::FoundFile& found : platform::FindFiles("Recorder\\R*.dat")) {
+    platform::ByteFile file;
+    if (!file.Open("Recorder\\" + found.name)) {
+      shell::WriteTextLine("Cannot open " + found.name + " !");
+      shell::EndProgram(1);
+    }
+    char buffer[kHeaderSize];
+    const std::size_t got = file.Read(buffer, sizeof buffer);
+    file.Close();
+    RecorderHeader header;
+    if (!DecodeHeader(std::string_view(buffer, got), header)) continue;
+    // Without memory for the entry this recording is left out and the scan goes on.
+    RecordingEntry* entry = MakeEntry(found.name, header);
+    if (entry == nullptr) continue;
+    entry->next = listHead;
+    if (listHead != nullptr) listHead->previous = entry;
+    listHead = entry;
+  }
+  pageTop = listHead;
+}
+
+RecordingEntry* MakeEntry(const std::string& fileName, const RecorderHeader& header) {
+  auto* entry = platform::Allocate<RecordingEntry>();
+  if (entry == nullptr) return nullptr;
+  entry->fileName = fileName.substr(0, kMaxListName);
+  entry->name = header.name.substr(0, kMaxListName);
+  entry->datePart1 = header.datePart1;
+  entry->datePart2 = header.datePart2;
+  entry->datePart3 = header.datePart3;
+  entry->incident = header.incident;
+  return entry;
+}
+
+RecordingEntry* EntryAt(std::int16_t steps) {
+  RecordingEntry* entry = pageTop;
+  const int count = steps < 0 ? -static_cast<int>(steps) : steps;
+  for (int i = 0; i < count && entry != nullptr; ++i)
+    entry = steps > 0 ? entry->next : entry->previous;
+  return entry;
+}
+
+RecordingEntry* NextPageTop() {
+  RecordingEntry* entry = EntryAt(kPageLength);
+  return entry != nullptr ? entry : pageTop;
+}
+
+RecordingEntry* PreviousPageTop() {
+  RecordingEntry* entry = EntryAt(-kPageLength);
+  return entry != nullptr ? entry : listHead;
+}
+
+void ResetForLoading() {
+  loadedFileName.clear();
+  drugFileName.clear();
+  Call(shell::TheProgram().resetForLoading);
+}
+
+void ShutDownCatalogue() {
+  Call(shell::TheProgram().releaseAtEnd);
+  platform::DeleteFile("tsum.txt");
+  platform::DeleteFile("tsyn.txt");
+  // The list would live until the end anyway; giving it back keeps leak checks quiet.
+  FreeRecordingList();
+}
+
+}  // namespace catalogue

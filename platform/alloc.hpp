@@ -1,0 +1,26 @@
+#pragma once
+// The one allocation helper for the requests that may fail: it gives nothing instead of ending
+// the program. Tests can make every call from the n-th on fail.
+#include <cstddef>
+#include <new>
+#include <utility>
+
+namespace platform {
+
+bool AllocationAllowed();  // counts the call; false once the failure point is reached
+void FailAllocationsFrom(long n);  // 1 = the next call fails; 0 = never fail
+long AllocationCalls();
+
+template <class T, class... Args>
+T* Allocate(Args&&... args) {
+  if (!AllocationAllowed()) return nullptr;
+  return new (std::nothrow) T(std::forward<Args>(args)...);
+}
+
+template <class T>
+T* AllocateArray(std::size_t count) {
+  if (!AllocationAllowed()) return nullptr;
+  return new (std::nothrow) T[count]{};
+}
+
+}  // namespace platform

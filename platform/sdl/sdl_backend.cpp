@@ -1,0 +1,359 @@
+// The real window: translates SDL events into pointer and key states and presents the screen
+// array. It never spins: with nothing new to report it presents and sleeps until an event.
+#include <SDL.h>
+
+#include <cstdio>
+#include <deque>
+#include <string>
+
+#include "platform/graphics.hpp"
+#include "platform/host.hpp"
+#include "platform/png.hpp"
+
+namespace platform {
+namespace {
+
+// The keyboard buffer holds 15 keys, as the PC's did; further keys are dropped.
+constexpr std::size_t kKeyBufferSize = 15;
+
+struct Window {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  std::string title;
+  bool videoInitialised = false;
+  bool on = false;
+  std::uint64_t presentedGeneration = ~0ull;
+  bool presentedPointer = false;
+  bool needsPresent = true;
+  bool stateReported = false;  // the current pointer state has been handed out once
+  PointerState pointer;
+  std::deque<int> keys;  // a code, or 0x100 + code for an extended key
+  CloseHandler closeHandler = nullptr;
+  std::string lastError;
+};
+
+Window w;
+
+SDL_Rect PictureRect() {
+  int ww = 0, wh = 0;
+  SDL_GetRendererOutputSize(w.renderer, &ww, &wh);
+  if (ww == kScreenWidth && wh == kScreenHeight) return {0, 0, ww, wh};
+  // The screen looked 4:3 on its monitor; keep that with bars at the sides or top and bottom.
+  int dw = ww, dh = ww * 3 / 4;
+  if (dh > wh) {
+    dh = wh;
+    dw = wh * 4 / 3;
+  }
+  return {(ww - dw) / 2, (wh - dh) / 2, dw, dh};
+}
+
+void Present() {
+  if (!w.on) return;
+  const Screen& s = TheScreen();
+  const bool pointer = PointerVisible();
+  if (!w.needsPresent && s.generation == w.presentedGeneration && pointer == w.presentedPointer)
+    return;
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(w.texture, nullptr, &pixels, &pitch) == 0) {
+    const auto& palette = Palette();
+    for (int y = 0; y < kScreenHeight; ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
+      for (int x = 0; x < kScreenWidth; ++x)
+        row[x] = 0xFF000000u | palette[s.pixels[static_cast<std::size_t>(y) * kScreenWidth + x]];
+    }
+    SDL_UnlockTexture(w.texture);
+  }
+  SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(w.renderer);
+  const SDL_Rect dest = PictureRect();
+  SDL_RenderCopy(w.renderer, w.texture, nullptr, &dest);
+  SDL_RenderPresent(w.renderer);
+  SDL_ShowCursor(pointer ? SDL_ENABLE : SDL_DISABLE);
+  w.presentedGeneration = s.generation;
+  w.presentedPointer = pointer;
+  w.needsPresent = false;
+}
+
+void Capture() {
+  for (int n = 1; n <= 999; ++n) {
+    char name[300];
+    std::snprintf(name, sizeof name, "%s-%03d.png", w.title.c_str(), n);
+    if (std::FILE* f = std::fopen(name, "rb")) {
+      std::fclose(f);
+      continue;
+    }
+    WritePng(name, TheScreen().pixels.data(), kScreenWidth, kScreenHeight, Palette());
+    return;
+  }
+}
+
+void PushKey(int key) {
+  if (w.keys.size() < kKeyBufferSize) w.keys.push_back(key);
+}
+
+void MovePointer(int wx, int wy) {
+  const SDL_Rect r = PictureRect();
+  // Window coordinates may be in points while the renderer works in pixels (high density).
+  int ww = 0, wh = 0, ow = 0, oh = 0;
+  SDL_GetWindowSize(w.window, &ww, &wh);
+  SDL_GetRendererOutputSize(w.renderer, &ow, &oh);
+  const double fx = ww > 0 ? static_cast<double>(ow) / ww : 1.0;
+  const double fy = wh > 0 ? static_cast<double>(oh) / wh : 1.0;
+  const double px = wx * fx, py = wy * fy;
+  int x = r.w > 0 ? static_cast<int>((px - r.x) * kScreenWidth / r.w) : 0;
+  int y = r.h > 0 ? static_cast<int>((py - r.y) * kScreenHeight / r.h) : 0;
+  if (px < r.x) x = 0;
+  if (py < r.y) y = 0;
+  w.pointer.x = x < 0 ? 0 : (x > kScreenWidth - 1 ? kScreenWidth - 1 : x);
+  w.pointer.y = y < 0 ? 0 : (y > kScreenHeight - 1 ? kScreenHeight - 1 : y);
+}
+
+int ButtonBits(Uint32 mask) {
+  int bits = 0;
+  if (mask & SDL_BUTTON(SDL_BUTTON_LEFT)) bits |= 1;
+  if (mask & SDL_BUTTON(SDL_BUTTON_RIGHT)) bits |= 2;
+  if (mask & SDL_BUTTON(SDL_BUTTON_MIDDLE)) bits |= 4;
+  return bits;
+}
+
+int ExtendedCode(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_UP: return 72;
+    case SDLK_DOWN: return 80;
+    case SDLK_LEFT: return 75;
+    case SDLK_RIGHT: return 77;
+    case SDLK_HOME: return 71;
+    case SDLK_END: return 79;
+    case SDLK_PAGEUP: return 73;
+    case SDLK_PAGEDOWN: return 81;
+    case SDLK_INSERT: return 82;
+    case SDLK_DELETE: return 83;
+    default: break;
+  }
+  if (key >= SDLK_F1 && key <= SDLK_F10) return 59 + static_cast<int>(key - SDLK_F1);
+  if (key == SDLK_F11) return 133;
+  return -1;
+}
+
+void HandleKeyDown(const SDL_KeyboardEvent& k) {
+  const SDL_Keycode key = k.keysym.sym;
+  const Uint16 mod = k.keysym.mod;
+  if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
+    const bool full = (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    w.needsPresent = true;
+    return;
+  }
+  if (key == SDLK_F12) {
+    Capture();
+    return;
+  }
+  switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: PushKey(13); return;
+    case SDLK_BACKSPACE: PushKey(8); return;
+    case SDLK_ESCAPE: PushKey(27); return;
+    case SDLK_TAB: PushKey(9); return;
+    default: break;
+  }
+  const int extended = ExtendedCode(key);
+  if (extended >= 0) {
+    PushKey(0x100 + extended);
+    return;
+  }
+  // Control letters give their control codes; ordinary characters arrive as text input.
+  if ((mod & KMOD_CTRL) && key >= SDLK_a && key <= SDLK_z) PushKey(1 + static_cast<int>(key - SDLK_a));
+}
+
+void HandleText(const char* utf8) {
+  // Characters outside Latin-1 have no single-byte code and are dropped.
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+  while (*p != 0) {
+    unsigned code = 0;
+    int extra = 0;
+    if (*p < 0x80) {
+      code = *p;
+    } else if ((*p & 0xE0) == 0xC0) {
+      code = *p & 0x1F;
+      extra = 1;
+    } else if ((*p & 0xF0) == 0xE0) {
+      code = *p & 0x0F;
+      extra = 2;
+    } else {
+      code = *p & 0x07;
+      extra = 3;
+    }
+    ++p;
+    for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i, ++p) code = (code << 6) | (*p & 0x3F);
+    if (code >= 32 && code <= 255 && code != 127) PushKey(static_cast<int>(code));
+  }
+}
+
+void Handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      if (w.closeHandler != nullptr) w.closeHandler();
+      break;
+    case SDL_MOUSEMOTION:
+      MovePointer(e.motion.x, e.motion.y);
+      w.pointer.buttons = ButtonBits(e.motion.state);
+      w.stateReported = false;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      MovePointer(e.button.x, e.button.y);
+      w.pointer.buttons = ButtonBits(SDL_GetMouseState(nullptr, nullptr));
+      w.stateReported = false;
+      break;
+    case SDL_KEYDOWN: HandleKeyDown(e.key); break;
+    case SDL_TEXTINPUT: HandleText(e.text.text); break;
+    case SDL_WINDOWEVENT: w.needsPresent = true; break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET: w.needsPresent = true; break;
+    default: break;
+  }
+}
+
+void PumpPending() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) Handle(e);
+}
+
+void WaitForEvent(int timeoutMs = -1) {
+  Present();
+  SDL_Event e;
+  const int got = timeoutMs < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeoutMs);
+  if (got) Handle(e);
+  PumpPending();
+}
+
+}  // namespace
+
+int DetectGraphics() {
+  if (!w.videoInitialised) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return kDriverNone;
+    w.videoInitialised = true;
+  }
+  return SDL_GetNumVideoDisplays() > 0 ? kDriverVga : kDriverNone;
+}
+
+int InitGraphics(const std::string& windowTitle) {
+  if (w.on) return 0;
+  if (!w.videoInitialised && SDL_Init(SDL_INIT_VIDEO) != 0) {
+    w.lastError = SDL_GetError();
+    return -1;
+  }
+  w.videoInitialised = true;
+  w.title = windowTitle;
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // The largest comfortable 4:3 window: most of the usable height of the display.
+  int width = 800, height = 600;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
+    height = usable.h * 85 / 100;
+    width = height * 4 / 3;
+    if (width > usable.w * 95 / 100) {
+      width = usable.w * 95 / 100;
+      height = width * 3 / 4;
+    }
+  }
+  if (width < kScreenWidth) {
+    width = kScreenWidth;
+    height = 480;
+  }
+  w.window = SDL_CreateWindow(windowTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (w.window == nullptr) {
+    w.lastError = SDL_GetError();
+    return -2;
+  }
+  SDL_SetWindowMinimumSize(w.window, 320, 175);
+  w.renderer = SDL_CreateRenderer(w.window, -1, 0);
+  if (w.renderer == nullptr) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
+  if (w.renderer == nullptr) {
+    w.lastError = SDL_GetError();
+    SDL_DestroyWindow(w.window);
+    w.window = nullptr;
+    return -3;
+  }
+  w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                kScreenWidth, kScreenHeight);
+  if (w.texture == nullptr) {
+    w.lastError = SDL_GetError();
+    SDL_DestroyRenderer(w.renderer);
+    SDL_DestroyWindow(w.window);
+    w.renderer = nullptr;
+    w.window = nullptr;
+    return -4;
+  }
+  SDL_StartTextInput();
+  SDL_ShowCursor(SDL_DISABLE);
+  w.on = true;
+  w.needsPresent = true;
+  ResetGraphicsState();
+  return 0;
+}
+
+std::string GraphicsErrorText(int) { return w.lastError; }
+bool GraphicsActive() { return w.on; }
+
+void CloseGraphics() {
+  if (!w.on) return;
+  w.on = false;
+  SDL_DestroyTexture(w.texture);
+  SDL_DestroyRenderer(w.renderer);
+  SDL_DestroyWindow(w.window);
+  w.texture = nullptr;
+  w.renderer = nullptr;
+  w.window = nullptr;
+  SDL_Quit();
+  w.videoInitialised = false;
+}
+
+PointerState PointerRead() {
+  if (!w.on) return w.pointer;
+  PumpPending();
+  while (w.stateReported) WaitForEvent();
+  Present();
+  w.stateReported = true;
+  return w.pointer;
+}
+
+bool KeyWaiting() {
+  if (w.on) PumpPending();
+  return !w.keys.empty();
+}
+
+int ReadKey() {
+  if (!w.on) return 13;
+  PumpPending();
+  while (w.keys.empty()) WaitForEvent();
+  const int key = w.keys.front();
+  if (key >= 0x100) {
+    w.keys.front() = key - 0x100;
+    return 0;
+  }
+  w.keys.pop_front();
+  return key;
+}
+
+void Delay(int milliseconds) {
+  if (!w.on) {
+    SDL_Delay(static_cast<Uint32>(milliseconds < 0 ? 0 : milliseconds));
+    return;
+  }
+  const Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(milliseconds < 0 ? 0 : milliseconds);
+  for (;;) {
+    const Uint64 now = SDL_GetTicks64();
+    if (now >= end) break;
+    WaitForEvent(static_cast<int>(end - now));
+  }
+  Present();
+}
+
+void SetCloseHandler(CloseHandler handler) { w.closeHandler = handler; }
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+#pragma once
+// Pop-up boxes drawn over whatever the screen shows; each puts back what it covered.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace shell {
+
+struct SavedArea {
+  std::uint8_t* image = nullptr;
+  std::uint16_t imageSize = 0;
+  std::int16_t x = 0;
+  std::int16_t y = 0;
+};
+
+SavedArea OpenWaitBox(std::string_view caption);
+void CloseWaitBox(SavedArea& area);
+void ShowErrorBox(std::string_view message);
+std::string AskText(std::string_view prompt);  // exactly 48 characters
+std::string EditLine(int x, int y, std::size_t maxLength, int textColour, int eraseColour);
+
+// Pops one key, an extended key (0 and its code) counting as one.
+void ReadOneKey();
+
+}  // namespace shell

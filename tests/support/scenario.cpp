@@ -1,0 +1,89 @@
+#include "tests/support/scenario.hpp"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "drugview/drugdata_program.hpp"
+#include "platform/alloc.hpp"
+#include "platform/graphics.hpp"
+#include "shell/frame.hpp"
+#include "vsexport/vsdata_program.hpp"
+
+namespace testsupport {
+
+WorkDir::WorkDir() : previous_(std::filesystem::current_path()) {
+  std::random_device rd;
+  for (;;) {
+    path_ = std::filesystem::temp_directory_path() /
+            ("review-test-" + std::to_string(rd()) + std::to_string(rd()));
+    if (std::filesystem::create_directory(path_)) break;
+  }
+  std::filesystem::current_path(path_);
+}
+
+WorkDir::~WorkDir() {
+  std::error_code ec;
+  std::filesystem::current_path(previous_, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+void WorkDir::Write(const std::string& relative, std::string_view bytes) const {
+  const std::filesystem::path p = path_ / relative;
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string WorkDir::Read(const std::string& relative) const {
+  std::ifstream in(path_ / relative, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool WorkDir::Exists(const std::string& relative) const {
+  return std::filesystem::exists(path_ / relative);
+}
+
+void WorkDir::SetTime(const std::string& relative, long seconds) const {
+  timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  utimensat(AT_FDCWD, (path_ / relative).c_str(), times, 0);
+}
+
+void ResetHost() {
+  platform::headless::Reset();
+  platform::FailAllocationsFrom(0);
+  platform::TheScreen().pixels.fill(0);
+}
+
+int RunDrugData() { return shell::RunProgram(drugview::DrugDataProgram()); }
+int RunVsData() { return shell::RunProgram(vsexport::VsDataProgram()); }
+
+std::uint8_t Pixel(int x, int y) { return platform::GetPixel(x, y); }
+
+int CountColour(int left, int top, int right, int bottom, int colour) {
+  int n = 0;
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x) n += Pixel(x, y) == colour;
+  return n;
+}
+
+bool AllColour(int left, int top, int right, int bottom, int colour) {
+  return CountColour(left, top, right, bottom, colour) == (right - left + 1) * (bottom - top + 1);
+}
+
+std::string ScreenCopy() {
+  const auto& p = platform::TheScreen().pixels;
+  return std::string(p.begin(), p.end());
+}
+
+void TypeLine(std::string_view text) {
+  platform::headless::Type(text);
+  platform::headless::Key(13);
+}
+
+}  // namespace testsupport

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include "catalogue/recorder_header.hpp"
+#include "catalogue/recording_list.hpp"
+#include "catalogue/recording_panel.hpp"
+#include "drugview/drugdata_program.hpp"
+#include "platform/alloc.hpp"
+#include "tests/support/scenario.hpp"
+#include "tools/recording_files.hpp"
+
+namespace {
+
+using namespace testsupport;
+using catalogue::EntryAt;
+
+class RecordingListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetHost();
+    shell::UseProgram(drugview::DrugDataProgram());
+    catalogue::FreeRecordingList();
+  }
+  void TearDown() override { catalogue::FreeRecordingList(); }
+
+  // A recorder file named `file`, with `name`, delivered by the search at time `when`.
+  void Recording(const std::string& file, const std::string& name, long when) {
+    samples::HeaderFields h;
+    h.name = name;
+    dir.Write("Recorder/" + file, samples::RecorderHeaderBytes(h));
+    dir.SetTime("Recorder/" + file, when);
+  }
+  std::vector<std::string> ListedFiles() {
+    std::vector<std::string> files;
+    for (auto* e = catalogue::listHead; e != nullptr; e = e->next) files.push_back(e->fileName);
+    return files;
+  }
+  WorkDir dir;
+};
+
+TEST_F(RecordingListTest, NewestFirstAndShortFilesLeftOut) {
+  Recording("RTHIRD.DAT", "c", 3000);
+  Recording("RFIRST.DAT", "a", 1000);
+  Recording("rsecond.dat", "b", 2000);
+  dir.Write("Recorder/RSHORT.DAT", std::string(100, 'x'));
+  dir.Write("Recorder/XOTHER.DAT", samples::RecorderHeaderBytes({}));
+  dir.Write("Recorder/R.TXT", samples::RecorderHeaderBytes({}));
+  catalogue::ScanRecordings();
+  EXPECT_EQ(ListedFiles(), (std::vector<std::string>{"RTHIRD.DAT", "rsecond.dat", "RFIRST.DAT"}));
+  EXPECT_EQ(catalogue::pageTop, catalogue::listHead);
+  EXPECT_EQ(catalogue::listHead->previous, nullptr);
+  EXPECT_EQ(catalogue::listHead->next->previous, catalogue::listHead);
+}
+
+TEST_F(RecordingListTest, EntryFieldsFromTheHeader) {
+  samples::HeaderFields h;
+  h.name = std::string(81, 'N') + "tail";
+  h.incident = 200;
+  h.datePart1 = 12;
+  h.datePart2 = 31;
+  h.datePart3 = 65535;
+  dir.Write("Recorder/RLONG.DAT", samples::RecorderHeaderBytes(h) + "body");
+  catalogue::ScanRecordings();
+  ASSERT_NE(catalogue::listHead, nullptr);
+  const auto& e = *catalogue::listHead;
+  EXPECT_EQ(e.name, std::string(80, 'N'));
+  EXPECT_EQ(e.incident, 200);
+  EXPECT_EQ(catalogue::DateText(e.datePart1, e.datePart2, e.datePart3), "12/31/6553  ");
+  EXPECT_EQ(catalogue::DateText(1, 2, 3), "1/2/3  ");
+  EXPECT_FALSE(e.loaded);
+}
+
+TEST_F(RecordingListTest, AnUnopenableMatchStopsTheProgram) {
+  Recording("RGOOD.DAT", "a", 1000);
+  std::filesystem::create_directories(dir.path() / "Recorder" / "RDIR.DAT");
+  testing::internal::CaptureStdout();
+  try {
+    catalogue::ScanRecordings();
+    ADD_FAILURE() << "the scan went on";
+  } catch (const shell::ProgramEnd& end) {
+    EXPECT_EQ(end.code, 1);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cannot open RDIR.DAT !\n");
+}
+
+TEST_F(RecordingListTest, MissingDirectoryGivesAnEmptyList) {
+  catalogue::ScanRecordings();
+  EXPECT_EQ(catalogue::listHead, nullptr);
+  for (int k : {-18, -1, 0, 1, 18}) EXPECT_EQ(EntryAt(static_cast<std::int16_t>(k)), nullptr);
+  EXPECT_EQ(catalogue::NextPageTop(), nullptr);
+  EXPECT_EQ(catalogue::PreviousPageTop(), nullptr);
+}
+
+TEST_F(RecordingListTest, PagingTargets) {
+  for (int i = 0; i < 40; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "R%02d.DAT", i);
+    Recording(name, name, 1000 + i);
+  }
+  catalogue::ScanRecordings();
+  EXPECT_EQ(EntryAt(0)->fileName, "R39.DAT");
+  EXPECT_EQ(EntryAt(39)->fileName, "R00.DAT");
+  EXPECT_EQ(EntryAt(40), nullptr);
+  EXPECT_EQ(EntryAt(-1), nullptr);
+  EXPECT_EQ(catalogue::PreviousPageTop(), catalogue::listHead);
+  catalogue::pageTop = catalogue::NextPageTop();
+  EXPECT_EQ(catalogue::pageTop->fileName, "R21.DAT");
+  catalogue::pageTop = catalogue::NextPageTop();
+  EXPECT_EQ(catalogue::pageTop->fileName, "R03.DAT");
+  EXPECT_EQ(catalogue::NextPageTop(), catalogue::pageTop);  // a last page is never left empty
+  EXPECT_EQ(catalogue::PreviousPageTop()->fileName, "R21.DAT");
+}
+
+TEST_F(RecordingListTest, EntryWithoutMemoryIsLeftOutAndTheScanGoesOn) {
+  Recording("RA.DAT", "a", 1000);
+  Recording("RB.DAT", "b", 2000);
+  Recording("RC.DAT", "c", 3000);
+  platform::FailAllocationsFrom(2);  // the second entry fails, and every one after it
+  catalogue::ScanRecordings();
+  platform::FailAllocationsFrom(0);
+  EXPECT_EQ(ListedFiles(), (std::vector<std::string>{"RA.DAT"}));
+}
+
+TEST(DrugFileName, FirstRBecomesDInTheSameCase) {
+  EXPECT_EQ(catalogue::DrugFileNameFor("RCASE1.DAT"), "DCASE1.DAT");
+  EXPECT_EQ(catalogue::DrugFileNameFor("rcase1.dat"), "dcase1.dat");
+  EXPECT_EQ(catalogue::DrugFileNameFor("rRR.dat"), "dRR.dat");
+  EXPECT_EQ(catalogue::DrugFileNameFor("CASE1.DAT"), "CASE1.DAT");
+}
+
+TEST(IncidentNames, KnownAndUnknownCodes) {
+  EXPECT_EQ(catalogue::IncidentName(0), "None");
+  EXPECT_EQ(catalogue::IncidentName(10), "Endobronchial");
+  EXPECT_EQ(catalogue::IncidentName(13), "M.H.");
+  EXPECT_EQ(catalogue::IncidentName(1), "Code 1");
+  EXPECT_EQ(catalogue::IncidentName(14), "Code 14");
+  EXPECT_EQ(catalogue::IncidentName(255), "Code 255");
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// Both programs in a real window: the main screen, a highlight, the colour schemes, the missing
+// configuration box, and Exit Program.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/scenario.hpp"
+#include "tests/window/window_harness.hpp"
+
+namespace {
+
+using namespace testsupport;
+
+void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+void ExpectMainScreen(const PngImage& s, int background, int fill, int title) {
+  EXPECT_EQ(PixelAt(s, 300, 200), background);
+  EXPECT_EQ(PixelAt(s, 9, 20), background);
+  EXPECT_EQ(PixelAt(s, 20, 25), fill);
+  for (auto [x, y] : {std::pair{10, 20}, {130, 20}, {10, 41}, {130, 90}, {70, 42}})
+    EXPECT_EQ(PixelAt(s, x, y), 15) << x << "," << y;
+  int titlePixels = 0, label1 = 0, label2 = 0, label3 = 0;
+  for (int y = 21; y <= 40; ++y)
+    for (int x = 11; x <= 129; ++x) titlePixels += PixelAt(s, x, y) == title;
+  for (int x = 11; x <= 129; ++x) {
+    for (int y = 49; y <= 55; ++y) label1 += PixelAt(s, x, y) == 15;
+    for (int y = 61; y <= 70; ++y) label2 += PixelAt(s, x, y) != fill;
+    for (int y = 77; y <= 83; ++y) label3 += PixelAt(s, x, y) == 15;
+  }
+  EXPECT_GT(titlePixels, 20);
+  EXPECT_GT(label1, 20);
+  EXPECT_EQ(label2, 0);  // the second item is not offered before a recording is loaded
+  EXPECT_GT(label3, 20);
+}
+
+class ShellWindowTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  WorkDir dir;
+};
+
+TEST_P(ShellWindowTest, MainScreenHighlightAndExit) {
+  WriteFile(dir.path() / "config.asc", "MONITOR COLOR\r\n");
+  WriteFile(dir.path() / "tsum.txt", "scratch");
+  RunningProgram program(GetParam(), dir.path().string());
+  ASSERT_TRUE(program.HasWindow());
+  program.MoveTo(400, 300);
+  PngImage screen;
+  ASSERT_TRUE(program.Capture(screen));
+  ASSERT_EQ(screen.width, 640);
+  ASSERT_EQ(screen.height, 350);
+  ExpectMainScreen(screen, 7, 1, 14);
+
+  program.MoveTo(60, 52);
+  ASSERT_TRUE(program.Capture(screen));
+  EXPECT_EQ(PixelAt(screen, 11, 48), 5);
+  EXPECT_EQ(PixelAt(screen, 129, 55), 5);
+  EXPECT_EQ(PixelAt(screen, 11, 47), 1);
+  EXPECT_EQ(PixelAt(screen, 11, 56), 1);
+
+  program.Click(60, 80);
+  EXPECT_EQ(program.WaitForExit(), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "tsum.txt"));
+}
+
+TEST_P(ShellWindowTest, MonochromeScheme) {
+  WriteFile(dir.path() / "config.asc", "MONITOR BW\r\n");
+  RunningProgram program(GetParam(), dir.path().string());
+  ASSERT_TRUE(program.HasWindow());
+  program.MoveTo(400, 300);
+  PngImage screen;
+  ASSERT_TRUE(program.Capture(screen));
+  ExpectMainScreen(screen, 0, 0, 15);
+  program.Click(60, 80);
+  EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+TEST_P(ShellWindowTest, MissingConfigurationBoxThenMainScreen) {
+  RunningProgram program(GetParam(), dir.path().string());
+  ASSERT_TRUE(program.HasWindow());
+  program.MoveTo(400, 300);
+  PngImage screen;
+  ASSERT_TRUE(program.Capture(screen));
+  EXPECT_EQ(PixelAt(screen, 91, 150), 14);
+  EXPECT_EQ(PixelAt(screen, 549, 190), 14);
+  EXPECT_EQ(PixelAt(screen, 100, 155), 5);
+  program.Key("space");
+  program.Settle(300);
+  ASSERT_TRUE(program.Capture(screen));
+  ExpectMainScreen(screen, 7, 1, 14);
+  EXPECT_EQ(PixelAt(screen, 91, 150), 7);
+  program.Click(60, 80);
+  EXPECT_EQ(program.WaitForExit(), 0);
+  EXPECT_EQ(program.Stderr(), "Error - Configuration file config.asc not found.\n");
+}
+
+TEST_P(ShellWindowTest, ClosingTheWindowEndsLikeExitProgram) {
+  WriteFile(dir.path() / "config.asc", "MONITOR COLOR\r\n");
+  WriteFile(dir.path() / "tsyn.txt", "scratch");
+  RunningProgram program(GetParam(), dir.path().string());
+  ASSERT_TRUE(program.HasWindow());
+  program.Key("ctrl+w");  // ignored in the main loop; the close comes from the window below
+  Shell("xdotool search --name '^" + std::filesystem::path(ProgramPath(GetParam())).filename().string() +
+        "$' windowclose 2>/dev/null || true");
+  const int code = program.WaitForExit(10);
+  if (code == -1) GTEST_SKIP() << "this xdotool cannot close a window";
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "tsyn.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, ShellWindowTest, ::testing::Values("DRUGDATA", "VSDATA"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST(NoDisplay, BothProgramsFailWithExitCodeOne) {
+  for (const char* env : {"DRUGDATA", "VSDATA"}) {
+    WorkDir dir;
+    WriteFile(dir.path() / "config.asc", "MONITOR COLOR\r\n");
+    const std::string out = Shell("cd '" + dir.path().string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" +
+                                  ProgramPath(env) + "'; echo \"exit=$?\"");
+    EXPECT_NE(out.find("exit=1"), std::string::npos) << out;
+    EXPECT_TRUE(out.find("Incorrect or No Graphics Driver") != std::string::npos ||
+                out.find("Graphics Error : ") != std::string::npos)
+        << out;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+#include "tests/window/window_harness.hpp"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace testsupport {
+
+std::string ProgramPath(const char* envName) {
+  const char* path = std::getenv(envName);
+  if (path == nullptr) throw std::runtime_error(std::string("set ") + envName);
+  return path;
+}
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    std::array<char, 4096> buf;
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+    pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+int PixelAt(const PngImage& image, int x, int y) {
+  return image.indices[static_cast<std::size_t>(y) * image.width + x];
+}
+
+RunningProgram::RunningProgram(const char* envName, const std::string& workDir)
+    : workDir_(workDir) {
+  const std::string path = ProgramPath(envName);
+  name_ = std::filesystem::path(path).filename().string();
+  pid_ = fork();
+  if (pid_ == 0) {
+    if (chdir(workDir.c_str()) != 0) _exit(127);
+    std::freopen("stdout.log", "w", stdout);
+    std::freopen("stderr.log", "w", stderr);
+    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The window is found by its title and its owner's process.
+  for (int i = 0; i < 100 && window_.empty(); ++i) {
+    window_ = Shell("xdotool search --onlyvisible --pid " + std::to_string(pid_) +
+                    " --name '^" + name_ + "$' 2>/dev/null | head -n 1");
+    if (window_.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (window_.empty()) return;
+  Shell("xdotool windowsize --sync " + window_ + " 640 350 2>/dev/null");
+  Shell("xdotool windowmove --sync " + window_ + " 0 0 2>/dev/null");
+  Shell("xdotool windowfocus --sync " + window_ + " 2>/dev/null");
+  Settle(500);
+}
+
+RunningProgram::~RunningProgram() {
+  if (pid_ > 0 && exitCode_ < 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+void RunningProgram::Settle(int milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void RunningProgram::MoveTo(int x, int y) {
+  Shell("xdotool mousemove --window " + window_ + " " + std::to_string(x) + " " +
+        std::to_string(y));
+  Settle(150);
+}
+
+void RunningProgram::Click(int x, int y) {
+  MoveTo(x, y);
+  Shell("xdotool click 1");
+  Settle(250);
+}
+
+void RunningProgram::Key(const std::string& keysym) {
+  Shell("xdotool windowfocus --sync " + window_ + " 2>/dev/null; xdotool key " + keysym);
+  Settle(150);
+}
+
+void RunningProgram::Type(const std::string& text) {
+  Shell("xdotool windowfocus --sync " + window_ + " 2>/dev/null; xdotool type --delay 30 '" +
+        text + "'");
+  Settle(200);
+}
+
+bool RunningProgram::Capture(PngImage& image) {
+  char name[64];
+  std::snprintf(name, sizeof name, "%s-%03d.png", name_.c_str(), ++captures_);
+  const std::string path = workDir_ + "/" + name;
+  Key("F12");
+  for (int i = 0; i < 50; ++i) {
+    if (std::filesystem::exists(path)) {
+      Settle(100);
+      if (ReadPng(path, image)) return true;
+    }
+    Settle(100);
+  }
+  return false;
+}
+
+int RunningProgram::WaitForExit(int seconds) {
+  for (int i = 0; i < seconds * 10; ++i) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return exitCode_;
+    }
+    Settle(100);
+  }
+  return -1;
+}
+
+std::string RunningProgram::Stdout() const {
+  std::ifstream in(workDir_ + "/stdout.log");
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string RunningProgram::Stderr() const {
+  std::ifstream in(workDir_ + "/stderr.log");
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace testsupport

@@ -1,0 +1,46 @@
+#pragma once
+// Starting a built program in its own window on the test display and driving it with xdotool.
+#include <string>
+#include <sys/types.h>
+
+#include "tests/support/png_read.hpp"
+
+namespace testsupport {
+
+class RunningProgram {
+ public:
+  // Starts the program (a path from the environment variable `envName`) in `workDir`.
+  RunningProgram(const char* envName, const std::string& workDir);
+  ~RunningProgram();
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  bool HasWindow() const { return !window_.empty(); }
+  // Pointer to screen pixel (x, y): the window is sized to 640 x 350, one screen pixel each.
+  void MoveTo(int x, int y);
+  void Click(int x, int y);
+  void Key(const std::string& keysym);
+  void Type(const std::string& text);
+  // Presses F12 and reads the capture it writes; false when none appears.
+  bool Capture(PngImage& image);
+  // Waits for the program to end; gives its exit code, or -1 after the timeout.
+  int WaitForExit(int seconds = 20);
+  void Settle(int milliseconds = 300);
+  std::string Stdout() const;
+  std::string Stderr() const;
+
+ private:
+  std::string workDir_;
+  std::string name_;
+  std::string window_;
+  pid_t pid_ = -1;
+  int exitCode_ = -1;
+  int captures_ = 0;
+};
+
+std::string ProgramPath(const char* envName);
+// Runs a shell command; gives its standard output.
+std::string Shell(const std::string& command);
+int PixelAt(const PngImage& image, int x, int y);
+
+}  // namespace testsupport
