@@ -1,8 +1,37 @@
 #include "drugview/drugdata_program.hpp"
 
 #include "catalogue/recording_panel.hpp"
+#include "drugview/concentration_plot.hpp"
+#include "drugview/concentration_table.hpp"
+#include "drugview/drug_file.hpp"
+#include "drugview/drug_list_panel.hpp"
+#include "shell/menus.hpp"
 
 namespace drugview {
+
+namespace {
+
+constexpr std::size_t kMaxFileName = 64;
+
+void RecordingLoaded() {
+  catalogue::drugFileName =
+      catalogue::DrugFileNameFor(catalogue::loadedFileName).substr(0, kMaxFileName);
+  ReadDrugIndex();
+}
+
+// The list, and the picked drug's plot with the options panel again.
+void ShowDrugList() {
+  DrawDrugListPanel();
+  for (int column = 1; column <= kSelectionColumns; ++column) {
+    for (int row = 1; row <= kSelectionRows; ++row) {
+      if (!DrugCellAt(column, row).selected) continue;
+      PlotDrug(static_cast<std::int8_t>(DrugCellAt(column, row).drug));
+      shell::DrawOptionsPanel();
+    }
+  }
+}
+
+}  // namespace
 
 shell::Program DrugDataProgram() {
   shell::Program p;
@@ -15,6 +44,14 @@ shell::Program DrugDataProgram() {
   p.optionsBarRightInset = 1;
   p.optionsAnyRow = false;
   catalogue::Attach(p);
+  p.resetState = ClearDrugIndex;
+  p.resetForLoading = ClearDrugIndex;
+  p.recordingLoaded = RecordingLoaded;
+  p.releaseAtEnd = ReleaseDrugSeries;
+  p.showList = ShowDrugList;
+  p.listCommand = SelectDrug;
+  p.optionsCommand = OutputData;
+  p.listCell = DrugListCell;
   return p;
 }
 

@@ -1,8 +1,24 @@
 #include "vsexport/vsdata_program.hpp"
 
 #include "catalogue/recording_panel.hpp"
+#include "vsexport/recorder_stream.hpp"
+#include "vsexport/vital_sign_panel.hpp"
+#include "vsexport/vital_sign_table.hpp"
 
 namespace vsexport {
+namespace {
+
+void ResetState() {
+  ReleaseTimeline();
+  ResetVitalSignSelection();
+}
+
+void ResetForLoading() {
+  ReleaseTimeline();
+  ClearVitalSignTicks();
+}
+
+}  // namespace
 
 shell::Program VsDataProgram() {
   shell::Program p;
@@ -15,6 +31,13 @@ shell::Program VsDataProgram() {
   p.optionsBarRightInset = 2;
   p.optionsAnyRow = true;
   catalogue::Attach(p);
+  p.resetState = ResetState;
+  p.resetForLoading = ResetForLoading;
+  p.releaseAtEnd = ReleaseTimeline;
+  p.showList = DrawVitalSignPanel;
+  p.listCommand = ToggleVitalSign;
+  p.optionsCommand = OutputData;
+  p.listCell = VitalSignListCell;
   return p;
 }
 

@@ -2,7 +2,9 @@
 // program description whose hooks only count.
 #include <gtest/gtest.h>
 
+#include "platform/files.hpp"
 #include "platform/headless/headless.hpp"
+#include "shell/config.hpp"
 #include "shell/frame.hpp"
 #include "shell/menus.hpp"
 #include "tests/support/scenario.hpp"
@@ -27,11 +29,14 @@ shell::Program CountingProgram(bool vsdataLook) {
   p.optionsAnyRow = vsdataLook;
   p.optionsBarLeftInset = vsdataLook ? 4 : 1;
   p.optionsBarRightInset = vsdataLook ? 2 : 1;
+  p.startUp = shell::ReadConfiguration;
   p.drawRecordingPanel = [] { ++recordingPanelDraws; };
   p.listCommand = [](const shell::PointerEvent&) { ++listCommands; };
   p.optionsCommand = [](const shell::PointerEvent&) { ++optionsCommands; };
   return p;
 }
+
+void CheckMainScreen();
 
 class ShellTest : public ::testing::Test {
  protected:
@@ -45,8 +50,11 @@ class ShellTest : public ::testing::Test {
 
 TEST_F(ShellTest, MainScreenAtStartUp) {
   hl::Poll(300, 200);
-  hl::Click(60, 80);  // Exit Program
+  hl::Check([] { CheckMainScreen(); });
   EXPECT_EQ(shell::RunProgram(CountingProgram(false)), 0);
+}
+
+void CheckMainScreen() {
   // Background, panel fill, both frames.
   EXPECT_EQ(Pixel(300, 200), 7);
   EXPECT_EQ(Pixel(9, 20), 7);
@@ -122,13 +130,15 @@ TEST_F(ShellTest, DispatchByRegionAndRow) {
   hl::Click(60, 52);   // Load File: recording panel and file options panel
   hl::Click(300, 100);  // the list stand-in
   hl::Click(300, 330);  // outside every panel
+  hl::Check([] {
+    // The file options panel came with the recording panel.
+    EXPECT_EQ(Pixel(10, 245), 15);
+    EXPECT_GT(CountColour(14, 274, 129, 280, 15), 10);  // " Next Page"
+    EXPECT_TRUE(AllColour(14, 287, 129, 294, 1));       // " Previous Page" not offered yet
+  });
   EXPECT_EQ(shell::RunProgram(p), 0);
   EXPECT_EQ(recordingPanelDraws, 1);
   EXPECT_EQ(listCommands, 1);
-  // The file options panel came with the recording panel (and stays: nothing cleared it).
-  EXPECT_EQ(Pixel(10, 245), 15);
-  EXPECT_GT(CountColour(11, 274, 129, 281, 15), 10);  // " Next Page"
-  EXPECT_TRUE(AllColour(14, 287, 129, 294, 1));       // " Previous Page" not offered yet
 }
 
 TEST_F(ShellTest, OptionsPanelRowsDifferBetweenThePrograms) {
@@ -142,14 +152,16 @@ TEST_F(ShellTest, OptionsPanelRowsDifferBetweenThePrograms) {
     hl::Click(60, 200);  // its title bar
     hl::Click(60, 222);  // Output Data
     hl::Poll(60, 222);
+    hl::Check([vs] {
+      // The highlight band of the options item.
+      const int left = vs ? 14 : 11, right = vs ? 128 : 129;
+      EXPECT_EQ(Pixel(left, 220), 5);
+      EXPECT_EQ(Pixel(right, 220), 5);
+      EXPECT_NE(Pixel(left - 1, 220), 5);
+      EXPECT_NE(Pixel(right + 1, 220), 5);
+    });
     EXPECT_EQ(shell::RunProgram(p), 0);
     EXPECT_EQ(optionsCommands, vs ? 2 : 1);
-    // The highlight band of the options item.
-    const int left = vs ? 14 : 11, right = vs ? 128 : 129;
-    EXPECT_EQ(Pixel(left, 220), 5);
-    EXPECT_EQ(Pixel(right, 220), 5);
-    EXPECT_NE(Pixel(left - 1, 220), 5);
-    EXPECT_NE(Pixel(right + 1, 220), 5);
   }
 }
 

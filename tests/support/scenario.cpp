@@ -1,5 +1,6 @@
 #include "tests/support/scenario.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -79,6 +80,20 @@ bool AllColour(int left, int top, int right, int bottom, int colour) {
 std::string ScreenCopy() {
   const auto& p = platform::TheScreen().pixels;
   return std::string(p.begin(), p.end());
+}
+
+std::string ScreenDiff(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return "sizes differ";
+  int differing = 0;
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && differing++ == 0) first = i;
+  }
+  if (differing == 0) return "";
+  return std::to_string(differing) + " pixels differ, the first at (" +
+         std::to_string(first % 640) + ", " + std::to_string(first / 640) + "): " +
+         std::to_string(static_cast<unsigned char>(a[first])) + " vs " +
+         std::to_string(static_cast<unsigned char>(b[first]));
 }
 
 void TypeLine(std::string_view text) {

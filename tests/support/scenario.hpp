@@ -42,6 +42,8 @@ int CountColour(int left, int top, int right, int bottom, int colour);
 bool AllColour(int left, int top, int right, int bottom, int colour);
 // A copy of the screen, for before/after comparisons.
 std::string ScreenCopy();
+// "" when the two copies are equal, else where and how they first differ.
+std::string ScreenDiff(const std::string& a, const std::string& b);
 
 // Script helpers: a click with the pointer at (x, y), then the pointer left there.
 inline void ClickAt(int x, int y) { platform::headless::Click(x, y); }

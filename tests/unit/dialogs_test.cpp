@@ -55,14 +55,14 @@ TEST_F(DialogsTest, WaitBoxGeometryAndRestore) {
   EXPECT_GT(area.imageSize, 131 * 41);
   shell::CloseWaitBox(area);
   EXPECT_EQ(area.image, nullptr);
-  EXPECT_EQ(ScreenCopy(), before);
+  EXPECT_EQ(ScreenDiff(ScreenCopy(), before), "");
 }
 
 TEST_F(DialogsTest, WaitBoxWidensForALongCaption) {
   shell::SavedArea area = shell::OpenWaitBox("Loading ABCDEFGHIJKLMNOPQRSTU");  // 29 chars, 232 px
   EXPECT_EQ(BoxEdges(14), std::make_pair(315 - 116, 116 + 325));
   shell::CloseWaitBox(area);
-  EXPECT_EQ(ScreenCopy(), before);
+  EXPECT_EQ(ScreenDiff(ScreenCopy(), before), "");
 }
 
 TEST_F(DialogsTest, ErrorBoxWidthsAndRestore) {
@@ -85,7 +85,7 @@ TEST_F(DialogsTest, ErrorBoxWidthsAndRestore) {
     shell::ShowErrorBox(c.message);
     EXPECT_EQ(edges, std::make_pair(c.left, c.right)) << c.message;
     EXPECT_EQ(fill, 5);
-    EXPECT_EQ(ScreenCopy(), before) << c.message;
+    EXPECT_EQ(ScreenDiff(ScreenCopy(), before), "") << c.message;
   }
   hl::OnKeyRead(nullptr);
 }
@@ -99,7 +99,7 @@ TEST_F(DialogsTest, ErrorBoxSwallowsEveryWaitingKeyButNotButtons) {
   hl::Key('c');
   shell::ShowErrorBox("x");
   EXPECT_EQ(hl::StepsLeft(), 2u);  // the poll and the key after it remain
-  EXPECT_EQ(ScreenCopy(), before);
+  EXPECT_EQ(ScreenDiff(ScreenCopy(), before), "");
 }
 
 TEST_F(DialogsTest, AskTextKeyRules) {
@@ -117,13 +117,13 @@ TEST_F(DialogsTest, AskTextKeyRules) {
       {"latin-1 and control", {0xE9, 1, 13}, "\xe9\x01"},
   };
   for (const Case& c : cases) {
-    ResetHost();
+    hl::Reset();
     for (int k : c.keys) k >= 0x100 ? hl::ExtendedKey(k - 0x100) : hl::Key(k);
     const std::string text = shell::AskText("Enter file name for ascii data");
     EXPECT_EQ(text, c.result + std::string(48 - c.result.size(), ' ')) << c.what;
-    EXPECT_EQ(ScreenCopy(), before) << c.what;
+    EXPECT_EQ(ScreenDiff(ScreenCopy(), before), "") << c.what;
   }
-  ResetHost();
+  hl::Reset();
   hl::Type(std::string(50, 'x'));
   hl::Key(13);
   EXPECT_EQ(shell::AskText("p"), std::string(48, 'x'));
@@ -173,7 +173,7 @@ TEST_F(DialogsTest, EditLineBackspaceLeavesWhatTypingTheShortTextLeaves) {
   hl::Type("a");
   hl::Key(13);
   shell::EditLine(120, 186, 48, 15, 1);
-  EXPECT_EQ(ScreenCopy(), afterBackspace);
+  EXPECT_EQ(ScreenDiff(ScreenCopy(), afterBackspace), "");
   EXPECT_GT(CountColour(120, 179, 127, 185, 15), 3);
 }
 

@@ -5,6 +5,7 @@
 #include "catalogue/recording_panel.hpp"
 #include "drugview/drugdata_program.hpp"
 #include "platform/alloc.hpp"
+#include "shell/frame.hpp"
 #include "tests/support/scenario.hpp"
 #include "tools/recording_files.hpp"
 

@@ -52,7 +52,7 @@ TEST_F(RegionsTest, CellsAtTheirEdges) {
       {kMainPanel, 11, 46, 1, 1},        {kMainPanel, 129, 87, 1, 3},
       {kMainPanel, 129, 88, 1, 4},       {kOptionsPanel, 50, 216, 1, 1},
       {kOptionsPanel, 50, 229, 1, 1},    {kFileOptionsPanel, 50, 284, 1, 1},
-      {kFileOptionsPanel, 50, 285, 1, 2}, {kFileOptionsPanel, 50, 299, 1, 3},
+      {kFileOptionsPanel, 50, 285, 1, 2}, {kFileOptionsPanel, 50, 299, 1, 21},
   };
   for (const CellCase& c : cases) {
     std::int16_t column = -1, row = -1;

@@ -1,0 +1,245 @@
+#include "drugview/concentration_plot.hpp"
+
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+#include "drugview/drug_file.hpp"
+#include "platform/graphics.hpp"
+#include "shell/colours.hpp"
+#include "shell/number_text.hpp"
+#include "shell/regions.hpp"
+
+namespace drugview {
+
+PlotArea plotArea;
+PlotWindow plotWindow;
+
+namespace {
+
+using platform::HJust;
+using platform::VJust;
+
+constexpr std::size_t kMaxTitle = 80;
+constexpr int kAreaInsetX = 32;
+constexpr int kAreaInsetY = 20;
+constexpr int kShortTick = 4;
+constexpr int kLabelledTick = 8;
+constexpr int kConcentrationSteps = 8;
+constexpr float kSmallestYMaximum = 0.001f;
+
+std::int16_t ToPixel(float v) {
+  const float r = std::nearbyint(v);
+  if (std::isnan(r)) return std::numeric_limits<std::int16_t>::min();
+  if (r <= -32768.0f) return std::numeric_limits<std::int16_t>::min();
+  if (r >= 32767.0f) return std::numeric_limits<std::int16_t>::max();
+  return static_cast<std::int16_t>(r);
+}
+
+// A stored value as the plot draws it: inhaled agents through their display factor, rounded to
+// single precision.
+float Displayed(float stored, int drug) {
+  if (!IsInhaled(drug)) return stored;
+  return static_cast<float>(static_cast<long double>(stored) * DrugTable(drug).displayFactor);
+}
+
+void DrawTimeTicks() {
+  const PlotWindow& w = plotWindow;
+  const int n = static_cast<int>(std::trunc(w.worldRight - w.worldLeft));
+  int labelledEvery = 1;
+  int shortEvery = 1;
+  if (n >= 120) {
+    labelledEvery = 30;
+    shortEvery = 10;
+  } else if (n >= 61) {
+    labelledEvery = 15;
+    shortEvery = 5;
+  } else if (n >= 11) {
+    labelledEvery = 10;
+  }
+  const int axisY = ScreenY(w.worldBottom);
+  for (int i = 1; i <= n; ++i) {
+    const int x = ScreenX(static_cast<float>(i));
+    if (i % labelledEvery == 0) {
+      platform::Line(x, axisY, x, axisY - kLabelledTick);
+      const std::string label = shell::IntegerField(i, 0);
+      platform::SetTextJustify(HJust::Left, VJust::Top);
+      platform::OutTextXY(x - platform::TextWidth(label) / 2, axisY, label);
+    } else if (i % shortEvery == 0) {
+      platform::Line(x, axisY, x, axisY - kShortTick);
+    }
+  }
+}
+
+void DrawConcentrationTicks() {
+  const PlotWindow& w = plotWindow;
+  const int axisX = ScreenX(w.worldLeft);
+  const int e = PowerOfTen(w.worldTop);
+  const float step = (w.worldTop - w.worldBottom) / static_cast<float>(kConcentrationSteps);
+  float y = w.worldBottom;
+  for (int i = 1; i <= kConcentrationSteps; ++i) {
+    y = y + step;
+    if (i % 2 != 0) continue;
+    const int screenY = ScreenY(y);
+    platform::Line(axisX, screenY, axisX - kShortTick, screenY);
+    const std::string label = ConcentrationLabel(y, e);
+    platform::SetTextJustify(HJust::Left, VJust::Centre);
+    platform::OutTextXY(axisX - platform::TextWidth(label) - 4, screenY, label);
+  }
+  if (e == 0) return;
+  const int top = ScreenY(w.worldTop);
+  platform::SetTextJustify(HJust::Centre, VJust::Bottom);
+  platform::OutTextXY(axisX, top - 4, "x10");
+  platform::OutTextXY(axisX + platform::TextWidth("x10") / 2 + 4,
+                      top - 4 - platform::TextHeight("x10") / 2, shell::IntegerField(e, 0));
+}
+
+void DrawAxes() {
+  const PlotWindow& w = plotWindow;
+  const int left = ScreenX(w.worldLeft);
+  const int bottom = ScreenY(w.worldBottom);
+  platform::Line(left, bottom, ScreenX(w.worldRight), bottom);
+  platform::Line(left, bottom, left, ScreenY(w.worldTop));
+  DrawTimeTicks();
+  DrawConcentrationTicks();
+}
+
+int AreaCentreX() { return (plotArea.areaLeft + plotArea.areaRight) / 2; }
+
+void DrawTitle(int drug) {
+  const DrugInfo& info = DrugTable(drug);
+  std::string title = IsInhaled(drug) ? "Alveolar Concentration " : "Plasma/Effect Concentration ";
+  title += info.name;
+  title += ' ';
+  title += info.unit;
+  if (title.size() > kMaxTitle) title.resize(kMaxTitle);
+  platform::SetTextJustify(HJust::Centre, VJust::Bottom);
+  platform::OutTextXY(AreaCentreX(), ScreenY(plotWindow.worldTop) - 4, title);
+}
+
+void DrawCaption() {
+  platform::SetTextJustify(HJust::Centre, VJust::Top);
+  platform::OutTextXY(AreaCentreX(), plotArea.areaBottom + platform::TextHeight("1") + 2,
+                      "Time (min)");
+}
+
+// The pen, kept here so that a segment lying wholly beyond one edge of the screen can be passed
+// over: it would set no pixel, and absurd values would otherwise cost a walk of up to 65,536
+// pixels each. Every line starts its own dot pattern, so skipping one changes nothing else.
+struct Pen {
+  int x = 0;
+  int y = 0;
+};
+
+bool OffOneSide(int x1, int y1, int x2, int y2) {
+  return (x1 < 0 && x2 < 0) || (y1 < 0 && y2 < 0) ||
+         (x1 >= platform::kScreenWidth && x2 >= platform::kScreenWidth) ||
+         (y1 >= platform::kScreenHeight && y2 >= platform::kScreenHeight);
+}
+
+void SegmentTo(Pen& pen, int x, int y) {
+  if (OffOneSide(pen.x, pen.y, x, y))
+    platform::MoveTo(x, y);
+  else
+    platform::LineTo(x, y);
+  pen = {x, y};
+}
+
+void DrawCurve(int drug, float DrugSample::*value, platform::LineStyle style) {
+  const TimeBase time = TimeBaseOf(drug);
+  const std::int32_t count = drugIndex.count[static_cast<std::size_t>(drug)];
+  float t = time.first;
+  Pen pen{ScreenX(t), ScreenY(Displayed(SampleAt(1).*value, drug))};
+  platform::MoveTo(pen.x, pen.y);
+  for (std::int32_t k = 2; k <= count; ++k) {
+    t = t + time.step;
+    platform::SetLineStyle(style);
+    SegmentTo(pen, ScreenX(t), ScreenY(Displayed(SampleAt(k).*value, drug)));
+  }
+}
+
+}  // namespace
+
+void SetPlotArea(std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom) {
+  plotArea = {left, top, right, bottom};
+}
+
+void SetPlotWindow(float worldLeft, float worldRight, float worldBottom, float worldTop) {
+  PlotWindow& w = plotWindow;
+  w.worldLeft = worldLeft;
+  w.worldRight = worldRight;
+  w.worldBottom = worldBottom;
+  w.worldTop = worldTop;
+  w.scaleX = static_cast<float>(plotArea.areaRight - plotArea.areaLeft) / (worldRight - worldLeft);
+  w.scaleY = static_cast<float>(plotArea.areaTop - plotArea.areaBottom) / (worldTop - worldBottom);
+  w.offsetX = static_cast<float>(plotArea.areaLeft) - w.scaleX * worldLeft;
+  w.offsetY = static_cast<float>(plotArea.areaBottom) - w.scaleY * worldBottom;
+}
+
+std::int16_t ScreenX(float x) {
+  const float v = plotWindow.scaleX * x + plotWindow.offsetX;
+  return ToPixel(v);
+}
+
+std::int16_t ScreenY(float y) {
+  const float v = plotWindow.scaleY * y + plotWindow.offsetY;
+  return ToPixel(v);
+}
+
+int PowerOfTen(float v) {
+  const long double magnitude = std::fabs(static_cast<long double>(v));
+  if (magnitude == 0 || !std::isfinite(magnitude)) return 0;
+  const long double decades = std::log(magnitude) / std::log(10.0L);
+  if (magnitude >= 1) return static_cast<int>(std::trunc(decades));
+  return -static_cast<int>(std::trunc(std::fabs(decades) + 1));
+}
+
+std::string ConcentrationLabel(float y, int e) {
+  const long double scale = std::exp(static_cast<long double>(-e) * std::log(10.0L));
+  return shell::PadLeft(shell::FixedText(static_cast<long double>(y) * scale, 2), 5);
+}
+
+float YMaximum(int drug) {
+  const std::int32_t count = drugIndex.count[static_cast<std::size_t>(drug)];
+  float largest = SampleAt(1).plasma;
+  for (std::int32_t k = 2; k <= count; ++k)
+    if (SampleAt(k).plasma > largest) largest = SampleAt(k).plasma;
+  if (!(largest > 0)) largest = kSmallestYMaximum;
+  return Displayed(largest, drug);
+}
+
+void PlotDrug(std::int8_t drug) {
+  if (drug < 0 || drug >= kDrugCount || !drugIndex.present[static_cast<std::size_t>(drug)]) return;
+  if (drugSeries.loadedDrug != drug && !LoadDrugSeries(drug)) return;
+
+  shell::HidePointer();
+  shell::ScreenRegion& r = shell::regions[shell::kPlotPanel];
+  platform::SetFillColour(shell::colours[38]);
+  platform::Bar(r.left, r.top, r.right, r.bottom);
+  r.active = true;
+  platform::SetColour(shell::colours[3]);
+  platform::Rectangle(r.left, r.top, r.right, r.bottom);
+
+  SetPlotArea(static_cast<std::int16_t>(r.left + kAreaInsetX),
+              static_cast<std::int16_t>(r.top + kAreaInsetY),
+              static_cast<std::int16_t>(r.right - kAreaInsetX),
+              static_cast<std::int16_t>(r.bottom - kAreaInsetY));
+  const float minutes = static_cast<float>(drugIndex.recordingLength) / 60.0f;
+  SetPlotWindow(0.0f, minutes, 0.0f, YMaximum(drug));
+
+  platform::SetTextStyle(platform::Font::Small, 4);
+  DrawAxes();
+  DrawTitle(drug);
+  DrawCaption();
+
+  platform::SetColour(shell::colours[39]);
+  DrawCurve(drug, &DrugSample::plasma, platform::LineStyle::Solid);
+  DrawCurve(drug, &DrugSample::effect, platform::LineStyle::Dotted);
+  platform::SetLineStyle(platform::LineStyle::Solid);
+
+  platform::SetTextJustify(HJust::Left, VJust::Bottom);
+  platform::SetTextStyle(platform::Font::Default, 1);
+  shell::ShowPointer();
+}
+
+}  // namespace drugview

@@ -1,0 +1,184 @@
+#include "shell/number_text.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace shell {
+namespace {
+
+static_assert(std::numeric_limits<long double>::digits <= 64, "the mantissa must fit in 64 bits");
+
+// An unsigned integer of any size, least significant 32-bit limb first. Only what exact
+// binary-to-decimal conversion needs.
+class BigNat {
+ public:
+  explicit BigNat(std::uint64_t v) {
+    limbs_.push_back(static_cast<std::uint32_t>(v));
+    limbs_.push_back(static_cast<std::uint32_t>(v >> 32));
+    Trim();
+  }
+
+  bool IsZero() const { return limbs_.empty(); }
+
+  void MultiplyBy(std::uint32_t m) {
+    std::uint64_t carry = 0;
+    for (auto& limb : limbs_) {
+      const std::uint64_t t = std::uint64_t{limb} * m + carry;
+      limb = static_cast<std::uint32_t>(t);
+      carry = t >> 32;
+    }
+    if (carry != 0) limbs_.push_back(static_cast<std::uint32_t>(carry));
+    Trim();
+  }
+
+  void AddOne() {
+    for (auto& limb : limbs_)
+      if (++limb != 0) return;
+    limbs_.push_back(1);
+  }
+
+  void ShiftLeft(std::size_t bits) {
+    if (IsZero() || bits == 0) return;
+    const std::size_t whole = bits / 32, part = bits % 32;
+    if (part != 0) {
+      std::uint32_t carry = 0;
+      for (auto& limb : limbs_) {
+        const std::uint32_t next = limb >> (32 - part);
+        limb = (limb << part) | carry;
+        carry = next;
+      }
+      if (carry != 0) limbs_.push_back(carry);
+    }
+    limbs_.insert(limbs_.begin(), whole, 0);
+  }
+
+  bool Bit(std::size_t index) const {
+    const std::size_t limb = index / 32;
+    return limb < limbs_.size() && ((limbs_[limb] >> (index % 32)) & 1u) != 0;
+  }
+
+  void ShiftRight(std::size_t bits) {
+    const std::size_t whole = bits / 32, part = bits % 32;
+    if (whole >= limbs_.size()) {
+      limbs_.clear();
+      return;
+    }
+    limbs_.erase(limbs_.begin(), limbs_.begin() + static_cast<std::ptrdiff_t>(whole));
+    if (part != 0) {
+      for (std::size_t i = 0; i < limbs_.size(); ++i) {
+        const std::uint32_t high = i + 1 < limbs_.size() ? limbs_[i + 1] << (32 - part) : 0;
+        limbs_[i] = (limbs_[i] >> part) | high;
+      }
+    }
+    Trim();
+  }
+
+  // Decimal digits, most significant first; "0" for zero.
+  std::string Decimal() const {
+    constexpr std::uint32_t kChunk = 1000000000;  // nine digits at a time
+    std::vector<std::uint32_t> rest = limbs_;
+    std::vector<std::uint32_t> chunks;  // least significant first
+    while (!rest.empty()) {
+      std::uint64_t remainder = 0;
+      for (std::size_t i = rest.size(); i-- > 0;) {
+        const std::uint64_t cur = (remainder << 32) | rest[i];
+        rest[i] = static_cast<std::uint32_t>(cur / kChunk);
+        remainder = cur % kChunk;
+      }
+      while (!rest.empty() && rest.back() == 0) rest.pop_back();
+      chunks.push_back(static_cast<std::uint32_t>(remainder));
+    }
+    if (chunks.empty()) return "0";
+    std::string out;
+    for (std::size_t i = chunks.size(); i-- > 0;) {
+      char nine[9];
+      std::uint32_t c = chunks[i];
+      for (int k = 8; k >= 0; --k) {
+        nine[k] = static_cast<char>('0' + c % 10);
+        c /= 10;
+      }
+      if (i + 1 == chunks.size()) {
+        int first = 0;
+        while (first < 8 && nine[first] == '0') ++first;
+        out.append(nine + first, nine + 9);
+      } else {
+        out.append(nine, nine + 9);
+      }
+    }
+    return out;
+  }
+
+ private:
+  void Trim() {
+    while (!limbs_.empty() && limbs_.back() == 0) limbs_.pop_back();
+  }
+
+  std::vector<std::uint32_t> limbs_;
+};
+
+}  // namespace
+
+std::string FixedText(long double v, int decimals) {
+  if (std::isnan(v)) return "Nan";
+  if (std::isinf(v)) return v < 0 ? "-Inf" : "+Inf";
+  if (decimals < 0) decimals = 0;
+  if (decimals > 20) decimals = 20;
+
+  const bool negative = v < 0;  // false for negative zero
+  // |v| = mantissa * 2^shift exactly, with the mantissa taken as a 64-bit integer.
+  int exponent = 0;
+  const long double fraction = std::frexp(std::fabs(v), &exponent);
+  const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
+  const long shift = static_cast<long>(exponent) - 64;
+
+  BigNat scaled(mantissa);
+  for (int i = 0; i < decimals; ++i) scaled.MultiplyBy(10);
+  if (shift >= 0) {
+    scaled.ShiftLeft(static_cast<std::size_t>(shift));
+  } else {
+    // Dropping `drop` bits leaves a remainder of at least one half exactly when the highest
+    // dropped bit is set; that rounds up, which is away from zero on the magnitude.
+    const auto drop = static_cast<std::size_t>(-shift);
+    const bool roundUp = scaled.Bit(drop - 1);
+    scaled.ShiftRight(drop);
+    if (roundUp) scaled.AddOne();
+  }
+
+  std::string digits = scaled.Decimal();
+  const auto fractionDigits = static_cast<std::size_t>(decimals);
+  if (digits.size() <= fractionDigits) digits.insert(0, fractionDigits + 1 - digits.size(), '0');
+  if (fractionDigits > 0) digits.insert(digits.size() - fractionDigits, 1, '.');
+  if (negative) digits.insert(0, 1, '-');
+  return digits;
+}
+
+std::string PadLeft(std::string_view text, std::size_t width) {
+  std::string out;
+  if (text.size() < width) out.assign(width - text.size(), ' ');
+  out.append(text);
+  return out;
+}
+
+std::string FixedField(long double v, int width, int decimals) {
+  return PadLeft(FixedText(v, decimals), width > 0 ? static_cast<std::size_t>(width) : 0);
+}
+
+std::string IntegerField(long long v, int width) {
+  // Work on the magnitude as unsigned so that the most negative value needs no special case.
+  unsigned long long magnitude =
+      v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  char buffer[24];
+  char* end = buffer + sizeof buffer;
+  char* p = end;
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (v < 0) *--p = '-';
+  return PadLeft(std::string_view(p, static_cast<std::size_t>(end - p)),
+                 width > 0 ? static_cast<std::size_t>(width) : 0);
+}
+
+}  // namespace shell

@@ -1,0 +1,26 @@
+#pragma once
+// Every number the programs show or export is turned into text here, so that the digits follow
+// one rule everywhere and never depend on the C library's formatting.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace shell {
+
+// Fixed-point text of v with `decimals` digits after the point (0..20; 0 gives no point),
+// rounded to the nearest such text from v's exact binary value; an exact half goes away from
+// zero (4.25L with 1 decimal -> "4.3"; 0.125 -> "0.13" with 2). A magnitude below 1 has "0"
+// before the point; a value < 0 carries "-" (even if it rounds to zero: -0.001 with 2 -> "-0.00");
+// negative zero is written without a sign. Any finite magnitude is written in full (1e30f with 1
+// decimal -> all 31 integer digits exactly as the binary value has them). Not finite: "Nan",
+// "+Inf", "-Inf".
+// A decimal count outside 0..20 is taken as the nearer end of that range.
+std::string FixedText(long double v, int decimals);
+// Blanks in front until the text is at least `width` long; never cuts.
+std::string PadLeft(std::string_view text, std::size_t width);
+// FixedText right-aligned in a field of at least `width`.
+std::string FixedField(long double v, int width, int decimals);
+// Decimal integer, "-" when negative, right-aligned in at least `width` (0 = no alignment).
+std::string IntegerField(long long v, int width);
+
+}  // namespace shell

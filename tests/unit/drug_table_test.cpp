@@ -1,0 +1,139 @@
+// The concentration table, byte by byte.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "drugview/concentration_table.hpp"
+#include "drugview/drug_file.hpp"
+#include "tests/support/scenario.hpp"
+#include "tools/recording_files.hpp"
+
+namespace {
+
+using Samples = std::vector<std::pair<float, float>>;
+
+const std::string kHeading = "     Time (min)      Plasma Conc.      Effect Conc. \r\n";
+
+// A data line from its three texts, right-aligned in fields of 10, 20 and 20.
+std::string Row(const std::string& t, const std::string& p, const std::string& q) {
+  auto field = [](const std::string& text, std::size_t width) {
+    return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+  };
+  return field(t, 10) + field(p, 20) + field(q, 20) + "\r\n";
+}
+
+class TableTest : public ::testing::Test {
+ protected:
+  void SetUp() override { drugview::ClearDrugIndex(); }
+  void TearDown() override { drugview::ClearDrugIndex(); }
+  void Hold(int drug, std::int32_t length, std::int32_t start, const Samples& series) {
+    drugview::ClearDrugIndex();
+    image = samples::DrugFileBytes(length, {{drug, start, series}});
+    file.OpenMemory(image);
+    drugview::ReadDrugIndexFrom(file);
+    ASSERT_TRUE(drugview::LoadDrugSeriesFrom(file, static_cast<std::int8_t>(drug)));
+  }
+  std::string Table(int drug) {
+    drugview::WriteConcentrationTable("table.txt", static_cast<std::int8_t>(drug));
+    return dir.Read("table.txt");
+  }
+  testsupport::WorkDir dir;
+  std::string image;
+  platform::ByteFile file;
+};
+
+TEST_F(TableTest, TwoSamplesGiveFourLines) {
+  // 0.125 is an exact half at 2 decimals: it goes away from zero.
+  Hold(16, 600, 0, {{0.25f, 0.125f}, {1.5f, -0.75f}});
+  EXPECT_EQ(Table(16), "Fentanyl  mcg/cc\r\n" + kHeading + Row("0.0", "0.25", "0.13") +
+                           Row("5.0", "1.50", "-0.7500"));
+  EXPECT_EQ(Row("0.0", "0.25", "0.13").size(), 52u);
+}
+
+TEST_F(TableTest, InhaledAgentsUseTheirFactorButDecimalsFromTheStoredValue) {
+  // Halothane 0.02 is 0.87 shown, with the 3 decimals that 0.02 takes; 0.1 gives 4.35.
+  Hold(2, 120, 0, {{0.02f, 0.1f}, {0.005f, 0.0f}});
+  EXPECT_EQ(Table(2), "Halothane   % \r\n" + kHeading + Row("0.0", "0.870", "4.35") +
+                          Row("1.0", "0.2175", "0.0000"));
+}
+
+TEST_F(TableTest, ExtendedProductsAreNotRoundedToSingle) {
+  // Enflurane 0.0508550853 is 2.82499999 shown, which a single would round up to 2.825.
+  const float v = 0.0508550853f;
+  Hold(1, 60, 0, {{v, v}, {v, v}});
+  EXPECT_EQ(Table(1), "Enflurane   % \r\n" + kHeading + Row("0.0", "2.82", "2.82") +
+                          Row("0.5", "2.82", "2.82"));
+}
+
+TEST_F(TableTest, DecimalsFollowTheStoredValue) {
+  const float nearest0005 = 0.005f;  // just below 0.005
+  const float nearest005 = 0.05f;    // just above 0.05
+  ASSERT_LT(static_cast<double>(nearest0005), 0.005);
+  ASSERT_GT(static_cast<double>(nearest005), 0.05);
+  const std::vector<std::pair<float, int>> cases = {
+      {nearest0005, 4},
+      {std::nextafter(nearest0005, 1.0f), 3},
+      {std::nextafter(nearest005, 0.0f), 3},
+      {nearest005, 2},
+      {0.0f, 4},
+      {-0.25f, 4},
+      {-1e30f, 4},
+      {1e30f, 2},
+      {std::numeric_limits<float>::quiet_NaN(), 2},
+  };
+  for (const auto& [v, decimals] : cases) EXPECT_EQ(drugview::ConcentrationDecimals(v), decimals) << v;
+}
+
+TEST_F(TableTest, StartAtTheLengthWritesOneTimeThroughout) {
+  Hold(11, 600, 600, {{1, 1}, {2, 2}, {3, 3}});
+  const std::string table = Table(11);
+  const std::string start = "Propofol  mg/cc\r\n" + kHeading;
+  EXPECT_EQ(table.substr(start.size()),
+            "      10.0                1.00                1.00\r\n"
+            "      10.0                2.00                2.00\r\n"
+            "      10.0                3.00                3.00\r\n");
+}
+
+TEST_F(TableTest, TimeIsAccumulatedInSinglePrecision) {
+  // Steps of 7 s, 0.11666667 min, added up in single precision: the 4th sample falls at
+  // 0.34999999 and the 10th at 1.04999995, written 0.3 and 1.0, where the exact times 0.35 and
+  // 1.05 would give 0.4 and 1.1.
+  Hold(14, 70, 0, Samples(10, {0, 0}));
+  std::string expected = "Alfentanil  mcg/cc\r\n" + kHeading;
+  for (const char* t : {"0.0", "0.1", "0.2", "0.3", "0.5", "0.6", "0.7", "0.8", "0.9", "1.0"})
+    expected += Row(t, "0.0000", "0.0000");
+  EXPECT_EQ(Table(14), expected);
+}
+
+TEST_F(TableTest, WideNumbersWidenTheLine) {
+  Hold(11, 600, 0, {{1e20f, -1e15f}, {0, 0}});
+  const std::string table = Table(11);
+  const std::size_t first = std::string("Propofol  mg/cc\r\n").size() + kHeading.size();
+  EXPECT_EQ(table.substr(first),
+            "       0.0100000002004087734272.00-999999986991104.0000\r\n" +
+                Row("5.0", "0.0000", "0.0000"));
+}
+
+TEST_F(TableTest, ReplacesAnExistingFile) {
+  dir.Write("table.txt", std::string(5000, 'x'));
+  Hold(16, 600, 0, {{1, 1}, {1, 1}});
+  const std::string table = Table(16);
+  EXPECT_EQ(table.size(), std::string("Fentanyl  mcg/cc\r\n").size() + kHeading.size() + 2 * 52);
+  EXPECT_EQ(table.find('x'), std::string::npos);
+}
+
+TEST_F(TableTest, NothingIsWrittenWithoutTheDrugsSeries) {
+  Hold(16, 600, 0, {{1, 1}, {1, 1}});
+  dir.Write("table.txt", "kept");
+  drugview::WriteConcentrationTable("table.txt", 14);  // another drug than the one held
+  EXPECT_EQ(dir.Read("table.txt"), "kept");
+  drugview::ReleaseDrugSeries();
+  drugview::WriteConcentrationTable("table.txt", 16);
+  EXPECT_EQ(dir.Read("table.txt"), "kept");
+  drugview::WriteConcentrationTable("", 16);  // a name the file system refuses: silence
+}
+
+}  // namespace

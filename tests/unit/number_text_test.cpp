@@ -1,0 +1,121 @@
+#include "shell/number_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace {
+
+using namespace shell;
+
+struct FixedCase {
+  long double value;
+  int decimals;
+  const char* text;
+};
+
+// Every expected text is the exact binary value of the argument rounded by hand; float
+// arguments keep their float error, which decides several of these.
+const FixedCase kFixedCases[] = {
+    {4.25L, 1, "4.3"},  // exact half, away from zero
+    {-4.25L, 1, "-4.3"},
+    {0.125, 2, "0.13"},
+    {0.5, 0, "1"},
+    {-0.5, 0, "-1"},
+    {2.5, 0, "3"},
+    {1.5, 0, "2"},
+    {0.49999999999999999L, 0, "0"},
+    {-3.0, 1, "-3.0"},
+    {0.0, 0, "0"},
+    {0.0, 3, "0.000"},
+    {-0.0, 2, "0.00"},     // negative zero has no sign
+    {-0.001, 2, "-0.00"},  // a negative value keeps its sign when it rounds to zero
+    {35.6f, 0, "36"},
+    {7.4f, 2, "7.40"},
+    {123456.0, 0, "123456"},
+    // 0.005f is 0.004999999888241291046142578125: just below the half at 2 decimals.
+    {0.005f, 4, "0.0050"},
+    {0.005f, 3, "0.005"},
+    {0.005f, 2, "0.00"},
+    {0.005f, 20, "0.00499999988824129105"},
+    // 0.02f * 43.5 = 0.86999998055398464202880859375 exactly in long double.
+    {0.02f * 43.5L, 2, "0.87"},
+    {0.02f * 43.5L, 20, "0.86999998055398464203"},
+    // 0.02f * 12.5 lies just below 0.25, so it does not round up to 0.3.
+    {0.02f * 12.5L, 1, "0.2"},
+    {0.02f * 12.5L, 20, "0.24999999441206455231"},
+    {1e30f, 1, "1000000015047466219876688855040.0"},
+    {3e38L, 4, "299999999999999999997937801345797980160.0000"},
+    {std::ldexp(1.0L, -67), 20, "0.00000000000000000001"},  // 6.8e-21 rounds up
+    {std::ldexp(1.0L, -68), 20, "0.00000000000000000000"},  // 3.4e-21 rounds down
+    {std::numeric_limits<long double>::denorm_min(), 20, "0.00000000000000000000"},
+    {-std::numeric_limits<long double>::denorm_min(), 1, "-0.0"},
+    {99.995L, 2, "100.00"},  // carry into a new integer digit (99.995L is slightly above)
+    {9.96, 1, "10.0"},
+    // Out-of-range decimal counts are clamped.
+    {1.25, -3, "1"},
+    {0.1, 25, "0.10000000000000000555"},
+    {std::numeric_limits<long double>::quiet_NaN(), 2, "Nan"},
+    {std::numeric_limits<long double>::infinity(), 2, "+Inf"},
+    {-std::numeric_limits<long double>::infinity(), 0, "-Inf"},
+};
+
+TEST(FixedTextTest, RoundsTheExactBinaryValue) {
+  for (const auto& c : kFixedCases)
+    EXPECT_EQ(FixedText(c.value, c.decimals), c.text)
+        << "decimals " << c.decimals << ", expected " << c.text;
+}
+
+// Decimal digits of 2^k by repeated doubling: an independent check of the wide-integer path
+// across many limb boundaries.
+TEST(FixedTextTest, PowersOfTwoAreWrittenInFull) {
+  std::string expected = "1";  // most significant digit first
+  for (int k = 0; k <= 1100; ++k) {
+    ASSERT_EQ(FixedText(std::ldexp(1.0L, k), 0), expected) << "2^" << k;
+    int carry = 0;
+    for (auto it = expected.rbegin(); it != expected.rend(); ++it) {
+      const int d = (*it - '0') * 2 + carry;
+      *it = static_cast<char>('0' + d % 10);
+      carry = d / 10;
+    }
+    if (carry != 0) expected.insert(expected.begin(), '1');
+  }
+}
+
+TEST(FixedTextTest, LargestLongDoubleIsExactAndQuick) {
+  const long double max = std::numeric_limits<long double>::max();
+  const std::string text = FixedText(max, 2);
+  ASSERT_EQ(text.size(), 4933u + 3u);
+  EXPECT_EQ(text.substr(0, 20), "11897314953572317650");
+  EXPECT_EQ(text.substr(text.size() - 23), "19552086811989770240.00");
+  EXPECT_EQ(FixedText(-max, 0)[0], '-');
+}
+
+TEST(FieldTest, AlignsRightAndNeverCuts) {
+  EXPECT_EQ(PadLeft("ab", 5), "   ab");
+  EXPECT_EQ(PadLeft("abcdef", 3), "abcdef");
+  EXPECT_EQ(PadLeft("", 2), "  ");
+  EXPECT_EQ(FixedField(7.4f, 8, 2), "    7.40");
+  EXPECT_EQ(FixedField(-0.001, 6, 2), " -0.00");
+  EXPECT_EQ(FixedField(1e30f, 5, 0), "1000000015047466219876688855040");
+  EXPECT_EQ(FixedField(2.5, -4, 0), "3");
+  EXPECT_EQ(FixedField(std::numeric_limits<long double>::quiet_NaN(), 6, 1), "   Nan");
+}
+
+TEST(FieldTest, IntegersInAllRanges) {
+  EXPECT_EQ(IntegerField(0, 0), "0");
+  EXPECT_EQ(IntegerField(42, 5), "   42");
+  EXPECT_EQ(IntegerField(-42, 5), "  -42");
+  EXPECT_EQ(IntegerField(INT16_MIN, 6), "-32768");
+  EXPECT_EQ(IntegerField(INT16_MIN, 4), "-32768");
+  EXPECT_EQ(IntegerField(INT16_MAX, 7), "  32767");
+  EXPECT_EQ(IntegerField(123456, 0), "123456");
+  EXPECT_EQ(IntegerField(7, -3), "7");
+  EXPECT_EQ(IntegerField(std::numeric_limits<long long>::min(), 0), "-9223372036854775808");
+  EXPECT_EQ(IntegerField(std::numeric_limits<long long>::max(), 0), "9223372036854775807");
+}
+
+}  // namespace

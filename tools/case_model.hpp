@@ -1,0 +1,109 @@
+#pragma once
+// A small simulated patient and anaesthetist, used to make sample recordings: compartmental
+// pharmacokinetics for the intravenous drugs, an uptake model for the inhaled agents, and lumped
+// haemodynamics, ventilation and gas exchange driven by them. The aim is traces an anaesthetist
+// would find plausible, not a validated physiological model.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/recording_files.hpp"
+
+namespace casemodel {
+
+struct Patient {
+  int age = 40;
+  bool male = true;
+  double weightKg = 70;
+  double heightCm = 172;
+  double heartRate = 76;  // awake, in the anaesthetic room
+  double systolic = 130;
+  double diastolic = 80;
+  double glucose = 95;
+  double temperature = 36.7;
+  bool asthmatic = false;
+  bool diabetic = false;
+};
+
+enum class Induction { kPropofol, kThiopental, kEtomidate, kKetamine, kMethohexital, kHalothaneMask };
+enum class Opioid { kFentanyl, kSufentanil, kAlfentanil, kMorphine };
+enum class Relaxant { kNone, kVecuronium, kAtracurium, kPancuronium, kCurare, kMetocurine };
+enum class Airway { kTube, kLaryngealMask, kFaceMask };
+enum class Agent { kNone, kIsoflurane, kHalothane, kEnflurane };
+enum class Reversal { kNone, kNeostigmine, kEdrophonium };
+enum class Premed { kNone, kMidazolam, kDiazepam };
+enum class Procedure { kGeneral, kLaparoscopy, kAorticAneurysm, kSittingShoulder, kStrabismus, kBurn };
+
+struct Plan {
+  Induction induction = Induction::kPropofol;
+  Opioid opioid = Opioid::kFentanyl;
+  Relaxant relaxant = Relaxant::kVecuronium;
+  bool rapidSequence = false;  // thiopental or propofol with succinylcholine, cricoid pressure
+  Airway airway = Airway::kTube;
+  bool controlled = true;  // mechanical ventilation during maintenance
+  Agent agent = Agent::kIsoflurane;
+  bool nitrous = true;
+  bool propofolInfusion = false;
+  bool alfentanilInfusion = false;
+  Premed premed = Premed::kNone;
+  bool droperidol = false;
+  Reversal reversal = Reversal::kNeostigmine;
+  Procedure procedure = Procedure::kGeneral;
+  double surgicalStimulus = 0.6;  // sustained stimulation during surgery, 0..1
+  double bloodLossMlPerHour = 100;
+  bool emergence = true;  // false: the recording stops before the patient is woken
+  bool intubate = true;   // false with a tube airway: the recording stops before intubation
+  bool morphineAtEnd = false;
+  bool meperidineAtEnd = false;
+  bool methadone = false;
+  bool naloxoneAtEnd = false;
+  bool flumazenilAtEnd = false;
+};
+
+struct CaseSpec {
+  std::string stem;        // R<stem>.DAT and D<stem>.DAT
+  bool lowerCase = false;  // file names in small letters
+  std::string title;
+  std::uint8_t incident = 0;
+  int month = 1, day = 1, year = 1994;
+  int startMinuteOfDay = 8 * 60;
+  Patient patient;
+  Plan plan;
+  int durationS = 3600;
+  int vitalIntervalS = 10;
+  int drugIntervalS = 10;
+  int inductionS = 240;   // when the induction agent is given
+  int incidentS = 0;      // onset of the incident, when there is one
+  int drugFieldHighBits = 0;  // ORed into the drug field above the drug number
+  std::uint32_t seed = 1;
+};
+
+struct Event {
+  int time = 0;
+  std::uint8_t type = 2, subtype = 0;
+  std::string text;
+};
+
+struct DrugTrack {
+  int drugNumber = 0;
+  int startTime = 0;
+  std::vector<std::pair<float, float>> samples;  // stored units: plasma, effect site
+};
+
+struct Recording {
+  int length = 0;  // seconds
+  std::vector<samples::VitalSignSample> vitals;
+  std::vector<Event> events;
+  std::vector<DrugTrack> drugs;
+};
+
+// The catalogue of sample cases, in no particular order.
+std::vector<CaseSpec> SampleCases();
+
+Recording Simulate(const CaseSpec&);
+
+// The drug's name as the review programs list it, for drug numbers 1..27.
+const char* DrugFileName(int drugNumber);
+
+}  // namespace casemodel
