@@ -1,9 +1,11 @@
 #include "drugview/concentration_plot.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string_view>
 
+#include "drugview/clipped_line.hpp"
 #include "drugview/drug_file.hpp"
 #include "platform/graphics.hpp"
 #include "shell/colours.hpp"
@@ -104,7 +106,9 @@ void DrawAxes() {
   DrawConcentrationTicks();
 }
 
-int AreaCentreX() { return (plotArea.areaLeft + plotArea.areaRight) / 2; }
+int AreaCentreX() {
+  return (plotArea.areaLeft + plotArea.areaRight) / 2;
+}
 
 void DrawTitle(int drug) {
   const DrugInfo& info = DrugTable(drug);
@@ -123,25 +127,23 @@ void DrawCaption() {
                       "Time (min)");
 }
 
-// The pen, kept here so that a segment lying wholly beyond one edge of the screen can be passed
-// over: it would set no pixel, and absurd values would otherwise cost a walk of up to 65,536
-// pixels each. Every line starts its own dot pattern, so skipping one changes nothing else.
+// Segments that run far off the screen are walked only where they meet it: a file may hold
+// values that put a curve's points at the ends of the 16-bit range.
+constexpr int kLongSegment = 2 * platform::kScreenWidth;
+
 struct Pen {
   int x = 0;
   int y = 0;
 };
 
-bool OffOneSide(int x1, int y1, int x2, int y2) {
-  return (x1 < 0 && x2 < 0) || (y1 < 0 && y2 < 0) ||
-         (x1 >= platform::kScreenWidth && x2 >= platform::kScreenWidth) ||
-         (y1 >= platform::kScreenHeight && y2 >= platform::kScreenHeight);
-}
-
-void SegmentTo(Pen& pen, int x, int y) {
-  if (OffOneSide(pen.x, pen.y, x, y))
+void SegmentTo(Pen& pen, int x, int y, platform::LineStyle style) {
+  if (std::abs(x - pen.x) > kLongSegment || std::abs(y - pen.y) > kLongSegment) {
+    DrawClippedLine(pen.x, pen.y, x, y, style);
     platform::MoveTo(x, y);
-  else
+  } else {
+    platform::SetLineStyle(style);
     platform::LineTo(x, y);
+  }
   pen = {x, y};
 }
 
@@ -153,8 +155,7 @@ void DrawCurve(int drug, float DrugSample::*value, platform::LineStyle style) {
   platform::MoveTo(pen.x, pen.y);
   for (std::int32_t k = 2; k <= count; ++k) {
     t = t + time.step;
-    platform::SetLineStyle(style);
-    SegmentTo(pen, ScreenX(t), ScreenY(Displayed(SampleAt(k).*value, drug)));
+    SegmentTo(pen, ScreenX(t), ScreenY(Displayed(SampleAt(k).*value, drug)), style);
   }
 }
 

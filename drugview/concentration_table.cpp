@@ -82,7 +82,8 @@ void WriteConcentrationTable(std::string_view fileName, std::int8_t drug) {
 
 void OutputData(const shell::PointerEvent& event) {
   if (event.row != 1) return;
-  const std::string name = TrimTrailingBlanks(shell::AskText("Enter output file name for ascii data"));
+  const std::string name =
+      TrimTrailingBlanks(shell::AskText("Enter output file name for ascii data"));
   WriteConcentrationTable(name, static_cast<std::int8_t>(PickedDrug()));
 }
 

@@ -16,34 +16,20 @@ DrugSeries drugSeries;
 namespace {
 
 constexpr std::array<DrugInfo, kDrugCount> kDrugTable = {{
-    {"No Drug  ", "No units", 1.0L},
-    {"Enflurane", " % ", 55.55L},
-    {"Halothane", " % ", 43.5L},
-    {"Isoflurane", " % ", 71.43L},
-    {"Nitrous Oxide", " % ", 212.76L},
-    {"Methohexital", "mg/cc", 1.0L},
-    {"Diazepam", "mg/cc", 1.0L},
-    {"Droperidol", "mg/cc", 1.0L},
-    {"Etomidate", "mg/cc", 1.0L},
-    {"Ketamine", "mg/cc", 1.0L},
-    {"Midazolam", "mg/cc", 1.0L},
-    {"Propofol", "mg/cc", 1.0L},
-    {"Thiopental", "mg/cc", 1.0L},
-    {"Flumazenil", "mg/cc", 1.0L},
-    {"Alfentanil", "mcg/cc", 1.0L},
-    {"Meperidine", "mg/cc", 1.0L},
-    {"Fentanyl", "mcg/cc", 1.0L},
-    {"Methadone", "mg/cc", 1.0L},
-    {"Morphine", "mg/cc", 1.0L},
-    {"Sufentanil", "mcg/cc", 1.0L},
-    {"Naloxone", "mg/cc", 1.0L},
-    {"Atracurium", "mg/cc", 1.0L},
-    {"Curare", "mg/cc", 1.0L},
-    {"Metocurine", "mg/cc", 1.0L},
-    {"Pancuronium", "mg/cc", 1.0L},
-    {"Vecuronium", "mg/cc", 1.0L},
-    {"Edrophonium", "mg/cc", 1.0L},
-    {"Neostigmine", "mg/cc", 1.0L},
+    {"No Drug  ", "No units", 1.0L},   {"Enflurane", " % ", 55.55L},
+    {"Halothane", " % ", 43.5L},       {"Isoflurane", " % ", 71.43L},
+    {"Nitrous Oxide", " % ", 212.76L}, {"Methohexital", "mg/cc", 1.0L},
+    {"Diazepam", "mg/cc", 1.0L},       {"Droperidol", "mg/cc", 1.0L},
+    {"Etomidate", "mg/cc", 1.0L},      {"Ketamine", "mg/cc", 1.0L},
+    {"Midazolam", "mg/cc", 1.0L},      {"Propofol", "mg/cc", 1.0L},
+    {"Thiopental", "mg/cc", 1.0L},     {"Flumazenil", "mg/cc", 1.0L},
+    {"Alfentanil", "mcg/cc", 1.0L},    {"Meperidine", "mg/cc", 1.0L},
+    {"Fentanyl", "mcg/cc", 1.0L},      {"Methadone", "mg/cc", 1.0L},
+    {"Morphine", "mg/cc", 1.0L},       {"Sufentanil", "mcg/cc", 1.0L},
+    {"Naloxone", "mg/cc", 1.0L},       {"Atracurium", "mg/cc", 1.0L},
+    {"Curare", "mg/cc", 1.0L},         {"Metocurine", "mg/cc", 1.0L},
+    {"Pancuronium", "mg/cc", 1.0L},    {"Vecuronium", "mg/cc", 1.0L},
+    {"Edrophonium", "mg/cc", 1.0L},    {"Neostigmine", "mg/cc", 1.0L},
     {"No Drug  ", "No units", 1.0L},
 }};
 
@@ -75,13 +61,19 @@ void ToHostOrder(DrugSample* samples, std::size_t count) {
   }
 }
 
-bool ValidDrug(int drug) { return drug >= 0 && drug < kDrugCount; }
+bool ValidDrug(int drug) {
+  return drug >= 0 && drug < kDrugCount;
+}
 
 }  // namespace
 
-const DrugInfo& DrugTable(int drug) { return kDrugTable[static_cast<std::size_t>(drug)]; }
+const DrugInfo& DrugTable(int drug) {
+  return kDrugTable[static_cast<std::size_t>(drug)];
+}
 
-bool IsInhaled(int drug) { return drug >= 1 && drug <= 4; }
+bool IsInhaled(int drug) {
+  return drug >= 1 && drug <= 4;
+}
 
 void ReleaseDrugSeries() {
   delete[] drugSeries.samples;
@@ -132,8 +124,7 @@ void ReadDrugIndexFrom(platform::ByteFile& file) {
     // A series that runs past the end of the file could never be loaded.
     drugIndex.present[d] = position >= 0 && startTime >= 0 &&
                            startTime <= static_cast<std::int32_t>(drugIndex.recordingLength) &&
-                           count >= 2 &&
-                           std::int64_t{position} + 8 * std::int64_t{count} <= size;
+                           count >= 2 && std::int64_t{position} + 8 * std::int64_t{count} <= size;
   }
 }
 

@@ -39,8 +39,8 @@ struct DrugIndex {
 extern DrugIndex drugIndex;
 
 struct DrugSeries {
-  std::int8_t loadedDrug = 0;    // 0: no series held
-  std::size_t bufferBytes = 0;   // 8 per sample, however many samples the series has
+  std::int8_t loadedDrug = 0;   // 0: no series held
+  std::size_t bufferBytes = 0;  // 8 per sample, however many samples the series has
   DrugSample* samples = nullptr;
 };
 extern DrugSeries drugSeries;

@@ -49,7 +49,9 @@ const Group kRightGroup = {
 
 constexpr int kNameIndent = 24;  // names stand this far right of the headings and boxes
 
-int Baseline(const shell::ScreenRegion& r, int line) { return r.top + 20 + 12 * line; }
+int Baseline(const shell::ScreenRegion& r, int line) {
+  return r.top + 20 + 12 * line;
+}
 
 void DrawGroup(const Group& group, int x) {
   const shell::ScreenRegion& r = shell::regions[shell::kListPanel];

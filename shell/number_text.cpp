@@ -1,5 +1,6 @@
 #include "shell/number_text.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -118,13 +119,100 @@ class BigNat {
   std::vector<std::uint32_t> limbs_;
 };
 
+
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr std::uint64_t kPowersOfTen[20] = {1ull,
+                                            10ull,
+                                            100ull,
+                                            1000ull,
+                                            10000ull,
+                                            100000ull,
+                                            1000000ull,
+                                            10000000ull,
+                                            100000000ull,
+                                            1000000000ull,
+                                            10000000000ull,
+                                            100000000000ull,
+                                            1000000000000ull,
+                                            10000000000000ull,
+                                            100000000000000ull,
+                                            1000000000000000ull,
+                                            10000000000000000ull,
+                                            100000000000000000ull,
+                                            1000000000000000000ull,
+                                            10000000000000000000ull};
+
+// Room for the longest text the quick path writes: 20 digits, a point, a sign and the zeros in
+// front of a small value.
+constexpr std::size_t kQuickRoom = 48;
+
+// The common case without wide integers: a finite value that a double holds exactly, whose
+// rounded, scaled magnitude fits in 64 bits. Writes the text at the end of `room` and gives its
+// length; 0 when the value needs the general path. The rounding is the same as there: the exact
+// binary value, an exact half away from zero.
+std::size_t QuickFixedText(long double v, int decimals, char (&room)[kQuickRoom]) {
+  const double d = static_cast<double>(v);
+  if (static_cast<long double>(d) != v || decimals > 19) return 0;
+  const auto bits = std::bit_cast<std::uint64_t>(d);
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+  int exponent = -1074;  // |d| = mantissa * 2^exponent
+  if (biased != 0) {
+    mantissa |= std::uint64_t{1} << 52;
+    exponent = biased - 1075;
+  }
+  const Wide scaled = static_cast<Wide>(mantissa) * kPowersOfTen[decimals];  // below 2^117
+  Wide rounded = 0;
+  if (exponent >= 0) {
+    if (exponent > 10) return 0;
+    rounded = scaled << exponent;
+  } else if (exponent > -128) {
+    const int drop = -exponent;
+    rounded = (scaled >> drop) + ((scaled >> (drop - 1)) & 1);
+  }
+  if ((rounded >> 64) != 0) return 0;
+  auto magnitude = static_cast<std::uint64_t>(rounded);
+
+  char* const end = room + kQuickRoom;
+  char* p = end;
+  int written = 0;
+  do {
+    if (decimals > 0 && written == decimals) *--p = '.';
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+    ++written;
+  } while (magnitude != 0 || written <= decimals);
+  if (d < 0) *--p = '-';
+  return static_cast<std::size_t>(end - p);
+}
+
+// Appends the text that runs from `text` to the end of `room`, with blanks in front up to
+// `width`. The blanks are put into the room when they fit, so that the field goes into `out` in
+// one piece.
+template <std::size_t N>
+void AppendPadded(std::string& out, char (&room)[N], char* text, int width) {
+  const auto length = static_cast<std::size_t>(room + N - text);
+  const std::size_t wanted = width > 0 ? static_cast<std::size_t>(width) : 0;
+  if (length < wanted && static_cast<std::size_t>(text - room) >= wanted - length) {
+    while (static_cast<std::size_t>(room + N - text) < wanted) *--text = ' ';
+  } else if (length < wanted) {
+    out.append(wanted - length, ' ');
+  }
+  out.append(text, static_cast<std::size_t>(room + N - text));
+}
+
+int ClampDecimals(int decimals) { return decimals < 0 ? 0 : decimals > 20 ? 20 : decimals; }
+
 }  // namespace
 
 std::string FixedText(long double v, int decimals) {
   if (std::isnan(v)) return "Nan";
   if (std::isinf(v)) return v < 0 ? "-Inf" : "+Inf";
-  if (decimals < 0) decimals = 0;
-  if (decimals > 20) decimals = 20;
+  decimals = ClampDecimals(decimals);
+  char room[kQuickRoom];
+  if (const std::size_t length = QuickFixedText(v, decimals, room))
+    return std::string(room + kQuickRoom - length, length);
 
   const bool negative = v < 0;  // false for negative zero
   // |v| = mantissa * 2^shift exactly, with the mantissa taken as a 64-bit integer.
@@ -163,6 +251,30 @@ std::string PadLeft(std::string_view text, std::size_t width) {
 
 std::string FixedField(long double v, int width, int decimals) {
   return PadLeft(FixedText(v, decimals), width > 0 ? static_cast<std::size_t>(width) : 0);
+}
+
+void AppendFixedField(std::string& out, long double v, int width, int decimals) {
+  char room[kQuickRoom];
+  const std::size_t length =
+      std::isfinite(v) ? QuickFixedText(v, ClampDecimals(decimals), room) : 0;
+  if (length != 0) {
+    AppendPadded(out, room, room + kQuickRoom - length, width);
+  } else {
+    out += FixedField(v, width, decimals);
+  }
+}
+
+void AppendIntegerField(std::string& out, long long v, int width) {
+  unsigned long long magnitude =
+      v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  char room[kQuickRoom];
+  char* p = room + kQuickRoom;
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (v < 0) *--p = '-';
+  AppendPadded(out, room, p, width);
 }
 
 std::string IntegerField(long long v, int width) {

@@ -23,4 +23,9 @@ std::string FixedField(long double v, int width, int decimals);
 // Decimal integer, "-" when negative, right-aligned in at least `width` (0 = no alignment).
 std::string IntegerField(long long v, int width);
 
+// The same two fields appended to `out`, for tables of many lines: the same texts, without a
+// string made for every number.
+void AppendFixedField(std::string& out, long double v, int width, int decimals);
+void AppendIntegerField(std::string& out, long long v, int width);
+
 }  // namespace shell

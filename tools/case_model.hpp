@@ -12,11 +12,42 @@
 
 namespace casemodel {
 
+// Drug numbers as the drug data file stores them.
+enum DrugNumber : int {
+  kEnflurane = 1,
+  kHalothane,
+  kIsoflurane,
+  kNitrousOxide,
+  kMethohexital,
+  kDiazepam,
+  kDroperidol,
+  kEtomidate,
+  kKetamine,
+  kMidazolam,
+  kPropofol,
+  kThiopental,
+  kFlumazenil,
+  kAlfentanil,
+  kMeperidine,
+  kFentanyl,
+  kMethadone,
+  kMorphine,
+  kSufentanil,
+  kNaloxone,
+  kAtracurium,
+  kCurare,
+  kMetocurine,
+  kPancuronium,
+  kVecuronium,
+  kEdrophonium,
+  kNeostigmine,
+  kLastDrug = kNeostigmine
+};
+
 struct Patient {
   int age = 40;
   bool male = true;
   double weightKg = 70;
-  double heightCm = 172;
   double heartRate = 76;  // awake, in the anaesthetic room
   double systolic = 130;
   double diastolic = 80;
@@ -24,22 +55,31 @@ struct Patient {
   double temperature = 36.7;
   bool asthmatic = false;
   bool diabetic = false;
+  bool obese = false;
 };
 
 enum class Induction { kPropofol, kThiopental, kEtomidate, kKetamine, kMethohexital, kHalothaneMask };
-enum class Opioid { kFentanyl, kSufentanil, kAlfentanil, kMorphine };
+enum class Opioid { kNone, kFentanyl, kSufentanil, kAlfentanil, kMorphine };
 enum class Relaxant { kNone, kVecuronium, kAtracurium, kPancuronium, kCurare, kMetocurine };
 enum class Airway { kTube, kLaryngealMask, kFaceMask };
 enum class Agent { kNone, kIsoflurane, kHalothane, kEnflurane };
-enum class Reversal { kNone, kNeostigmine, kEdrophonium };
+enum class Reversal { kNeostigmine, kEdrophonium };
 enum class Premed { kNone, kMidazolam, kDiazepam };
-enum class Procedure { kGeneral, kLaparoscopy, kAorticAneurysm, kSittingShoulder, kStrabismus, kBurn };
+enum class Procedure {
+  kGeneral,
+  kLaparoscopy,     // pneumoperitoneum: stiffer chest, CO2 absorption
+  kAorticAneurysm,  // cross-clamp and release
+  kSitting,         // head-up position after induction
+  kStrabismus,      // oculocardiac reflex on muscle traction
+  kCardioversion,   // atrial fibrillation shocked back to sinus rhythm
+  kSedation         // no airway device, the patient keeps breathing
+};
 
 struct Plan {
   Induction induction = Induction::kPropofol;
   Opioid opioid = Opioid::kFentanyl;
   Relaxant relaxant = Relaxant::kVecuronium;
-  bool rapidSequence = false;  // thiopental or propofol with succinylcholine, cricoid pressure
+  bool rapidSequence = false;  // succinylcholine and cricoid pressure, no mask ventilation
   Airway airway = Airway::kTube;
   bool controlled = true;  // mechanical ventilation during maintenance
   Agent agent = Agent::kIsoflurane;
@@ -51,12 +91,11 @@ struct Plan {
   Reversal reversal = Reversal::kNeostigmine;
   Procedure procedure = Procedure::kGeneral;
   double surgicalStimulus = 0.6;  // sustained stimulation during surgery, 0..1
-  double bloodLossMlPerHour = 100;
+  double bloodLossMlPerHour = 150;
   bool emergence = true;  // false: the recording stops before the patient is woken
-  bool intubate = true;   // false with a tube airway: the recording stops before intubation
   bool morphineAtEnd = false;
-  bool meperidineAtEnd = false;
-  bool methadone = false;
+  bool meperidineAtEnd = false;  // for shivering in recovery
+  bool methadone = false;        // long-acting analgesia towards the end of a long case
   bool naloxoneAtEnd = false;
   bool flumazenilAtEnd = false;
 };
@@ -64,17 +103,17 @@ struct Plan {
 struct CaseSpec {
   std::string stem;        // R<stem>.DAT and D<stem>.DAT
   bool lowerCase = false;  // file names in small letters
-  std::string title;
+  std::string title;       // at most 30 characters
   std::uint8_t incident = 0;
   int month = 1, day = 1, year = 1994;
   int startMinuteOfDay = 8 * 60;
   Patient patient;
   Plan plan;
-  int durationS = 3600;
+  int durationS = 3600;  // a multiple of drugIntervalS
   int vitalIntervalS = 10;
   int drugIntervalS = 10;
-  int inductionS = 240;   // when the induction agent is given
-  int incidentS = 0;      // onset of the incident, when there is one
+  int inductionS = 240;       // when the induction agent is given
+  int incidentS = 0;          // onset of the incident, when there is one
   int drugFieldHighBits = 0;  // ORed into the drug field above the drug number
   std::uint32_t seed = 1;
 };
@@ -94,7 +133,7 @@ struct DrugTrack {
 struct Recording {
   int length = 0;  // seconds
   std::vector<samples::VitalSignSample> vitals;
-  std::vector<Event> events;
+  std::vector<Event> events;  // in time order
   std::vector<DrugTrack> drugs;
 };
 
@@ -105,5 +144,8 @@ Recording Simulate(const CaseSpec&);
 
 // The drug's name as the review programs list it, for drug numbers 1..27.
 const char* DrugFileName(int drugNumber);
+
+// The recorder file body: each sample followed by the events up to the next sample.
+std::string RecorderBodyBytes(const Recording&);
 
 }  // namespace casemodel

@@ -50,7 +50,7 @@ class RecordSource {
   }
 
   platform::ByteFile& file_;
-  std::array<std::uint8_t, 16384> buffer_;
+  std::array<std::uint8_t, 65536> buffer_;
   std::size_t next_ = 0;
   std::size_t end_ = 0;
 };

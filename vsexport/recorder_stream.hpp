@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/files.hpp"
+#include "vsexport/node_store.hpp"
 
 namespace vsexport {
 
@@ -33,14 +34,16 @@ struct VitalSignSample {
   }
 };
 
-struct EventNode {
+using EventText = std::basic_string<char, std::char_traits<char>, nodestore::Allocator<char>>;
+
+struct EventNode : nodestore::StoredNode {
   std::uint8_t type = 0;
   std::uint8_t subtype = 0;
-  std::string text;  // at most 255 characters
+  EventText text;  // at most 255 characters
   EventNode* next = nullptr;
 };
 
-struct SampleNode {
+struct SampleNode : nodestore::StoredNode {
   VitalSignSample sample;
   EventNode* firstEvent = nullptr;
   EventNode* lastEvent = nullptr;

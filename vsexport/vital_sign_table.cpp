@@ -79,19 +79,21 @@ std::string HeadingLine(const TickedColumns& ticked, std::string_view first,
 void AppendField(std::string& line, const Column& c, const VitalSignSample& sample) {
   switch (c.field) {
     case Field::Integer:
-      line += shell::IntegerField(sample.Integer(c.offset), c.width);
+      shell::AppendIntegerField(line, sample.Integer(c.offset), c.width);
       line.append(c.after, ' ');
       break;
     case Field::Real:
-      line += shell::FixedField(static_cast<long double>(sample.Real(c.offset)), c.width, c.decimals);
+      shell::AppendFixedField(line, static_cast<long double>(sample.Real(c.offset)), c.width,
+                              c.decimals);
       line.append(c.after, ' ');
       break;
     case Field::Pressures: {
-      std::string field = shell::IntegerField(sample.Integer(c.offset), c.width);
+      std::string field;
+      shell::AppendIntegerField(field, sample.Integer(c.offset), c.width);
       field += ' ';
-      field += shell::IntegerField(sample.Integer(c.offset + 2u), 1);
+      shell::AppendIntegerField(field, sample.Integer(c.offset + 2u), 1);
       field += ' ';
-      field += shell::IntegerField(sample.Integer(c.offset + 4u), 1);
+      shell::AppendIntegerField(field, sample.Integer(c.offset + 4u), 1);
       PadRight(field, c.after);
       line += field;
       break;
@@ -99,12 +101,13 @@ void AppendField(std::string& line, const Column& c, const VitalSignSample& samp
   }
 }
 
-void BuildDataLine(const TickedColumns& ticked, const VitalSignSample& sample, std::string& line) {
-  line.clear();
-  line += FormatClock(sample.Time());
-  line += ' ';
-  for (const Column* c : ticked) AppendField(line, *c, sample);
-  Cut(line);
+// Appends the line of one sample to `out`, without its line end.
+void AppendDataLine(const TickedColumns& ticked, const VitalSignSample& sample, std::string& out) {
+  const std::size_t start = out.size();
+  out += FormatClock(sample.Time());
+  out += ' ';
+  for (const Column* c : ticked) AppendField(out, *c, sample);
+  if (out.size() - start > kMaxLine) out.resize(start + kMaxLine);
 }
 
 std::string TrimTrailingBlanks(std::string text) {
@@ -126,16 +129,18 @@ void SplitSeconds(std::uint16_t t, std::uint16_t& hours, std::uint16_t& minutes,
 std::string FormatClock(std::uint16_t t) {
   std::uint16_t hours = 0, minutes = 0, seconds = 0;
   SplitSeconds(t, hours, minutes, seconds);
-  auto twoDigits = [](std::uint16_t v) {
-    std::string text = shell::IntegerField(v, 0);
-    if (text.size() == 1) text.insert(0, 1, '0');
-    return text;
+  // Minutes and seconds always take two places, with a "0" in front of a single digit.
+  auto appendTwoPlaces = [](std::string& text, std::uint16_t v) {
+    const std::size_t at = text.size();
+    shell::AppendIntegerField(text, v, 0);
+    if (text.size() - at == 1) text.insert(at, 1, '0');
   };
-  std::string clock = shell::IntegerField(hours, 2);
+  std::string clock;
+  shell::AppendIntegerField(clock, hours, 2);
   clock += ':';
-  clock += twoDigits(minutes);
+  appendTwoPlaces(clock, minutes);
   clock += ':';
-  clock += twoDigits(seconds);
+  appendTwoPlaces(clock, seconds);
   return clock;
 }
 
@@ -148,7 +153,7 @@ std::string UnitLine() { return HeadingLine(Ticked(), "hr:mn:sc", &Column::unit)
 
 std::string DataLine(const VitalSignSample& sample) {
   std::string line;
-  BuildDataLine(Ticked(), sample, line);
+  AppendDataLine(Ticked(), sample, line);
   return line;
 }
 
@@ -158,13 +163,19 @@ void WriteVitalSignTable(const std::string& fileName) {
   const TickedColumns ticked = Ticked();
   file.Write(HeadingLine(ticked, " time   ", &Column::title) + "\r\n");
   file.Write(HeadingLine(ticked, "hr:mn:sc", &Column::unit) + "\r\n");
-  std::string line;
-  line.reserve(kMaxLine + 2);
+  // The lines go to the file in large pieces: a write per line would cost more than the line.
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::string lines;
+  lines.reserve(kPiece + kMaxLine + 2);
   for (const SampleNode* s = loadedTimeline.firstSample; s != nullptr; s = s->next) {
-    BuildDataLine(ticked, s->sample, line);
-    line += "\r\n";
-    file.Write(line);
+    AppendDataLine(ticked, s->sample, lines);
+    lines += "\r\n";
+    if (lines.size() >= kPiece) {
+      file.Write(lines);
+      lines.clear();
+    }
   }
+  file.Write(lines);
   file.Close();
 }
 

@@ -202,11 +202,21 @@ void Handle(const SDL_Event& e) {
       w.stateReported = false;
       break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEBUTTONUP: {
+      // The button state is tracked from the events themselves: SDL's own state may already be
+      // ahead of the event being handled.
       MovePointer(e.button.x, e.button.y);
-      w.pointer.buttons = ButtonBits(SDL_GetMouseState(nullptr, nullptr));
+      const int bit = e.button.button == SDL_BUTTON_LEFT    ? 1
+                      : e.button.button == SDL_BUTTON_RIGHT ? 2
+                      : e.button.button == SDL_BUTTON_MIDDLE ? 4
+                                                            : 0;
+      if (e.type == SDL_MOUSEBUTTONDOWN)
+        w.pointer.buttons |= bit;
+      else
+        w.pointer.buttons &= ~bit;
       w.stateReported = false;
       break;
+    }
     case SDL_KEYDOWN: HandleKeyDown(e.key); break;
     case SDL_TEXTINPUT: HandleText(e.text.text); break;
     case SDL_WINDOWEVENT: w.needsPresent = true; break;
@@ -236,6 +246,10 @@ int DetectGraphics() {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return kDriverNone;
     w.videoInitialised = true;
   }
+  // Without a display SDL falls back to drivers that draw nowhere; nobody could see the screen.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string name = driver != nullptr ? driver : "";
+  if (name.empty() || name == "offscreen" || name == "dummy") return kDriverNone;
   return SDL_GetNumVideoDisplays() > 0 ? kDriverVga : kDriverNone;
 }
 
@@ -313,10 +327,30 @@ void CloseGraphics() {
   w.videoInitialised = false;
 }
 
+namespace {
+bool IsButtonEvent(const SDL_Event& e) {
+  return e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP;
+}
+}  // namespace
+
 PointerState PointerRead() {
   if (!w.on) return w.pointer;
-  PumpPending();
-  while (w.stateReported) WaitForEvent();
+  // Events are taken one at a time up to a button change, so that a press and its release that
+  // arrive together are still seen as two polls; moves in between are simply coalesced.
+  for (;;) {
+    SDL_Event e;
+    if (SDL_PollEvent(&e)) {
+      Handle(e);
+      if (IsButtonEvent(e)) break;
+      continue;
+    }
+    if (!w.stateReported) break;
+    Present();
+    if (SDL_WaitEvent(&e)) {
+      Handle(e);
+      if (IsButtonEvent(e)) break;
+    }
+  }
   Present();
   w.stateReported = true;
   return w.pointer;

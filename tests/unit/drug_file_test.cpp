@@ -1,4 +1,6 @@
 // The drug data file: its index, the loading of one series, and the time base.
+#include "drugview/drug_file.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "drugview/drug_file.hpp"
 #include "drugview/drug_list_panel.hpp"
 #include "platform/alloc.hpp"
 #include "platform/files.hpp"
@@ -130,16 +131,14 @@ TEST_F(DrugFileTest, NoEntriesCountWhenTheCountIsZeroOrLess) {
 }
 
 TEST_F(DrugFileTest, ALaterEntryForTheSameDrugReplacesTheEarlier) {
-  Read(samples::DrugFileBytesRaw(std::string(32, '\0'), 2, 600,
-                                 {{16, 0, 0, 4}, {16, 8, 100, 1}}));
+  Read(samples::DrugFileBytesRaw(std::string(32, '\0'), 2, 600, {{16, 0, 0, 4}, {16, 8, 100, 1}}));
   EXPECT_FALSE(drugIndex.present[16]);
   EXPECT_EQ(drugIndex.position[16], 8);
   EXPECT_EQ(drugIndex.startTime[16], 100);
   EXPECT_EQ(drugIndex.count[16], 1);
 
   drugview::ClearDrugIndex();
-  Read(samples::DrugFileBytesRaw(std::string(32, '\0'), 2, 600,
-                                 {{16, 0, 0, 1}, {16, 8, 100, 3}}));
+  Read(samples::DrugFileBytesRaw(std::string(32, '\0'), 2, 600, {{16, 0, 0, 1}, {16, 8, 100, 3}}));
   EXPECT_TRUE(drugIndex.present[16]);
   EXPECT_EQ(drugIndex.position[16], 8);
 }
@@ -265,9 +264,9 @@ TEST_F(DrugFileTest, TimeBase) {
     std::int32_t length, start, count;
     float first, step;
   };
-  for (const Case& c : {Case{600, 0, 4, 0.0f, 2.5f},          // 600 s over 4 samples
-                        Case{3600, 90, 2, 1.5f, 29.25f},      // (3600 - 90) / 120
-                        Case{600, 600, 5, 10.0f, 0.0f},       // starting at the end: no step
+  for (const Case& c : {Case{600, 0, 4, 0.0f, 2.5f},             // 600 s over 4 samples
+                        Case{3600, 90, 2, 1.5f, 29.25f},         // (3600 - 90) / 120
+                        Case{600, 600, 5, 10.0f, 0.0f},          // starting at the end: no step
                         Case{599, 0, 3, 0.0f, 599.0f / 180}}) {  // 3.3277...
     drugview::ClearDrugIndex();
     Read(OneDrug(c.length, 11, c.start, c.count));

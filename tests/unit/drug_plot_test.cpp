@@ -63,11 +63,23 @@ TEST(PlotMapping, RoundsInSinglePrecisionWithTiesToEven) {
 
 TEST(PlotMapping, PowerOfTen) {
   const std::vector<std::pair<float, int>> cases = {
-      {0.0f, 0},   {5.3f, 0},   {1.0f, 0},   {9.99f, 0},  {10.0f, 1},  {1000.0f, 3},
-      {0.5f, -1},  {0.87f, -1}, {0.05f, -2}, {-0.5f, -1}, {-20.0f, 1},
+      {0.0f, 0},
+      {5.3f, 0},
+      {1.0f, 0},
+      {9.99f, 0},
+      {10.0f, 1},
+      {1000.0f, 3},
+      {0.5f, -1},
+      {0.87f, -1},
+      {0.05f, -2},
+      {-0.5f, -1},
+      {-20.0f, 1},
       // The single values nearest 0.1 and 0.001 lie just above them, the one nearest 0.01 just
       // below: the rule takes one more decade for exact powers of ten below 1.
-      {0.1f, -1},  {0.001f, -3}, {0.01f, -3}, {std::numeric_limits<float>::infinity(), 0}};
+      {0.1f, -1},
+      {0.001f, -3},
+      {0.01f, -3},
+      {std::numeric_limits<float>::infinity(), 0}};
   for (const auto& [v, e] : cases) EXPECT_EQ(drugview::PowerOfTen(v), e) << v;
 }
 
@@ -201,9 +213,9 @@ TEST_F(PlotTest, PanelFrameAxesAndState) {
   EXPECT_TRUE(testsupport::AllColour(630, 240, 630, 340, kWhite));
   EXPECT_EQ(testsupport::Pixel(11, 241), kGrey);
   EXPECT_EQ(testsupport::Pixel(629, 339), kGrey);
-  EXPECT_EQ(testsupport::Pixel(9, 239), 7);  // nothing outside the panel
+  EXPECT_EQ(testsupport::Pixel(9, 239), 7);                        // nothing outside the panel
   EXPECT_TRUE(testsupport::AllColour(42, 320, 598, 320, kWhite));  // time axis
-  EXPECT_TRUE(testsupport::AllColour(42, 261, 42, 320, kWhite));  // concentration axis
+  EXPECT_TRUE(testsupport::AllColour(42, 261, 42, 320, kWhite));   // concentration axis
   // The standing drawing state is back.
   EXPECT_EQ(platform::CurrentFont(), platform::Font::Default);
   EXPECT_TRUE(platform::PointerVisible());
@@ -240,7 +252,9 @@ TEST_F(PlotTest, TimeTicksFollowTheRecordingLength) {
     for (int minute = 1; minute <= n; ++minute) {
       const bool labelled = std::count(c.labelled.begin(), c.labelled.end(), minute) > 0;
       const bool isShort = std::count(c.shortTicks.begin(), c.shortTicks.end(), minute) > 0;
-      EXPECT_EQ(TickAt(ScreenX(static_cast<float>(minute))), labelled ? 8 : isShort ? 4 : 0)
+      EXPECT_EQ(TickAt(ScreenX(static_cast<float>(minute))), labelled  ? 8
+                                                             : isShort ? 4
+                                                                       : 0)
           << "minute " << minute;
     }
     EXPECT_EQ(TickAt(42), 12) << "minute 0 is the concentration axis, no tick";
@@ -253,11 +267,11 @@ TEST_F(PlotTest, AllZeroSeriesGetsTheSmallestScale) {
   // Labels at the even eighths of 0.001, as multiples of 10^-3, right-aligned against the ticks;
   // the note "x10" centred on the axis above the area with its exponent raised to its right;
   // the title centred over the area.
-  EXPECT_EQ(TextLeftOfTheAxisAndAbove(), (Expected{{{" 0.25", 305}, {" 0.50", 290},
-                                                    {" 0.75", 275}, {" 1.00", 260}},
-                                                   "-3",
-                                                   "Plasma/Effect Concentration Fentanyl mcg/cc"}
-                                           .Lit()));
+  EXPECT_EQ(TextLeftOfTheAxisAndAbove(),
+            (Expected{{{" 0.25", 305}, {" 0.50", 290}, {" 0.75", 275}, {" 1.00", 260}},
+                      "-3",
+                      "Plasma/Effect Concentration Fentanyl mcg/cc"}
+                 .Lit()));
   for (int y : {305, 290, 275, 260}) EXPECT_TRUE(testsupport::AllColour(38, y, 42, y, kWhite)) << y;
   EXPECT_EQ(testsupport::Pixel(41, 312), kGrey);  // odd eighths get no tick
   EXPECT_EQ(testsupport::Pixel(41, 282), kGrey);
@@ -278,11 +292,11 @@ TEST_F(PlotTest, InhaledAgentUsesItsFactorAndTheAlveolarTitle) {
 
 TEST_F(PlotTest, MaximumBetweenOneAndTenHasNoNote) {
   Plot(16, 600, 0, {{5.3f, 0}, {2, 0}});
-  EXPECT_EQ(TextLeftOfTheAxisAndAbove(), (Expected{{{" 1.33", 305}, {" 2.65", 290},
-                                                    {" 3.97", 275}, {" 5.30", 260}},
-                                                   "",
-                                                   "Plasma/Effect Concentration Fentanyl mcg/cc"}
-                                           .Lit()));
+  EXPECT_EQ(TextLeftOfTheAxisAndAbove(),
+            (Expected{{{" 1.33", 305}, {" 2.65", 290}, {" 3.97", 275}, {" 5.30", 260}},
+                      "",
+                      "Plasma/Effect Concentration Fentanyl mcg/cc"}
+                 .Lit()));
 }
 
 TEST_F(PlotTest, SolidPlasmaAndDottedEffectCurves) {
@@ -341,8 +355,7 @@ TEST_F(PlotTest, YMaximumTakesOnlyLargerPlasmaValues) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const std::vector<std::pair<Samples, float>> cases = {
       {{{0.5f, 9}, {2, 9}, {1, 9}}, 2.0f},  // effect never widens the axis
-      {{{0, 0}, {0, 0}}, 0.001f},
-      {{{-3, 0}, {-1, 0}}, 0.001f},
+      {{{0, 0}, {0, 0}}, 0.001f},          {{{-3, 0}, {-1, 0}}, 0.001f},
       {{{nan, 0}, {5, 0}}, 0.001f},  // nothing is greater than a first NaN
       {{{5, 0}, {nan, 0}}, 5.0f},
   };
@@ -360,7 +373,8 @@ TEST_F(PlotTest, AbsurdValuesAreDrawnWithoutFault) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   Samples series;
-  for (int i = 0; i < 2000; ++i) series.push_back(i % 2 ? std::pair{big, -big} : std::pair{-big, inf});
+  for (int i = 0; i < 2000; ++i)
+    series.push_back(i % 2 ? std::pair{big, -big} : std::pair{-big, inf});
   series.push_back({nan, nan});
   series.push_back({-inf, 1e-45f});
   Plot(16, 65535, 0, series);

@@ -84,7 +84,8 @@ TEST_F(TableTest, DecimalsFollowTheStoredValue) {
       {1e30f, 2},
       {std::numeric_limits<float>::quiet_NaN(), 2},
   };
-  for (const auto& [v, decimals] : cases) EXPECT_EQ(drugview::ConcentrationDecimals(v), decimals) << v;
+  for (const auto& [v, decimals] : cases)
+    EXPECT_EQ(drugview::ConcentrationDecimals(v), decimals) << v;
 }
 
 TEST_F(TableTest, StartAtTheLengthWritesOneTimeThroughout) {
@@ -98,12 +99,13 @@ TEST_F(TableTest, StartAtTheLengthWritesOneTimeThroughout) {
 }
 
 TEST_F(TableTest, TimeIsAccumulatedInSinglePrecision) {
-  // Steps of 7 s, 0.11666667 min, added up in single precision: the 4th sample falls at
-  // 0.34999999 and the 10th at 1.04999995, written 0.3 and 1.0, where the exact times 0.35 and
-  // 1.05 would give 0.4 and 1.1.
-  Hold(14, 70, 0, Samples(10, {0, 0}));
+  // Steps of 5 s, 1/12 min, added up in single precision. The 4th sample falls exactly on 0.25,
+  // a half, written 0.3; the 10th on 0.74999994, written 0.7, where the exact time 0.75 (or
+  // 9 steps multiplied out) would give 0.8.
+  Hold(14, 60, 0, Samples(12, {0, 0}));
   std::string expected = "Alfentanil  mcg/cc\r\n" + kHeading;
-  for (const char* t : {"0.0", "0.1", "0.2", "0.3", "0.5", "0.6", "0.7", "0.8", "0.9", "1.0"})
+  for (const char* t :
+       {"0.0", "0.1", "0.2", "0.3", "0.3", "0.4", "0.5", "0.6", "0.7", "0.7", "0.8", "0.9"})
     expected += Row(t, "0.0000", "0.0000");
   EXPECT_EQ(Table(14), expected);
 }
@@ -112,9 +114,8 @@ TEST_F(TableTest, WideNumbersWidenTheLine) {
   Hold(11, 600, 0, {{1e20f, -1e15f}, {0, 0}});
   const std::string table = Table(11);
   const std::size_t first = std::string("Propofol  mg/cc\r\n").size() + kHeading.size();
-  EXPECT_EQ(table.substr(first),
-            "       0.0100000002004087734272.00-999999986991104.0000\r\n" +
-                Row("5.0", "0.0000", "0.0000"));
+  EXPECT_EQ(table.substr(first), "       0.0100000002004087734272.00-999999986991104.0000\r\n" +
+                                     Row("5.0", "0.0000", "0.0000"));
 }
 
 TEST_F(TableTest, ReplacesAnExistingFile) {

@@ -48,7 +48,7 @@ std::vector<std::vector<Event>> EventsPerSample(const vsexport::Timeline& timeli
   for (const vsexport::SampleNode* s = timeline.firstSample; s != nullptr; s = s->next) {
     all.emplace_back();
     for (const vsexport::EventNode* e = s->firstEvent; e != nullptr; e = e->next) {
-      all.back().push_back({e->type, e->subtype, e->text});
+      all.back().push_back({e->type, e->subtype, std::string(e->text.begin(), e->text.end())});
       if (e->next == nullptr) {
         EXPECT_EQ(e, s->lastEvent);
       }
@@ -194,6 +194,7 @@ TEST_F(RecorderStreamTest, ReleaseEmptiesBothTimelines) {
   EXPECT_EQ(workingTimeline.lastSample, nullptr);
   EXPECT_EQ(loadedTimeline.firstSample, nullptr);
   EXPECT_EQ(loadedTimeline.lastSample, nullptr);
+  EXPECT_EQ(vsexport::nodestore::BlockBytes(), 0u);  // every node given back
 
   // A read starts from an empty working timeline, and replaces a loaded one left standing.
   Records(Sample(5));

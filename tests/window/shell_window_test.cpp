@@ -102,12 +102,8 @@ TEST_P(ShellWindowTest, ClosingTheWindowEndsLikeExitProgram) {
   WriteFile(dir.path() / "tsyn.txt", "scratch");
   RunningProgram program(GetParam(), dir.path().string());
   ASSERT_TRUE(program.HasWindow());
-  program.Key("ctrl+w");  // ignored in the main loop; the close comes from the window below
-  Shell("xdotool search --name '^" + std::filesystem::path(ProgramPath(GetParam())).filename().string() +
-        "$' windowclose 2>/dev/null || true");
-  const int code = program.WaitForExit(10);
-  if (code == -1) GTEST_SKIP() << "this xdotool cannot close a window";
-  EXPECT_EQ(code, 0);
+  program.CloseWindow();
+  EXPECT_EQ(program.WaitForExit(10), 0);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "tsyn.txt"));
 }
 

@@ -1,5 +1,6 @@
 #include "tests/window/window_harness.hpp"
 
+#include <X11/Xlib.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,6 +96,21 @@ void RunningProgram::Type(const std::string& text) {
   Shell("xdotool windowfocus --sync " + window_ + " 2>/dev/null; xdotool type --delay 30 '" +
         text + "'");
   Settle(200);
+}
+
+void RunningProgram::CloseWindow() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = std::stoul(window_);
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+  XFlush(display);
+  XCloseDisplay(display);
 }
 
 bool RunningProgram::Capture(PngImage& image) {

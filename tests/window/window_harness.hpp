@@ -21,6 +21,8 @@ class RunningProgram {
   void Click(int x, int y);
   void Key(const std::string& keysym);
   void Type(const std::string& text);
+  // Asks the window to close, as a window manager's close button does.
+  void CloseWindow();
   // Presses F12 and reads the capture it writes; false when none appears.
   bool Capture(PngImage& image);
   // Waits for the program to end; gives its exit code, or -1 after the timeout.

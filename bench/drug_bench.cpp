@@ -1,0 +1,85 @@
+// Plotting a drug and writing its concentration table, for a series of 8,191 samples (the most
+// the old 16-bit buffer held) and one of 100,000. The series is a two-hour wash-in and
+// wash-out of an inhaled agent, so that both the display factor and all three kinds of
+// decimals are exercised.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "drugview/concentration_plot.hpp"
+#include "drugview/concentration_table.hpp"
+#include "drugview/drug_file.hpp"
+#include "drugview/drugdata_program.hpp"
+#include "platform/files.hpp"
+#include "shell/colours.hpp"
+#include "shell/frame.hpp"
+#include "tests/support/scenario.hpp"
+#include "tools/recording_files.hpp"
+
+namespace {
+
+constexpr int kDrug = 1;  // Enflurane
+constexpr std::int32_t kLength = 7200;
+
+struct HeldSeries {
+  testsupport::WorkDir dir;
+  std::string image;
+  platform::ByteFile file;
+
+  explicit HeldSeries(int count, bool absurd = false) {
+    testsupport::ResetHost();
+    shell::ComputeColourScheme();
+    shell::UseProgram(drugview::DrugDataProgram());
+    std::vector<std::pair<float, float>> series(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      const double t = 2.0 * i / count;  // 0..2 hours
+      const double plasma = t < 1 ? 0.03 * (1 - std::exp(-4 * t)) : 0.03 * std::exp(-3 * (t - 1));
+      series[static_cast<std::size_t>(i)] = {static_cast<float>(plasma),
+                                             static_cast<float>(plasma * 0.9)};
+      // Every segment from one end of the 16-bit range to the other, across the screen.
+      if (absurd)
+        series[static_cast<std::size_t>(i)] = {i % 2 ? 0.03f : -3e30f, i % 2 ? 3e30f : -3e30f};
+    }
+    image = samples::DrugFileBytes(kLength, {{kDrug, 0, series}});
+    drugview::ClearDrugIndex();
+    file.OpenMemory(image);
+    drugview::ReadDrugIndexFrom(file);
+    drugview::LoadDrugSeriesFrom(file, kDrug);
+  }
+  ~HeldSeries() { drugview::ClearDrugIndex(); }
+};
+
+void PlotDrug(benchmark::State& state) {
+  HeldSeries held(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    drugview::PlotDrug(kDrug);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(PlotDrug)->Arg(8191)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The worst a file can ask of the plot: a series that zigzags between values far beyond the
+// axis, so that every segment is a line of about 65,000 pixels, nearly all off the screen.
+void PlotDrugFarOffScreen(benchmark::State& state) {
+  HeldSeries held(static_cast<int>(state.range(0)), true);
+  for (auto _ : state) {
+    drugview::PlotDrug(kDrug);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(PlotDrugFarOffScreen)->Arg(8191)->Unit(benchmark::kMillisecond);
+
+void WriteConcentrationTable(benchmark::State& state) {
+  HeldSeries held(static_cast<int>(state.range(0)));
+  for (auto _ : state) drugview::WriteConcentrationTable("table.txt", kDrug);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.counters["bytes"] =
+      static_cast<double>(std::filesystem::file_size(held.dir.path() / "table.txt"));
+}
+BENCHMARK(WriteConcentrationTable)->Arg(8191)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
