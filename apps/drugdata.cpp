@@ -2,4 +2,6 @@
 #include "drugview/drugdata_program.hpp"
 #include "shell/frame.hpp"
 
-int main() { return shell::RunProgram(drugview::DrugDataProgram()); }
+int main() {
+  return shell::RunProgram(drugview::DrugDataProgram());
+}

@@ -2,4 +2,6 @@
 #include "shell/frame.hpp"
 #include "vsexport/vsdata_program.hpp"
 
-int main() { return shell::RunProgram(vsexport::VsDataProgram()); }
+int main() {
+  return shell::RunProgram(vsexport::VsDataProgram());
+}

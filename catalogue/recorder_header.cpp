@@ -26,9 +26,9 @@ bool DecodeHeader(std::string_view bytes, RecorderHeader& header) {
 
 std::string IncidentName(std::uint8_t code) {
   static const std::array<const char*, 14> names = {
-      "None",     "",           "Anaphylaxis", "ST Seg.",       "Arrest",
-      "Circuit",  "Vaporizor",  "Airway",      "Esophageal",    "Obstructed",
-      "Endobronchial", "Bronchospasm", "Extubation", "M.H."};
+      "None",       "",       "Anaphylaxis", "ST Seg.",    "Arrest",        "Circuit",
+      "Vaporizor",  "Airway", "Esophageal",  "Obstructed", "Endobronchial", "Bronchospasm",
+      "Extubation", "M.H."};
   if (code < names.size() && code != 1) return names[code];
   return "Code " + std::to_string(code);
 }

@@ -18,7 +18,9 @@ namespace {
 constexpr std::size_t kMaxLoadedName = 64;
 constexpr int kLines = 18;
 
-std::string NumberText(std::uint16_t n) { return std::to_string(n).substr(0, 4); }
+std::string NumberText(std::uint16_t n) {
+  return std::to_string(n).substr(0, 4);
+}
 
 bool RecordingLine(int row, bool& loaded) {
   const RecordingEntry* entry = EntryAt(static_cast<std::int16_t>(row - 1));

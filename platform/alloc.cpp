@@ -16,6 +16,8 @@ void FailAllocationsFrom(long n) {
   failFrom = n;
 }
 
-long AllocationCalls() { return calls; }
+long AllocationCalls() {
+  return calls;
+}
 
 }  // namespace platform

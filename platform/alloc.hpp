@@ -7,7 +7,7 @@
 
 namespace platform {
 
-bool AllocationAllowed();  // counts the call; false once the failure point is reached
+bool AllocationAllowed();          // counts the call; false once the failure point is reached
 void FailAllocationsFrom(long n);  // 1 = the next call fails; 0 = never fail
 long AllocationCalls();
 

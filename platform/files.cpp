@@ -12,7 +12,9 @@
 namespace platform {
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -126,7 +128,8 @@ std::vector<FoundFile> FindFiles(std::string_view dosPattern) {
       // A dangling link still names an entry; it fails later, when it is opened.
       st = {};
     }
-    entries.push_back({static_cast<std::int64_t>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec,
+    entries.push_back({static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                       st.st_mtim.tv_nsec,
                        {name, S_ISDIR(st.st_mode)}});
   }
   closedir(d);
@@ -148,7 +151,9 @@ void DeleteFile(std::string_view dosPath) {
   if (FileExists(dosPath)) unlink(HostPath(dosPath).c_str());
 }
 
-ByteFile::~ByteFile() { Close(); }
+ByteFile::~ByteFile() {
+  Close();
+}
 
 bool ByteFile::Open(std::string_view dosPath) {
   Close();
@@ -214,7 +219,9 @@ std::size_t ByteFile::Read(void* buffer, std::size_t count) {
   return got;
 }
 
-TextFile::~TextFile() { Close(); }
+TextFile::~TextFile() {
+  Close();
+}
 
 bool TextFile::Create(const std::string& hostPath) {
   Close();

@@ -40,7 +40,7 @@ class ByteFile {
 
   std::int64_t Size();
   std::int64_t Position() const { return position_; }
-  void Seek(std::int64_t position);  // positions before 0 become 0
+  void Seek(std::int64_t position);                   // positions before 0 become 0
   std::size_t Read(void* buffer, std::size_t count);  // the count actually read
   bool Eof() { return position_ >= Size(); }
 

@@ -67,20 +67,36 @@ void DrawLine(int x1, int y1, int x2, int y2, LineStyle style) {
   }
 }
 
-int DefaultWidth(std::string_view text) { return static_cast<int>(text.size()) * 8 * state.size; }
-int DefaultHeight() { return 8 * state.size; }
+int DefaultWidth(std::string_view text) {
+  return static_cast<int>(text.size()) * 8 * state.size;
+}
+int DefaultHeight() {
+  return 8 * state.size;
+}
 
 // Left edge and top row of a text box of the given size under the current justification.
 void PlaceBox(int x, int y, int width, int height, int& left, int& top) {
   switch (state.hjust) {
-    case HJust::Left: left = x; break;
-    case HJust::Centre: left = x - width / 2; break;
-    case HJust::Right: left = x - width; break;
+    case HJust::Left:
+      left = x;
+      break;
+    case HJust::Centre:
+      left = x - width / 2;
+      break;
+    case HJust::Right:
+      left = x - width;
+      break;
   }
   switch (state.vjust) {
-    case VJust::Bottom: top = y - height + 1; break;
-    case VJust::Centre: top = y - height / 2; break;
-    case VJust::Top: top = y; break;
+    case VJust::Bottom:
+      top = y - height + 1;
+      break;
+    case VJust::Centre:
+      top = y - height / 2;
+      break;
+    case VJust::Top:
+      top = y;
+      break;
   }
 }
 
@@ -114,20 +130,34 @@ void DrawSmallText(int x, int y, std::string_view text) {
 
 }  // namespace
 
-Screen& TheScreen() { return screen; }
+Screen& TheScreen() {
+  return screen;
+}
 
 std::uint8_t GetPixel(int x, int y) {
   return OnScreen(x, y) ? screen.pixels[static_cast<std::size_t>(y) * kScreenWidth + x] : 0;
 }
 
-void PutPixel(int x, int y, int colour) { Plot(x, y, colour); }
+void PutPixel(int x, int y, int colour) {
+  Plot(x, y, colour);
+}
 
-void ResetGraphicsState() { state = DrawingState{}; }
+void ResetGraphicsState() {
+  state = DrawingState{};
+}
 
-void SetColour(int colour) { state.colour = colour & 15; }
-int GetColour() { return state.colour; }
-void SetFillColour(int colour) { state.fillColour = colour & 15; }
-void SetBackgroundColour(int colour) { state.background = colour & 15; }
+void SetColour(int colour) {
+  state.colour = colour & 15;
+}
+int GetColour() {
+  return state.colour;
+}
+void SetFillColour(int colour) {
+  state.fillColour = colour & 15;
+}
+void SetBackgroundColour(int colour) {
+  state.background = colour & 15;
+}
 
 void ClearDevice() {
   for (int y = 0; y < kScreenHeight; ++y)
@@ -136,14 +166,18 @@ void ClearDevice() {
   state.penY = 0;
 }
 
-void SetLineStyle(LineStyle style) { state.lineStyle = style; }
+void SetLineStyle(LineStyle style) {
+  state.lineStyle = style;
+}
 
 void SetTextStyle(Font font, int size) {
   state.font = font;
   state.size = size < 1 ? 1 : size;
 }
 
-Font CurrentFont() { return state.font; }
+Font CurrentFont() {
+  return state.font;
+}
 
 void SetTextJustify(HJust h, VJust v) {
   state.hjust = h;
@@ -165,7 +199,9 @@ void Rectangle(int left, int top, int right, int bottom) {
   DrawLine(left, bottom, left, top, state.lineStyle);
 }
 
-void Line(int x1, int y1, int x2, int y2) { DrawLine(x1, y1, x2, y2, state.lineStyle); }
+void Line(int x1, int y1, int x2, int y2) {
+  DrawLine(x1, y1, x2, y2, state.lineStyle);
+}
 
 void MoveTo(int x, int y) {
   state.penX = x;

@@ -10,9 +10,15 @@ int visibleCount = -1;
 void PointerShow() {
   if (visibleCount < 0) ++visibleCount;
 }
-void PointerHide() { --visibleCount; }
-bool PointerVisible() { return visibleCount == 0; }
+void PointerHide() {
+  --visibleCount;
+}
+bool PointerVisible() {
+  return visibleCount == 0;
+}
 
-void ResetPointerCount() { visibleCount = -1; }
+void ResetPointerCount() {
+  visibleCount = -1;
+}
 
 }  // namespace platform

@@ -42,11 +42,17 @@ bool TextReader::Fill() {
   return length_ > 0;
 }
 
-bool TextReader::Eof() { return !Fill() || buffer_[next_] == kEndOfFile; }
+bool TextReader::Eof() {
+  return !Fill() || buffer_[next_] == kEndOfFile;
+}
 
-char TextReader::Peek() { return Eof() ? kEndOfFile : buffer_[next_]; }
+char TextReader::Peek() {
+  return Eof() ? kEndOfFile : buffer_[next_];
+}
 
-char TextReader::Get() { return Eof() ? kEndOfFile : buffer_[next_++]; }
+char TextReader::Get() {
+  return Eof() ? kEndOfFile : buffer_[next_++];
+}
 
 std::string ReadWord(TextReader& reader) {
   while (!reader.Eof() && reader.Peek() == ' ') reader.Get();

@@ -19,7 +19,9 @@ struct BoxRect {
 };
 
 // Message boxes are centred on x 320, 41 pixels high, with their text 5 pixels inside.
-BoxRect MessageBoxRect(int w) { return {315 - w / 2, 150, w / 2 + 325, 190}; }
+BoxRect MessageBoxRect(int w) {
+  return {315 - w / 2, 150, w / 2 + 325, 190};
+}
 
 // Takes a buffer and saves the rectangle into it. Without memory nothing is saved, and
 // RestoreArea then leaves the screen as it is rather than copy from a missing buffer.

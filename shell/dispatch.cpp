@@ -21,14 +21,23 @@ void DispatchCommand(const PointerEvent& event) {
   if (event.region >= kRegionCount || !regions[event.region].active) return;
   const Program& p = TheProgram();
   switch (event.region) {
-    case kMainPanel: MainPanelCommand(event); break;
-    case kListPanel: Call(p.listCommand, event); break;
+    case kMainPanel:
+      MainPanelCommand(event);
+      break;
+    case kListPanel:
+      Call(p.listCommand, event);
+      break;
     case kOptionsPanel:
       if (event.row == 1 || p.optionsAnyRow) Call(p.optionsCommand, event);
       break;
-    case kRecordingPanel: Call(p.loadRecording, event); break;
-    case kFileOptionsPanel: FileOptionsCommand(event); break;
-    default: break;
+    case kRecordingPanel:
+      Call(p.loadRecording, event);
+      break;
+    case kFileOptionsPanel:
+      FileOptionsCommand(event);
+      break;
+    default:
+      break;
   }
 }
 
@@ -50,7 +59,9 @@ void MainPanelCommand(const PointerEvent& event) {
       Call(p.showList);
       ShowPointer();
       break;
-    default: quitRequested = true; break;
+    default:
+      quitRequested = true;
+      break;
   }
 }
 

@@ -23,7 +23,9 @@ Program program;
 
 // The window was closed: end as Exit Program does, from wherever the program is.
 struct WindowClosed {};
-[[noreturn]] void OnWindowClosed() { throw WindowClosed{}; }
+[[noreturn]] void OnWindowClosed() {
+  throw WindowClosed{};
+}
 
 void Call(Action action) {
   if (action != nullptr) action();
@@ -71,7 +73,9 @@ bool TryStartGraphics(bool report) {
 
 }  // namespace
 
-const Program& TheProgram() { return program; }
+const Program& TheProgram() {
+  return program;
+}
 
 void UseProgram(const Program& p) {
   program = p;
@@ -79,7 +83,9 @@ void UseProgram(const Program& p) {
   ResetMenuItems();
 }
 
-void EndProgram(int code) { throw ProgramEnd{code}; }
+void EndProgram(int code) {
+  throw ProgramEnd{code};
+}
 
 void WriteTextLine(std::string_view line) {
   std::cout << line << '\n' << std::flush;

@@ -27,7 +27,8 @@ ItemLook LookOf(std::uint8_t region, std::int16_t column, std::int16_t row) {
   const int titledBaseline = r.top + r.titleHeight + 14 * row + 1;
   switch (region) {
     case kMainPanel:
-      return {r.left + 1, r.right - 1, titledBaseline, mainItems[static_cast<std::size_t>(row)].text};
+      return {r.left + 1, r.right - 1, titledBaseline,
+              mainItems[static_cast<std::size_t>(row)].text};
     case kListPanel: {
       bool selected = false;
       p.listCell(column, row, selected);
@@ -87,12 +88,14 @@ bool IsItem(std::uint8_t region, std::int16_t column, std::int16_t row) {
   if (region >= kRegionCount || !regions[region].active) return false;
   const Program& p = TheProgram();
   switch (region) {
-    case kMainPanel: return row >= 1 && row <= 3 && mainItems[static_cast<std::size_t>(row)].enabled;
+    case kMainPanel:
+      return row >= 1 && row <= 3 && mainItems[static_cast<std::size_t>(row)].enabled;
     case kListPanel: {
       bool selected = false;
       return p.listCell != nullptr && p.listCell(column, row, selected);
     }
-    case kOptionsPanel: return row == 1 && optionsItems[1].enabled;
+    case kOptionsPanel:
+      return row == 1 && optionsItems[1].enabled;
     case kRecordingPanel: {
       bool loaded = false;
       return column == 1 && row >= 1 && row <= 18 && p.recordingLine != nullptr &&
@@ -100,7 +103,8 @@ bool IsItem(std::uint8_t region, std::int16_t column, std::int16_t row) {
     }
     case kFileOptionsPanel:
       return row >= 1 && row <= 2 && fileOptionsItems[static_cast<std::size_t>(row)].enabled;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -134,7 +138,9 @@ void DrawMainPanel() {
   DrawTitledPanel({kMainPanel, TheProgram().mainTitleOffset, 3}, TheProgram().mainTitle);
 }
 
-void DrawOptionsPanel() { DrawTitledPanel({kOptionsPanel, 48, 1}, " Options "); }
+void DrawOptionsPanel() {
+  DrawTitledPanel({kOptionsPanel, 48, 1}, " Options ");
+}
 
 void DrawFileOptionsPanel() {
   DrawTitledPanel({kFileOptionsPanel, 60, 2}, " File Options");

@@ -119,7 +119,6 @@ class BigNat {
   std::vector<std::uint32_t> limbs_;
 };
 
-
 __extension__ typedef unsigned __int128 Wide;
 
 constexpr std::uint64_t kPowersOfTen[20] = {1ull,
@@ -202,7 +201,9 @@ void AppendPadded(std::string& out, char (&room)[N], char* text, int width) {
   out.append(text, static_cast<std::size_t>(room + N - text));
 }
 
-int ClampDecimals(int decimals) { return decimals < 0 ? 0 : decimals > 20 ? 20 : decimals; }
+int ClampDecimals(int decimals) {
+  return decimals < 0 ? 0 : decimals > 20 ? 20 : decimals;
+}
 
 }  // namespace
 

@@ -21,7 +21,8 @@ RegionGrid MakeGrid(std::initializer_list<int> columns, int firstRow, int rowCou
   RegionGrid g{};
   int i = 0;
   for (int c : columns) g.columnBounds[i++] = static_cast<std::int16_t>(c);
-  for (int r = 0; r < rowCount; ++r) g.rowBounds[r] = static_cast<std::int16_t>(firstRow + r * step);
+  for (int r = 0; r < rowCount; ++r)
+    g.rowBounds[r] = static_cast<std::int16_t>(firstRow + r * step);
   return g;
 }
 
@@ -88,8 +89,12 @@ void FindCell(std::uint8_t region, std::int16_t x, std::int16_t y, std::int16_t&
 void CallPointerDriver(std::uint16_t& function, std::uint16_t& a, std::uint16_t& b,
                        std::uint16_t& c) {
   switch (function) {
-    case 1: platform::PointerShow(); break;
-    case 2: platform::PointerHide(); break;
+    case 1:
+      platform::PointerShow();
+      break;
+    case 2:
+      platform::PointerHide();
+      break;
     case 3: {
       const platform::PointerState s = platform::PointerRead();
       a = static_cast<std::uint16_t>(s.buttons);
@@ -97,7 +102,8 @@ void CallPointerDriver(std::uint16_t& function, std::uint16_t& a, std::uint16_t&
       c = static_cast<std::uint16_t>(s.y);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 

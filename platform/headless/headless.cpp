@@ -43,7 +43,9 @@ void TakeLeadingKeys() {
 
 }  // namespace
 
-int DetectGraphics() { return hs.displayAvailable ? kDriverVga : kDriverNone; }
+int DetectGraphics() {
+  return hs.displayAvailable ? kDriverVga : kDriverNone;
+}
 
 int InitGraphics(const std::string&) {
   if (hs.initError != 0) return hs.initError;
@@ -52,9 +54,15 @@ int InitGraphics(const std::string&) {
   return 0;
 }
 
-std::string GraphicsErrorText(int) { return hs.initErrorText; }
-bool GraphicsActive() { return hs.graphicsOn; }
-void CloseGraphics() { hs.graphicsOn = false; }
+std::string GraphicsErrorText(int) {
+  return hs.initErrorText;
+}
+bool GraphicsActive() {
+  return hs.graphicsOn;
+}
+void CloseGraphics() {
+  hs.graphicsOn = false;
+}
 
 PointerState PointerRead() {
   ++hs.polls;
@@ -107,7 +115,9 @@ void Delay(int milliseconds) {
   hs.delayTotal += milliseconds;
 }
 
-void SetCloseHandler(CloseHandler handler) { hs.closeHandler = handler; }
+void SetCloseHandler(CloseHandler handler) {
+  hs.closeHandler = handler;
+}
 
 namespace headless {
 
@@ -162,12 +172,22 @@ void Type(std::string_view text) {
   for (char c : text) Key(static_cast<unsigned char>(c));
 }
 
-std::size_t StepsLeft() { return hs.script.size(); }
-long DelayTotal() { return hs.delayTotal; }
-int PollCount() { return hs.polls; }
+std::size_t StepsLeft() {
+  return hs.script.size();
+}
+long DelayTotal() {
+  return hs.delayTotal;
+}
+int PollCount() {
+  return hs.polls;
+}
 
-void OnKeyRead(std::function<void()> hook) { hs.keyHook = std::move(hook); }
-void OnDelay(std::function<void(int)> hook) { hs.delayHook = std::move(hook); }
+void OnKeyRead(std::function<void()> hook) {
+  hs.keyHook = std::move(hook);
+}
+void OnDelay(std::function<void(int)> hook) {
+  hs.delayHook = std::move(hook);
+}
 
 bool SavePng(const std::string& path) {
   return WritePng(path, TheScreen().pixels.data(), kScreenWidth, kScreenHeight, Palette());

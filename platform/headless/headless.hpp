@@ -14,7 +14,7 @@ namespace platform::headless {
 struct Step {
   bool isKey = false;
   PointerState pointer;
-  int key = 0;  // a character code, or 0x100 + code for an extended key
+  int key = 0;                  // a character code, or 0x100 + code for an extended key
   std::function<void()> check;  // when set, run when the program reaches this step
 };
 

@@ -120,17 +120,28 @@ int ButtonBits(Uint32 mask) {
 
 int ExtendedCode(SDL_Keycode key) {
   switch (key) {
-    case SDLK_UP: return 72;
-    case SDLK_DOWN: return 80;
-    case SDLK_LEFT: return 75;
-    case SDLK_RIGHT: return 77;
-    case SDLK_HOME: return 71;
-    case SDLK_END: return 79;
-    case SDLK_PAGEUP: return 73;
-    case SDLK_PAGEDOWN: return 81;
-    case SDLK_INSERT: return 82;
-    case SDLK_DELETE: return 83;
-    default: break;
+    case SDLK_UP:
+      return 72;
+    case SDLK_DOWN:
+      return 80;
+    case SDLK_LEFT:
+      return 75;
+    case SDLK_RIGHT:
+      return 77;
+    case SDLK_HOME:
+      return 71;
+    case SDLK_END:
+      return 79;
+    case SDLK_PAGEUP:
+      return 73;
+    case SDLK_PAGEDOWN:
+      return 81;
+    case SDLK_INSERT:
+      return 82;
+    case SDLK_DELETE:
+      return 83;
+    default:
+      break;
   }
   if (key >= SDLK_F1 && key <= SDLK_F10) return 59 + static_cast<int>(key - SDLK_F1);
   if (key == SDLK_F11) return 133;
@@ -152,11 +163,20 @@ void HandleKeyDown(const SDL_KeyboardEvent& k) {
   }
   switch (key) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: PushKey(13); return;
-    case SDLK_BACKSPACE: PushKey(8); return;
-    case SDLK_ESCAPE: PushKey(27); return;
-    case SDLK_TAB: PushKey(9); return;
-    default: break;
+    case SDLK_KP_ENTER:
+      PushKey(13);
+      return;
+    case SDLK_BACKSPACE:
+      PushKey(8);
+      return;
+    case SDLK_ESCAPE:
+      PushKey(27);
+      return;
+    case SDLK_TAB:
+      PushKey(9);
+      return;
+    default:
+      break;
   }
   const int extended = ExtendedCode(key);
   if (extended >= 0) {
@@ -164,7 +184,8 @@ void HandleKeyDown(const SDL_KeyboardEvent& k) {
     return;
   }
   // Control letters give their control codes; ordinary characters arrive as text input.
-  if ((mod & KMOD_CTRL) && key >= SDLK_a && key <= SDLK_z) PushKey(1 + static_cast<int>(key - SDLK_a));
+  if ((mod & KMOD_CTRL) && key >= SDLK_a && key <= SDLK_z)
+    PushKey(1 + static_cast<int>(key - SDLK_a));
 }
 
 void HandleText(const char* utf8) {
@@ -206,10 +227,10 @@ void Handle(const SDL_Event& e) {
       // The button state is tracked from the events themselves: SDL's own state may already be
       // ahead of the event being handled.
       MovePointer(e.button.x, e.button.y);
-      const int bit = e.button.button == SDL_BUTTON_LEFT    ? 1
-                      : e.button.button == SDL_BUTTON_RIGHT ? 2
+      const int bit = e.button.button == SDL_BUTTON_LEFT     ? 1
+                      : e.button.button == SDL_BUTTON_RIGHT  ? 2
                       : e.button.button == SDL_BUTTON_MIDDLE ? 4
-                                                            : 0;
+                                                             : 0;
       if (e.type == SDL_MOUSEBUTTONDOWN)
         w.pointer.buttons |= bit;
       else
@@ -217,12 +238,21 @@ void Handle(const SDL_Event& e) {
       w.stateReported = false;
       break;
     }
-    case SDL_KEYDOWN: HandleKeyDown(e.key); break;
-    case SDL_TEXTINPUT: HandleText(e.text.text); break;
-    case SDL_WINDOWEVENT: w.needsPresent = true; break;
+    case SDL_KEYDOWN:
+      HandleKeyDown(e.key);
+      break;
+    case SDL_TEXTINPUT:
+      HandleText(e.text.text);
+      break;
+    case SDL_WINDOWEVENT:
+      w.needsPresent = true;
+      break;
     case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET: w.needsPresent = true; break;
-    default: break;
+    case SDL_RENDER_DEVICE_RESET:
+      w.needsPresent = true;
+      break;
+    default:
+      break;
   }
 }
 
@@ -311,8 +341,12 @@ int InitGraphics(const std::string& windowTitle) {
   return 0;
 }
 
-std::string GraphicsErrorText(int) { return w.lastError; }
-bool GraphicsActive() { return w.on; }
+std::string GraphicsErrorText(int) {
+  return w.lastError;
+}
+bool GraphicsActive() {
+  return w.on;
+}
 
 void CloseGraphics() {
   if (!w.on) return;
@@ -388,6 +422,8 @@ void Delay(int milliseconds) {
   Present();
 }
 
-void SetCloseHandler(CloseHandler handler) { w.closeHandler = handler; }
+void SetCloseHandler(CloseHandler handler) {
+  w.closeHandler = handler;
+}
 
 }  // namespace platform

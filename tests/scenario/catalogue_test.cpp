@@ -149,7 +149,7 @@ TEST_F(CatalogueTest, LoadingShowsTheWaitBoxAndOffersTheSecondItem) {
       EXPECT_TRUE(shell::mainItems[2].enabled);
       EXPECT_FALSE(shell::regions[shell::kRecordingPanel].active);
       EXPECT_FALSE(shell::regions[shell::kFileOptionsPanel].active);
-      EXPECT_EQ(Pixel(300, 170), 7);  // the wait box is gone
+      EXPECT_EQ(Pixel(300, 170), 7);                    // the wait box is gone
       EXPECT_GT(CountColour(11, 63, 129, 69, 15), 20);  // second item now drawn
     });
     hl::Poll(300, 330);

@@ -60,8 +60,16 @@ void CheckMainScreen() {
   EXPECT_EQ(Pixel(9, 20), 7);
   EXPECT_EQ(Pixel(131, 90), 7);
   EXPECT_EQ(Pixel(20, 25), 1);
-  for (auto [x, y] : {std::pair{10, 20}, {130, 20}, {10, 41}, {130, 41}, {70, 20}, {70, 41},
-                      {70, 42}, {10, 60}, {130, 60}, {70, 90}})
+  for (auto [x, y] : {std::pair{10, 20},
+                      {130, 20},
+                      {10, 41},
+                      {130, 41},
+                      {70, 20},
+                      {70, 41},
+                      {70, 42},
+                      {10, 60},
+                      {130, 60},
+                      {70, 90}})
     EXPECT_EQ(Pixel(x, y), 15) << x << "," << y;
   // Title "Drug Data" from x 32 on baseline 37, in yellow, and nothing of it outside.
   EXPECT_GT(CountColour(32, 30, 103, 36, 14), 20);
@@ -125,9 +133,9 @@ TEST_F(ShellTest, DispatchByRegionAndRow) {
     ++recordingPanelDraws;
     shell::regions[shell::kListPanel].active = true;  // stand-in panels to press on
   };
-  hl::Click(60, 30);   // main title bar: nothing
-  hl::Click(60, 66);   // row 2 before loading: nothing
-  hl::Click(60, 52);   // Load File: recording panel and file options panel
+  hl::Click(60, 30);    // main title bar: nothing
+  hl::Click(60, 66);    // row 2 before loading: nothing
+  hl::Click(60, 52);    // Load File: recording panel and file options panel
   hl::Click(300, 100);  // the list stand-in
   hl::Click(300, 330);  // outside every panel
   hl::Check([] {

@@ -61,10 +61,16 @@ void ResetHost() {
   platform::TheScreen().pixels.fill(0);
 }
 
-int RunDrugData() { return shell::RunProgram(drugview::DrugDataProgram()); }
-int RunVsData() { return shell::RunProgram(vsexport::VsDataProgram()); }
+int RunDrugData() {
+  return shell::RunProgram(drugview::DrugDataProgram());
+}
+int RunVsData() {
+  return shell::RunProgram(vsexport::VsDataProgram());
+}
 
-std::uint8_t Pixel(int x, int y) { return platform::GetPixel(x, y); }
+std::uint8_t Pixel(int x, int y) {
+  return platform::GetPixel(x, y);
+}
 
 int CountColour(int left, int top, int right, int bottom, int colour) {
   int n = 0;
@@ -91,8 +97,8 @@ std::string ScreenDiff(const std::string& a, const std::string& b) {
   }
   if (differing == 0) return "";
   return std::to_string(differing) + " pixels differ, the first at (" +
-         std::to_string(first % 640) + ", " + std::to_string(first / 640) + "): " +
-         std::to_string(static_cast<unsigned char>(a[first])) + " vs " +
+         std::to_string(first % 640) + ", " + std::to_string(first / 640) +
+         "): " + std::to_string(static_cast<unsigned char>(a[first])) + " vs " +
          std::to_string(static_cast<unsigned char>(b[first]));
 }
 

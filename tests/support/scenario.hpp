@@ -46,17 +46,31 @@ std::string ScreenCopy();
 std::string ScreenDiff(const std::string& a, const std::string& b);
 
 // Script helpers: a click with the pointer at (x, y), then the pointer left there.
-inline void ClickAt(int x, int y) { platform::headless::Click(x, y); }
+inline void ClickAt(int x, int y) {
+  platform::headless::Click(x, y);
+}
 
 // Where the main loop's commands are on screen.
 constexpr int kMainRowY[4] = {0, 52, 66, 80};  // a y inside main panel rows 1..3
-inline void ClickMain(int row) { ClickAt(60, kMainRowY[row]); }
-inline void ClickRecording(int line) { ClickAt(153, 44 + 14 * (line - 1)); }  // line 1..18
-inline void ClickNextPage() { ClickAt(60, 278); }
-inline void ClickPreviousPage() { ClickAt(60, 292); }
-inline void ClickOutputData() { ClickAt(60, 222); }
+inline void ClickMain(int row) {
+  ClickAt(60, kMainRowY[row]);
+}
+inline void ClickRecording(int line) {
+  ClickAt(153, 44 + 14 * (line - 1));
+}  // line 1..18
+inline void ClickNextPage() {
+  ClickAt(60, 278);
+}
+inline void ClickPreviousPage() {
+  ClickAt(60, 292);
+}
+inline void ClickOutputData() {
+  ClickAt(60, 222);
+}
 // The check square of list cell (column 1 or 3, row 1..15).
-inline void ClickListCell(int column, int row) { ClickAt(column == 1 ? 153 : 437, 48 + 12 * (row - 1)); }
+inline void ClickListCell(int column, int row) {
+  ClickAt(column == 1 ? 153 : 437, 48 + 12 * (row - 1));
+}
 void TypeLine(std::string_view text);  // the text and Enter
 
 }  // namespace testsupport

@@ -1,8 +1,9 @@
+#include "shell/config.hpp"
+
 #include <gtest/gtest.h>
 
 #include "platform/files.hpp"
 #include "shell/colours.hpp"
-#include "shell/config.hpp"
 
 namespace {
 
@@ -54,7 +55,8 @@ TEST(Config, WordsAreCutAt255AndReadingEndsOnAnyBytes) {
   EXPECT_EQ(shell::ReadWord(reader), "MONITOR ");
 
   std::string binary;
-  for (int i = 0; i < 5000; ++i) binary += static_cast<char>((i * 37) % 256 == 26 ? 27 : (i * 37) % 256);
+  for (int i = 0; i < 5000; ++i)
+    binary += static_cast<char>((i * 37) % 256 == 26 ? 27 : (i * 37) % 256);
   shell::blackAndWhite = false;
   file.OpenMemory(binary);
   shell::ReadSettings(file);  // must return

@@ -1,3 +1,5 @@
+#include "shell/dialogs.hpp"
+
 #include <gtest/gtest.h>
 
 #include "drugview/drugdata_program.hpp"
@@ -5,7 +7,6 @@
 #include "platform/graphics.hpp"
 #include "platform/headless/headless.hpp"
 #include "shell/colours.hpp"
-#include "shell/dialogs.hpp"
 #include "shell/frame.hpp"
 #include "tests/support/scenario.hpp"
 
@@ -135,7 +136,9 @@ TEST_F(DialogsTest, AskTextBoxLayout) {
   hl::Key(13);
   shell::AskText("Enter output file name for ascii data");
   hl::OnKeyRead(nullptr);
-  auto at = [&](int x, int y) { return static_cast<int>(static_cast<unsigned char>(during[y * 640 + x])); };
+  auto at = [&](int x, int y) {
+    return static_cast<int>(static_cast<unsigned char>(during[y * 640 + x]));
+  };
   EXPECT_EQ(at(100, 150), 15);
   EXPECT_EQ(at(510, 190), 15);
   EXPECT_EQ(at(300, 171), 15);

@@ -1,7 +1,8 @@
+#include "catalogue/recording_list.hpp"
+
 #include <gtest/gtest.h>
 
 #include "catalogue/recorder_header.hpp"
-#include "catalogue/recording_list.hpp"
 #include "catalogue/recording_panel.hpp"
 #include "drugview/drugdata_program.hpp"
 #include "platform/alloc.hpp"

@@ -1,7 +1,8 @@
+#include "shell/regions.hpp"
+
 #include <gtest/gtest.h>
 
 #include "drugview/drugdata_program.hpp"
-#include "shell/regions.hpp"
 #include "vsexport/vsdata_program.hpp"
 
 namespace {
@@ -42,16 +43,16 @@ TEST_F(RegionsTest, LowerNumberWinsWhereActivePanelsOverlap) {
 
 TEST_F(RegionsTest, CellsAtTheirEdges) {
   const CellCase cases[] = {
-      {kListPanel, 172, 50, 1, 1},       {kListPanel, 173, 50, 2, 1},
-      {kListPanel, 300, 54, 2, 1},       {kListPanel, 300, 55, 2, 2},
-      {kListPanel, 431, 42, 3, 0},       {kListPanel, 463, 222, 4, 15},
-      {kListPanel, 300, 223, 2, 21},     {kListPanel, 300, 229, 2, 21},
-      {kRecordingPanel, 150, 36, 1, 0},  {kRecordingPanel, 150, 37, 1, 1},
+      {kListPanel, 172, 50, 1, 1},        {kListPanel, 173, 50, 2, 1},
+      {kListPanel, 300, 54, 2, 1},        {kListPanel, 300, 55, 2, 2},
+      {kListPanel, 431, 42, 3, 0},        {kListPanel, 463, 222, 4, 15},
+      {kListPanel, 300, 223, 2, 21},      {kListPanel, 300, 229, 2, 21},
+      {kRecordingPanel, 150, 36, 1, 0},   {kRecordingPanel, 150, 37, 1, 1},
       {kRecordingPanel, 150, 288, 1, 18}, {kRecordingPanel, 150, 289, 1, 21},
       {kRecordingPanel, 173, 299, 2, 21}, {kMainPanel, 11, 45, 1, 0},
-      {kMainPanel, 11, 46, 1, 1},        {kMainPanel, 129, 87, 1, 3},
-      {kMainPanel, 129, 88, 1, 4},       {kOptionsPanel, 50, 216, 1, 1},
-      {kOptionsPanel, 50, 229, 1, 1},    {kFileOptionsPanel, 50, 284, 1, 1},
+      {kMainPanel, 11, 46, 1, 1},         {kMainPanel, 129, 87, 1, 3},
+      {kMainPanel, 129, 88, 1, 4},        {kOptionsPanel, 50, 216, 1, 1},
+      {kOptionsPanel, 50, 229, 1, 1},     {kFileOptionsPanel, 50, 284, 1, 1},
       {kFileOptionsPanel, 50, 285, 1, 2}, {kFileOptionsPanel, 50, 299, 1, 21},
   };
   for (const CellCase& c : cases) {

@@ -207,8 +207,9 @@ TEST_F(VitalSignTableTest, LinesAreCutAfter255Characters) {
 class VitalSignFileTest : public VitalSignTableTest {
  protected:
   static void Load(const std::string& body) {
+    const std::string bytes = samples::RecorderHeaderBytes({}) + body;
     platform::ByteFile file;
-    file.OpenMemory(samples::RecorderHeaderBytes({}) + body);
+    file.OpenMemory(bytes);
     vsexport::ReadTimelineFrom(file, "recorder\\R.DAT", [](std::string_view) {});
   }
   testsupport::WorkDir dir;

@@ -114,8 +114,9 @@ TEST(NoDisplay, BothProgramsFailWithExitCodeOne) {
   for (const char* env : {"DRUGDATA", "VSDATA"}) {
     WorkDir dir;
     WriteFile(dir.path() / "config.asc", "MONITOR COLOR\r\n");
-    const std::string out = Shell("cd '" + dir.path().string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" +
-                                  ProgramPath(env) + "'; echo \"exit=$?\"");
+    const std::string out =
+        Shell("cd '" + dir.path().string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" +
+              ProgramPath(env) + "'; echo \"exit=$?\"");
     EXPECT_NE(out.find("exit=1"), std::string::npos) << out;
     EXPECT_TRUE(out.find("Incorrect or No Graphics Driver") != std::string::npos ||
                 out.find("Graphics Error : ") != std::string::npos)

@@ -53,8 +53,8 @@ RunningProgram::RunningProgram(const char* envName, const std::string& workDir)
   }
   // The window is found by its title and its owner's process.
   for (int i = 0; i < 100 && window_.empty(); ++i) {
-    window_ = Shell("xdotool search --onlyvisible --pid " + std::to_string(pid_) +
-                    " --name '^" + name_ + "$' 2>/dev/null | head -n 1");
+    window_ = Shell("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " --name '^" +
+                    name_ + "$' 2>/dev/null | head -n 1");
     if (window_.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   if (window_.empty()) return;
@@ -93,8 +93,8 @@ void RunningProgram::Key(const std::string& keysym) {
 }
 
 void RunningProgram::Type(const std::string& text) {
-  Shell("xdotool windowfocus --sync " + window_ + " 2>/dev/null; xdotool type --delay 30 '" +
-        text + "'");
+  Shell("xdotool windowfocus --sync " + window_ + " 2>/dev/null; xdotool type --delay 30 '" + text +
+        "'");
   Settle(200);
 }
 
@@ -114,10 +114,20 @@ void RunningProgram::CloseWindow() {
 }
 
 bool RunningProgram::Capture(PngImage& image) {
+  return CaptureAfter("", image);
+}
+
+bool RunningProgram::ClickAndCapture(int x, int y, PngImage& image) {
+  MoveTo(x, y);
+  return CaptureAfter("click 1", image);
+}
+
+bool RunningProgram::CaptureAfter(const std::string& xdotoolArguments, PngImage& image) {
   char name[64];
   std::snprintf(name, sizeof name, "%s-%03d.png", name_.c_str(), ++captures_);
   const std::string path = workDir_ + "/" + name;
-  Key("F12");
+  Shell("xdotool windowfocus --sync " + window_ + " 2>/dev/null; xdotool " + xdotoolArguments +
+        " key F12");
   for (int i = 0; i < 50; ++i) {
     if (std::filesystem::exists(path)) {
       Settle(100);

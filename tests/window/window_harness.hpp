@@ -1,7 +1,8 @@
 #pragma once
 // Starting a built program in its own window on the test display and driving it with xdotool.
-#include <string>
 #include <sys/types.h>
+
+#include <string>
 
 #include "tests/support/png_read.hpp"
 
@@ -25,6 +26,8 @@ class RunningProgram {
   void CloseWindow();
   // Presses F12 and reads the capture it writes; false when none appears.
   bool Capture(PngImage& image);
+  // Clicks at (x, y) and presses F12 straight after, to catch what stands only for a moment.
+  bool ClickAndCapture(int x, int y, PngImage& image);
   // Waits for the program to end; gives its exit code, or -1 after the timeout.
   int WaitForExit(int seconds = 20);
   void Settle(int milliseconds = 300);
@@ -38,6 +41,7 @@ class RunningProgram {
   pid_t pid_ = -1;
   int exitCode_ = -1;
   int captures_ = 0;
+  bool CaptureAfter(const std::string& xdotoolArguments, PngImage& image);
 };
 
 std::string ProgramPath(const char* envName);

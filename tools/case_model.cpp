@@ -1,0 +1,1373 @@
+#include "tools/case_model.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+
+namespace casemodel {
+
+namespace {
+
+// std::mt19937 is fully specified by the standard, so the traces are the same everywhere; the
+// distributions are not, which is why the conversions below are done by hand.
+class Rng {
+ public:
+  explicit Rng(std::uint32_t seed) : gen_(seed) {}
+  double Uniform() { return (static_cast<double>(gen_()) + 0.5) / 4294967296.0; }
+  double Normal() {
+    const double u = Uniform(), v = Uniform();
+    return std::sqrt(-2.0 * std::log(u)) * std::cos(6.283185307179586 * v);
+  }
+
+ private:
+  std::mt19937 gen_;
+};
+
+// Slowly wandering noise with a standard deviation `sd` and a correlation time `tau` seconds.
+class Wander {
+ public:
+  Wander(double sd, double tau) : sd_(sd), a_(std::exp(-1.0 / tau)) {}
+  double Step(Rng& rng) {
+    value_ = a_ * value_ + std::sqrt(1 - a_ * a_) * sd_ * rng.Normal();
+    return value_;
+  }
+  double value() const { return value_; }
+
+ private:
+  double sd_, a_, value_ = 0;
+};
+
+double Clamp(double v, double lo, double hi) { return std::min(hi, std::max(lo, v)); }
+
+std::int16_t I16(double v) {
+  return static_cast<std::int16_t>(std::lround(Clamp(v, -32768.0, 32767.0)));
+}
+
+std::string Num(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", std::round(v * 100) / 100);
+  return text;
+}
+
+double RoundTo(double v, double step) { return std::max(step, std::round(v / step) * step); }
+
+// --- Intravenous drugs --------------------------------------------------------------------------
+
+// Three-compartment model with an effect site; rate constants per minute. Amounts are in the
+// drug's dosing unit (mg, or mcg for the potent opioids), so amount / V1 is a concentration in
+// units per litre, and a thousandth of that is the stored per-cc value.
+struct PkParams {
+  double v1PerKg = 0, v1Fixed = 0;
+  double k10 = 0, k12 = 0, k13 = 0, k21 = 0, k31 = 0, ke0 = 0;
+};
+
+PkParams ParamsFor(int drug) {
+  switch (drug) {
+    case kPropofol:  // Marsh 1991
+      return {0.228, 0, 0.119, 0.112, 0.0419, 0.055, 0.0033, 0.26};
+    case kFentanyl:  // Shafer 1990
+      return {0, 6.09, 0.0827, 0.471, 0.225, 0.102, 0.006, 0.147};
+    case kAlfentanil:  // Maitre 1987, clearance of an adult under 40
+      return {0.111, 0, 0.0458, 0.104, 0.017, 0.0673, 0.0126, 0.77};
+    case kSufentanil:  // Gepts 1995
+      return {0, 14.3, 0.0645, 0.1086, 0.0229, 0.0245, 0.0013, 0.112};
+    // The remaining sets are illustrative: volumes and clearances of the size reported for each
+    // drug, chosen for a typical onset and offset rather than taken from a single study.
+    case kThiopental: return {0.1, 0, 0.035, 0.5, 0.1, 0.1, 0.005, 0.58};
+    case kMethohexital: return {0.14, 0, 0.16, 0.5, 0.2, 0.15, 0.01, 0.6};
+    case kEtomidate: return {0.09, 0, 0.2, 0.8, 0.3, 0.2, 0.008, 0.5};
+    case kKetamine: return {0.2, 0, 0.1, 0.3, 0.05, 0.15, 0.01, 0.4};
+    case kMidazolam: return {0.4, 0, 0.025, 0.25, 0.05, 0.1, 0.01, 0.15};
+    case kDiazepam: return {0.3, 0, 0.002, 0.3, 0.1, 0.1, 0.01, 0.3};
+    case kDroperidol: return {0.2, 0, 0.03, 0.2, 0.05, 0.1, 0.01, 0.1};
+    case kFlumazenil: return {0.3, 0, 0.2, 0.2, 0, 0.1, 0, 0.3};
+    case kMeperidine: return {0.3, 0, 0.04, 0.3, 0.05, 0.1, 0.01, 0.1};
+    case kMethadone: return {0.3, 0, 0.005, 0.2, 0.05, 0.05, 0.005, 0.1};
+    case kMorphine: return {0.25, 0, 0.07, 0.3, 0.1, 0.1, 0.01, 0.02};
+    case kNaloxone: return {0.3, 0, 0.1, 0.2, 0, 0.1, 0, 0.5};
+    case kAtracurium: return {0.04, 0, 0.14, 0.2, 0, 0.14, 0, 0.11};
+    case kCurare: return {0.05, 0, 0.05, 0.3, 0.05, 0.1, 0.01, 0.12};
+    case kMetocurine: return {0.05, 0, 0.04, 0.3, 0.05, 0.1, 0.01, 0.1};
+    case kPancuronium: return {0.05, 0, 0.03, 0.2, 0, 0.1, 0, 0.1};
+    case kVecuronium: return {0.05, 0, 0.1, 0.2, 0.02, 0.1, 0.01, 0.17};
+    case kEdrophonium: return {0.05, 0, 0.2, 0.3, 0, 0.1, 0, 0.5};
+    case kNeostigmine: return {0.05, 0, 0.15, 0.3, 0, 0.1, 0, 0.1};
+    default: return {0.1, 0, 0.1, 0.1, 0, 0.1, 0, 0.2};
+  }
+}
+
+struct IvDrug {
+  PkParams p;
+  double v1 = 1;
+  double a1 = 0, a2 = 0, a3 = 0, ce = 0;
+  double ratePerMin = 0;
+
+  double Cp() const { return a1 / v1; }
+  // 1-second Euler steps: the fastest rate constant here is under 1/min, so this is accurate to
+  // a fraction of a percent.
+  void Step() {
+    constexpr double m = 1.0 / 60.0;
+    const double d1 = ratePerMin * m +
+                      (-(p.k10 + p.k12 + p.k13) * a1 + p.k21 * a2 + p.k31 * a3) * m;
+    const double d2 = (p.k12 * a1 - p.k21 * a2) * m;
+    const double d3 = (p.k13 * a1 - p.k31 * a3) * m;
+    ce += p.ke0 * (Cp() - ce) * m;
+    a1 = std::max(0.0, a1 + d1);
+    a2 = std::max(0.0, a2 + d2);
+    a3 = std::max(0.0, a3 + d3);
+  }
+};
+
+// --- Inhaled agents -----------------------------------------------------------------------------
+
+struct GasParams {
+  double mac;          // percent, at 40 years
+  double factor;       // display factor: stored value = percent / factor
+  double bloodGas;     // partition coefficient; sets how strongly uptake holds back the alveolar rise
+  double tauBrainMin;  // lag from alveolar to brain
+  const char* name;
+};
+
+GasParams GasFor(int drug) {
+  switch (drug) {
+    case kEnflurane: return {1.68, 55.55, 1.8, 3.0, "Enflurane"};
+    case kHalothane: return {0.75, 43.5, 2.4, 4.0, "Halothane"};
+    case kIsoflurane: return {1.15, 71.43, 1.4, 3.0, "Isoflurane"};
+    default: return {104, 212.76, 0.47, 1.5, "N2O"};
+  }
+}
+
+// Inspired follows the dial through the circuit; alveolar is pulled up by ventilation and held
+// back by uptake into a vessel-rich and a muscle group; the brain lags the alveolar value.
+struct Gas {
+  GasParams g;
+  double dial = 0, fi = 0, fa = 0, vrg = 0, mus = 0, brain = 0;
+
+  void Step(double circuitTauMin, double ventilation, double cardiacFactor) {
+    constexpr double m = 1.0 / 60.0;
+    fi += (dial - fi) * m / circuitTauMin;
+    const double uptake = g.bloodGas * cardiacFactor * (0.75 * (fa - vrg) + 0.25 * (fa - mus));
+    fa += (ventilation * (fi - fa) / 0.6 - uptake) * m;
+    fa = std::max(0.0, fa);
+    vrg += (fa - vrg) * m / 3.0;
+    mus += (fa - mus) * m / (20.0 * g.bloodGas);
+    brain += (fa - brain) * m / g.tauBrainMin;
+  }
+};
+
+int GasNumber(Agent a) {
+  switch (a) {
+    case Agent::kIsoflurane: return kIsoflurane;
+    case Agent::kHalothane: return kHalothane;
+    case Agent::kEnflurane: return kEnflurane;
+    case Agent::kNone: break;
+  }
+  return 0;
+}
+
+// --- The simulation -----------------------------------------------------------------------------
+
+enum class Breathing { kAwake, kApnoea, kMask, kIppv, kSpontaneous };
+
+class Sim {
+ public:
+  explicit Sim(const CaseSpec& c)
+      : c_(c), p_(c.patient), plan_(c.plan), rng_(c.seed), L_(c.durationS) {
+    baseMap_ = (p_.systolic + 2 * p_.diastolic) / 3;
+    basePp_ = p_.systolic - p_.diastolic;
+    hr_ = p_.heartRate;
+    baseHr_ = p_.heartRate;
+    map_ = baseMap_;
+    temp_ = p_.temperature;
+    glucose_ = p_.glucose;
+    kg_ = p_.weightKg;
+    const double ageFactor = std::pow(10.0, -0.00269 * (p_.age - 40));  // MAC falls with age
+    macAge_ = ageFactor;
+    baseCo_ = p_.age < 14 ? 0.15 * kg_ : (p_.age > 70 ? 4.2 : 5.2) * std::pow(kg_ / 70, 0.6);
+    sv_ = baseCo_ * 1000 / baseHr_;
+    compliance_ = (p_.obese ? 30.0 : 50.0) * std::min(1.0, kg_ / 70) * (p_.age > 75 ? 0.85 : 1);
+    shunt_ = p_.age > 70 ? 0.06 : (p_.obese ? 0.08 : 0.035);
+    const double vco2Base = (p_.age < 14 ? 4.5 : 3.0) * kg_;
+    vco2Base_ = vco2Base;
+    paco2_ = 39;
+    pao2_ = 95 - std::max(0, p_.age - 40) * 0.25 - (p_.obese ? 8 : 0);
+    spo2_ = Severinghaus(pao2_);
+  }
+
+  Recording Run() {
+    Schedule();
+    Recording rec;
+    rec.length = L_;
+    for (t_ = 0; t_ < L_; ++t_) {
+      for (auto it = actions_.begin(); it != actions_.end() && it->first <= t_;) {
+        auto action = std::move(it->second);
+        it = actions_.erase(it);
+        action();
+      }
+      Anaesthetist();
+      Physiology();
+      RecordDrugs();
+      if (t_ % c_.vitalIntervalS == 0) rec.vitals.push_back(Sample());
+      for (auto& [n, d] : iv_) d.Step();
+      const double vent = std::clamp(va_ / std::max(1.0, vaNormal_), 0.0, 2.0);
+      const double cardiac = std::clamp(co_ / baseCo_, 0.2, 1.5);
+      for (auto& [n, g] : gas_) g.Step(circuitTau_, vent, cardiac);
+    }
+    rec.events = std::move(events_);
+    for (auto& [n, trace] : trace_) {
+      const int s = c_.drugIntervalS;
+      DrugTrack track;
+      track.drugNumber = n;
+      track.startTime = (firstUse_[n] / s) * s;
+      const int count = (L_ - track.startTime) / s;
+      trace.resize(static_cast<std::size_t>(L_), {0.0f, 0.0f});
+      for (int k = 0; k < count; ++k)
+        track.samples.push_back(trace[static_cast<std::size_t>(track.startTime + k * s)]);
+      rec.drugs.push_back(std::move(track));
+    }
+    return rec;
+  }
+
+ private:
+  // ----- actions --------------------------------------------------------------------------------
+
+  void At(int t, std::function<void()> f) {
+    if (t < L_) actions_.emplace(std::max(0, t), std::move(f));
+  }
+  void Say(const std::string& text, std::uint8_t subtype = 0) {
+    events_.push_back({t_, 2, subtype, text});
+  }
+  void SayAt(int t, const std::string& text, std::uint8_t subtype = 0) {
+    At(t, [this, text, subtype] { Say(text, subtype); });
+  }
+
+  IvDrug& Iv(int n) {
+    auto it = iv_.find(n);
+    if (it == iv_.end()) {
+      IvDrug d;
+      d.p = ParamsFor(n);
+      d.v1 = d.p.v1Fixed > 0 ? d.p.v1Fixed : d.p.v1PerKg * kg_;
+      it = iv_.emplace(n, d).first;
+      firstUse_[n] = t_;
+    }
+    return it->second;
+  }
+  Gas& GasOf(int n) {
+    auto it = gas_.find(n);
+    if (it == gas_.end()) {
+      it = gas_.emplace(n, Gas{GasFor(n)}).first;
+      firstUse_[n] = t_;
+    }
+    return it->second;
+  }
+  double Ce(int n) const {
+    auto it = iv_.find(n);
+    return it == iv_.end() ? 0.0 : it->second.ce;
+  }
+
+  void Bolus(int n, double amount, const char* unit) {
+    Iv(n).a1 += amount;
+    Say(std::string(DrugFileName(n)) + " " + Num(amount) + " " + unit + " IV", 1);
+    if (n == kFentanyl || n == kSufentanil || n == kAlfentanil || n == kMorphine) lastOpioid_ = t_;
+    if (IsRelaxant(n)) lastRelaxant_ = t_;
+  }
+  void BolusAt(int t, int n, double amount, const char* unit) {
+    At(t, [=, this] { Bolus(n, amount, unit); });
+  }
+  void Infusion(int n, double perMin, const std::string& text) {
+    Iv(n).ratePerMin = perMin;
+    Say(text, 1);
+  }
+  void Dial(int gas, double percent) {
+    Gas& g = GasOf(gas);
+    g.dial = percent;
+    if (gas == kNitrousOxide) {
+      Say(percent > 0 ? "N2O " + Num(percent) + "%, O2 " + Num(100 - percent) + "%"
+                      : "N2O off",
+          1);
+      fio2_ = percent > 0 ? 100 - percent : fio2Air_;
+    } else {
+      Say(std::string(g.g.name) + (percent > 0 ? " " + Num(percent) + "%" : " off"), 1);
+    }
+  }
+  void DialAt(int t, int gas, double percent) {
+    At(t, [=, this] { Dial(gas, percent); });
+  }
+  void SetFio2(double f, const std::string& text) {
+    fio2_ = f;
+    Say(text);
+  }
+
+  static bool IsRelaxant(int n) { return n >= kAtracurium && n <= kVecuronium; }
+
+  int RelaxantNumber() const {
+    switch (plan_.relaxant) {
+      case Relaxant::kVecuronium: return kVecuronium;
+      case Relaxant::kAtracurium: return kAtracurium;
+      case Relaxant::kPancuronium: return kPancuronium;
+      case Relaxant::kCurare: return kCurare;
+      case Relaxant::kMetocurine: return kMetocurine;
+      case Relaxant::kNone: break;
+    }
+    return 0;
+  }
+  double RelaxantDosePerKg() const {
+    switch (plan_.relaxant) {
+      case Relaxant::kVecuronium: return 0.1;
+      case Relaxant::kAtracurium: return 0.5;
+      case Relaxant::kPancuronium: return 0.1;
+      case Relaxant::kCurare: return 0.5;
+      case Relaxant::kMetocurine: return 0.3;
+      case Relaxant::kNone: break;
+    }
+    return 0;
+  }
+  int OpioidNumber() const {
+    switch (plan_.opioid) {
+      case Opioid::kFentanyl: return kFentanyl;
+      case Opioid::kSufentanil: return kSufentanil;
+      case Opioid::kAlfentanil: return kAlfentanil;
+      case Opioid::kMorphine: return kMorphine;
+      case Opioid::kNone: break;
+    }
+    return 0;
+  }
+  // Intubating or induction dose of the opioid, in its dosing unit.
+  double OpioidDose(double scale) const {
+    switch (plan_.opioid) {
+      case Opioid::kFentanyl: return RoundTo(2.0 * kg_ * scale, 25);
+      case Opioid::kSufentanil: return RoundTo(0.4 * kg_ * scale, 5);
+      case Opioid::kAlfentanil: return RoundTo(20 * kg_ * scale, 250);
+      case Opioid::kMorphine: return RoundTo(0.15 * kg_ * scale, 1);
+      case Opioid::kNone: break;
+    }
+    return 0;
+  }
+  const char* OpioidUnit() const { return plan_.opioid == Opioid::kMorphine ? "mg" : "mcg"; }
+
+  // ----- the plan of the case -------------------------------------------------------------------
+
+  void Schedule() {
+    const int tIn = c_.inductionS;
+    const int inc = c_.incident;
+    const int gas = GasNumber(plan_.agent);
+    const double mac = gas ? GasFor(gas).mac * macAge_ : 1;
+    primaryGas_ = gas;
+    fio2Air_ = 50;
+
+    SayAt(0, "Patient in theatre, monitors on");
+    if (plan_.premed == Premed::kMidazolam)
+      BolusAt(20, kMidazolam, p_.age > 70 ? 1 : 2, "mg");
+    if (plan_.premed == Premed::kDiazepam) BolusAt(20, kDiazepam, 5, "mg");
+
+    if (plan_.procedure == Procedure::kSedation) {
+      ScheduleSedation(tIn);
+      return;
+    }
+
+    const bool inhalational = plan_.induction == Induction::kHalothaneMask;
+    if (!inhalational)
+      At(std::max(10, tIn - 180), [this] { SetFio2(100, "Preoxygenation, O2 100%"); });
+
+    // Induction.
+    int tAirway = 0;
+    if (inhalational) {
+      At(tIn, [this] {
+        Dial(kNitrousOxide, 66);
+        breathing_ = Breathing::kSpontaneous;
+      });
+      for (int k = 0; k < 6; ++k) DialAt(tIn + 20 + 30 * k, kHalothane, 0.5 + 0.5 * k);
+      SayAt(tIn + 240, "IV cannula inserted");
+      if (plan_.airway == Airway::kTube) {
+        BolusAt(tIn + 270, RelaxantNumber(), RoundTo(RelaxantDosePerKg() * kg_, 1), "mg");
+        At(tIn + 300, [this] { breathing_ = Breathing::kMask; });
+        tAirway = tIn + 420;
+      } else {
+        tAirway = tIn + 330;
+      }
+      DialAt(tAirway + 30, kHalothane, 1.5);
+    } else {
+      const int opioid = OpioidNumber();
+      if (opioid && !plan_.rapidSequence) BolusAt(tIn - 60, opioid, OpioidDose(0.75), OpioidUnit());
+      At(tIn, [this] { Induce(); });
+      if (plan_.rapidSequence) {
+        SayAt(tIn, "Cricoid pressure");
+        At(tIn + 10, [this] {
+          Say("Succinylcholine " + Num(RoundTo(1.5 * kg_, 10)) + " mg IV", 1);
+          suxUntil_ = t_ + 420;
+        });
+        At(tIn + 40, [this] { breathing_ = Breathing::kApnoea; });
+        tAirway = tIn + 75;
+      } else {
+        At(tIn + 45, [this] { breathing_ = Breathing::kApnoea; });
+        if (plan_.airway == Airway::kFaceMask) {
+          At(tIn + 60, [this] { breathing_ = Breathing::kMask; });
+          At(tIn + 150, [this] { breathing_ = Breathing::kSpontaneous; });
+          tAirway = tIn + 60;
+        } else if (plan_.relaxant != Relaxant::kNone) {
+          At(tIn + 60, [this] {
+            breathing_ = Breathing::kMask;
+            Say("Mask ventilation easy");
+          });
+          BolusAt(tIn + 75, RelaxantNumber(), RoundTo(RelaxantDosePerKg() * kg_, 1), "mg");
+          const int onset = plan_.relaxant == Relaxant::kAtracurium    ? 150
+                            : plan_.relaxant == Relaxant::kVecuronium ? 170
+                                                                       : 210;
+          tAirway = tIn + 75 + onset;
+          if (inc == 7) tAirway += 0;  // the difficult airway case handles its own timing
+        } else {
+          At(tIn + 60, [this] { breathing_ = Breathing::kMask; });
+          tAirway = tIn + 100;
+        }
+      }
+    }
+    if (inc == 7) tAirway = ScheduleDifficultAirway(tAirway);
+    At(tAirway, [this] { SecureAirway(); });
+    if (inc == 8) ScheduleOesophageal(tAirway);
+
+    if (!plan_.emergence && L_ <= tAirway + 240) {
+      if (gas) DialAt(tAirway + 30, gas, RoundTo(1.3 * mac, 0.1));
+      ScheduleIncident(tAirway);
+      return;
+    }
+
+    // Maintenance.
+    if (!inhalational) {
+      if (plan_.nitrous) DialAt(tAirway + 20, kNitrousOxide, 66);
+      else At(tAirway + 20, [this] { SetFio2(fio2Air_, "O2/air, FiO2 50%"); });
+      if (gas) {
+        DialAt(tAirway + 30, gas, RoundTo(1.3 * mac, 0.1));
+        DialAt(tAirway + 630, gas, RoundTo(0.9 * mac, 0.1));
+      }
+    } else if (!plan_.nitrous) {
+      DialAt(tAirway + 60, kNitrousOxide, 0);
+    }
+    if (plan_.propofolInfusion) {
+      const double start = plan_.procedure == Procedure::kGeneral ? 10 : 8;
+      At(tIn + 30, [this, start] { SetPropofolRate(start); });
+      At(tIn + 630, [this] { SetPropofolRate(8); });
+      At(tIn + 1230, [this] { SetPropofolRate(6); });
+    }
+    if (plan_.alfentanilInfusion)
+      At(tAirway + 60, [this] {
+        Infusion(kAlfentanil, RoundTo(1.0 * kg_, 5), "Alfentanil infusion 1 mcg/kg/min");
+      });
+    if (plan_.droperidol) BolusAt(tAirway + 300, kDroperidol, 1.25, "mg");
+
+    const int emergence =
+        plan_.emergence ? std::clamp(L_ / 8, 420, 900) : 0;
+    endSurgery_ = L_ - emergence;
+    const int room = endSurgery_ - tAirway;
+    incision_ = tAirway + std::clamp(room / 6, 90, 480);
+    At(incision_, [this] {
+      Say("Incision");
+      spike_ += 0.8;
+      surgery_ = true;
+    });
+    ScheduleProcedure();
+    ScheduleIncident(tAirway);
+
+    if (plan_.methadone) BolusAt(endSurgery_ - 3600, kMethadone, 10, "mg");
+    if (!plan_.emergence) return;
+
+    // Emergence.
+    const int off = endSurgery_ - std::min(600, room / 5);
+    if (gas) DialAt(off, gas, 0);
+    if (plan_.propofolInfusion) At(off, [this] { SetPropofolRate(0); });
+    if (plan_.alfentanilInfusion) At(off - 300, [this] { Infusion(kAlfentanil, 0, "Alfentanil infusion off"); });
+    At(endSurgery_, [this] {
+      Say("Surgery finished");
+      surgery_ = false;
+      if (gas_.count(kNitrousOxide) && gas_.at(kNitrousOxide).dial > 0) Dial(kNitrousOxide, 0);
+      if (primaryGas_ && gas_.count(primaryGas_) && gas_.at(primaryGas_).dial > 0)
+        Dial(primaryGas_, 0);
+      SetFio2(100, "O2 100%, 8 l/min");
+      circuitTau_ = 0.5;
+    });
+    if (plan_.morphineAtEnd) BolusAt(endSurgery_ - 600, kMorphine, RoundTo(0.1 * kg_, 1), "mg");
+    if (plan_.relaxant != Relaxant::kNone && plan_.airway == Airway::kTube && plan_.controlled) {
+      At(endSurgery_ + 60, [this] {
+        if (plan_.reversal == Reversal::kEdrophonium) {
+          Bolus(kEdrophonium, RoundTo(0.5 * kg_, 5), "mg");
+          Say("Atropine 0.6 mg IV", 1);
+        } else {
+          Bolus(kNeostigmine, RoundTo(0.05 * kg_, 0.5), "mg");
+          Say("Glycopyrrolate 0.4 mg IV", 1);
+        }
+        hrBoost_ += 12;
+      });
+    }
+    const int spont = endSurgery_ + emergence * 2 / 5;
+    At(spont, [this] {
+      if (breathing_ == Breathing::kIppv) {
+        breathing_ = Breathing::kSpontaneous;
+        Say("Spontaneous ventilation");
+      }
+    });
+    if (plan_.naloxoneAtEnd) BolusAt(spont + 60, kNaloxone, 0.1, "mg");
+    const int extubate = endSurgery_ + emergence * 7 / 10;
+    At(extubate, [this] {
+      Say(plan_.airway == Airway::kTube            ? "Extubated"
+          : plan_.airway == Airway::kLaryngealMask ? "LMA removed"
+                                                   : "Mask off");
+      spike_ += 0.6;
+      intubated_ = false;
+      fio2_ = 50;
+      Say("O2 by face mask 6 l/min");
+    });
+    if (plan_.meperidineAtEnd) BolusAt(extubate + 90, kMeperidine, 25, "mg");
+    SayAt(L_ - 20, "To recovery");
+  }
+
+  void Induce() {
+    const double old = p_.age > 70 ? 0.6 : 1.0;
+    switch (plan_.induction) {
+      case Induction::kPropofol:
+        Bolus(kPropofol, RoundTo((p_.age < 14 ? 3.0 : 2.0) * old * kg_, 10), "mg");
+        break;
+      case Induction::kThiopental: Bolus(kThiopental, RoundTo(4.5 * old * kg_, 25), "mg"); break;
+      case Induction::kEtomidate: Bolus(kEtomidate, RoundTo(0.3 * kg_, 2), "mg"); break;
+      case Induction::kKetamine: Bolus(kKetamine, RoundTo(1.5 * kg_, 10), "mg"); break;
+      case Induction::kMethohexital:
+        Bolus(kMethohexital, RoundTo(1.5 * old * kg_, 10), "mg");
+        break;
+      case Induction::kHalothaneMask: break;
+    }
+  }
+
+  void SecureAirway() {
+    switch (plan_.airway) {
+      case Airway::kTube:
+        Say("Intubated, " + Num(p_.age < 14 ? 4.0 + p_.age / 4.0 : (p_.male ? 8.0 : 7.0)) +
+            " tube, breath sounds equal");
+        intubated_ = true;
+        spike_ += 1.0;
+        break;
+      case Airway::kLaryngealMask:
+        Say("LMA inserted");
+        intubated_ = true;
+        spike_ += 0.4;
+        break;
+      case Airway::kFaceMask: Say("Face mask, airway held"); break;
+    }
+    if (plan_.controlled && plan_.airway != Airway::kFaceMask) {
+      ventRr_ = p_.age < 14 ? 18 : 10;
+      ventTv_ = RoundTo(8 * kg_, 10);
+      peep_ = p_.obese ? 8 : (p_.age > 60 ? 5 : 0);
+      breathing_ = Breathing::kIppv;
+      Say("IPPV " + Num(ventRr_) + " x " + Num(ventTv_) + " ml" +
+          (peep_ > 0 ? ", PEEP " + Num(peep_) : ""));
+    } else {
+      breathing_ = Breathing::kSpontaneous;
+      Say("Spontaneous ventilation");
+    }
+    circuitTau_ = 0.8;
+    At(t_ + 900, [this] {
+      circuitTau_ = 2.0;
+      Say("Fresh gas flow reduced to 2 l/min");
+    });
+  }
+
+  void SetPropofolRate(double mgPerKgPerHour) {
+    Infusion(kPropofol, mgPerKgPerHour * kg_ / 60,
+             mgPerKgPerHour > 0 ? "Propofol infusion " + Num(mgPerKgPerHour) + " mg/kg/h"
+                                : "Propofol infusion off");
+    propofolRate_ = mgPerKgPerHour;
+  }
+
+  void ScheduleSedation(int tIn) {
+    At(tIn - 60, [this] { SetFio2(30, "Nasal O2 2 l/min"); });
+    breathingSpont_ = true;
+    At(tIn, [this] {
+      breathing_ = Breathing::kSpontaneous;
+      if (plan_.opioid == Opioid::kFentanyl) Bolus(kFentanyl, 50, "mcg");
+    });
+    BolusAt(tIn + 60, kMidazolam, 2, "mg");
+    BolusAt(tIn + 240, kMidazolam, 1, "mg");
+    SayAt(tIn + 300, "Endoscope passed");
+    At(tIn + 300, [this] {
+      surgery_ = true;
+      spike_ += 0.5;
+    });
+    BolusAt(tIn + 540, kMidazolam, 1, "mg");
+    At(L_ - 300, [this] {
+      surgery_ = false;
+      Say("Procedure finished");
+    });
+    if (plan_.flumazenilAtEnd) BolusAt(L_ - 240, kFlumazenil, 0.3, "mg");
+    SayAt(L_ - 20, "To recovery");
+  }
+
+  int ScheduleDifficultAirway(int planned) {
+    SayAt(planned, "Laryngoscopy grade 4, failed intubation", 2);
+    At(planned, [this] {
+      breathing_ = Breathing::kMask;
+      maskQuality_ = 0.35;
+      spike_ += 0.6;
+      Say("Difficult mask ventilation, oral airway", 2);
+    });
+    SayAt(planned + 150, "Second attempt failed", 2);
+    SayAt(planned + 160, "Call for help", 2);
+    At(planned + 240, [this] {
+      maskQuality_ = 0.7;
+      Say("Two-person mask ventilation", 2);
+    });
+    const int secured = planned + 330;
+    SayAt(secured - 10, "Intubated over bougie", 2);
+    At(secured + 5, [this] { maskQuality_ = 1.0; });
+    return secured;
+  }
+
+  void ScheduleOesophageal(int tAirway) {
+    At(tAirway + 1, [this] { oesophageal_ = true; });
+    SayAt(tAirway + 60, "No CO2 trace", 2);
+    SayAt(tAirway + 120, "Gastric distension, saturation falling", 2);
+    At(tAirway + 150, [this] {
+      oesophageal_ = false;
+      breathing_ = Breathing::kMask;
+      Say("Tube removed, oesophageal", 2);
+      Say("Mask ventilation, O2 100%", 2);
+      fio2_ = 100;
+    });
+    At(tAirway + 240, [this] {
+      Say("Reintubated, CO2 trace present", 2);
+      breathing_ = Breathing::kIppv;
+      spike_ += 0.6;
+    });
+  }
+
+  void ScheduleProcedure() {
+    switch (plan_.procedure) {
+      case Procedure::kLaparoscopy:
+        At(incision_ + 120, [this] {
+          Say("CO2 insufflation, 12 mmHg");
+          pneumo_ = true;
+        });
+        At(endSurgery_ - 300, [this] {
+          Say("Desufflation");
+          pneumo_ = false;
+        });
+        break;
+      case Procedure::kAorticAneurysm: {
+        const int clamp = incision_ + (endSurgery_ - incision_) / 3;
+        At(clamp - 120, [this] { Say("Heparin 5000 units IV", 1); });
+        At(clamp, [this] {
+          Say("Aortic cross-clamp on");
+          clamp_ = 1;
+        });
+        At(clamp + 3000, [this] {
+          Say("Cross-clamp off");
+          clamp_ = -1;
+          extraBleed_ += 600;
+        });
+        At(clamp + 3060, [this] {
+          Say("Phenylephrine 100 mcg IV", 1);
+          pressor_ += 15;
+        });
+        At(clamp + 3400, [this] { clamp_ = 0; });
+        break;
+      }
+      case Procedure::kSitting:
+        At(incision_ - 60, [this] {
+          Say("Beach chair position");
+          sitting_ = true;
+        });
+        At(incision_ + 60, [this] {
+          Say("Ephedrine 6 mg IV", 1);
+          pressor_ += 12;
+          hrBoost_ += 5;
+        });
+        break;
+      case Procedure::kStrabismus:
+        for (int k = 0; k < 2; ++k) {
+          const int tr = incision_ + 240 + 420 * k;
+          At(tr, [this] {
+            Say("Traction on medial rectus");
+            vagal_ = 1;
+          });
+          At(tr + 25, [this] {
+            vagal_ = 0;
+            if (vagalTreated_++ == 0) {
+              Say("Atropine 0.2 mg IV", 1);
+              hrBoost_ += 20;
+            }
+          });
+        }
+        break;
+      case Procedure::kCardioversion:
+        At(c_.inductionS + 100, [this] {
+          Say("Synchronised DC shock 100 J");
+          Say("Sinus rhythm");
+          baseHr_ = 82;
+          hr_ = 70;
+        });
+        break;
+      case Procedure::kGeneral:
+      case Procedure::kSedation: break;
+    }
+  }
+
+  void Incident(double target, double tauOn, double tauOff) {
+    incTarget_ = target;
+    incTauOn_ = tauOn;
+    incTauOff_ = tauOff;
+  }
+
+  void ScheduleIncident(int tAirway) {
+    const int t0 = c_.incidentS > 0 ? c_.incidentS : incision_ + 900;
+    const double kg = kg_;
+    switch (c_.incident) {
+      case 1:  // major haemorrhage
+        SayAt(t0, "Hepatic vein torn, heavy bleeding", 2);
+        At(t0, [this] { extraBleedRate_ = 150; });
+        SayAt(t0 + 120, "Hartmann's 1000 ml fast", 1);
+        At(t0 + 120, [this] { fluid_ += 1000; });
+        At(t0 + 300, [this] {
+          Say("Packed cells 2 units", 1);
+          fluid_ += 600;
+        });
+        At(t0 + 420, [this] {
+          Say("Phenylephrine 100 mcg IV", 1);
+          pressor_ += 15;
+        });
+        At(t0 + 720, [this] {
+          Say("Bleeding controlled", 2);
+          extraBleedRate_ = 0;
+        });
+        At(t0 + 780, [this] {
+          Say("Packed cells 2 units, FFP 2 units", 1);
+          fluid_ += 1200;
+        });
+        break;
+      case 2:  // anaphylaxis
+        SayAt(t0 - 60, "Cefazolin 1 g IV", 1);
+        At(t0, [this] {
+          Say("Rash, hypotension", 2);
+          Incident(1, 60, 400);
+        });
+        SayAt(t0 + 90, "Anaphylaxis", 2);
+        At(t0 + 100, [this] {
+          Say("Epinephrine 100 mcg IV", 1);
+          epi_ += 1;
+          if (primaryGas_) Dial(primaryGas_, 0.4);
+          SetFio2(100, "O2 100%");
+          if (gas_.count(kNitrousOxide) && gas_.at(kNitrousOxide).dial > 0)
+            Dial(kNitrousOxide, 0);
+        });
+        At(t0 + 150, [this] {
+          Say("Hartmann's 1000 ml fast", 1);
+          fluid_ += 1000;
+        });
+        At(t0 + 220, [this] {
+          Say("Epinephrine 100 mcg IV", 1);
+          epi_ += 1;
+        });
+        At(t0 + 300, [this] {
+          Say("Hydrocortisone 200 mg IV", 1);
+          Incident(0, 60, 500);
+        });
+        At(t0 + 420, [this] { Say("Chlorpheniramine 10 mg IV", 1); });
+        if (primaryGas_) DialAt(t0 + 900, primaryGas_, RoundTo(0.8 * GasFor(primaryGas_).mac, 0.1));
+        break;
+      case 3:  // myocardial ischaemia
+        At(t0, [this] { Incident(1, 120, 400); });
+        SayAt(t0 + 120, "ST depression 2 mm, V5", 2);
+        At(t0 + 150, [this] {
+          Say("Esmolol 20 mg IV", 1);
+          hrBoost_ -= 15;
+        });
+        At(t0 + 240, [this] {
+          Say("Nitroglycerin infusion 0.5 mcg/kg/min", 1);
+          pressor_ -= 12;
+        });
+        SayAt(t0 + 420, "ST segments improving", 2);
+        At(t0 + 420, [this] { Incident(0, 60, 400); });
+        break;
+      case 4:  // cardiac arrest
+        SayAt(t0 - 30, "Bradycardia", 2);
+        At(t0 - 30, [this] { vagal_ = 0.6; });
+        At(t0, [this] {
+          Say("Asystole", 2);
+          Incident(1, 8, 90);
+          vagal_ = 0;
+          arrest_ = true;
+        });
+        At(t0 + 20, [this] {
+          Say("CPR started", 2);
+          cpr_ = true;
+          if (primaryGas_) Dial(primaryGas_, 0);
+          if (gas_.count(kNitrousOxide) && gas_.at(kNitrousOxide).dial > 0)
+            Dial(kNitrousOxide, 0);
+          SetFio2(100, "O2 100%");
+        });
+        At(t0 + 40, [this] {
+          Say("Atropine 1 mg IV", 1);
+          hrBoost_ += 10;
+        });
+        At(t0 + 60, [this] { Say("Epinephrine 1 mg IV", 1); });
+        SayAt(t0 + 180, "Ventricular fibrillation", 2);
+        SayAt(t0 + 200, "Defibrillation 200 J", 2);
+        At(t0 + 210, [this] {
+          Say("Sinus rhythm, pulse present", 2);
+          cpr_ = false;
+          arrest_ = false;
+          Incident(0, 8, 60);
+          epi_ += 2;
+        });
+        if (primaryGas_) DialAt(t0 + 900, primaryGas_, RoundTo(0.6 * GasFor(primaryGas_).mac, 0.1));
+        break;
+      case 5:  // disconnection
+        At(t0, [this] { disconnected_ = true; });
+        SayAt(t0 + 45, "Low pressure alarm", 2);
+        SayAt(t0 + 90, "Circuit disconnected at the Y-piece", 2);
+        At(t0 + 100, [this] {
+          disconnected_ = false;
+          Say("Circuit reconnected", 2);
+          SetFio2(100, "O2 100%");
+        });
+        At(t0 + 400, [this] {
+          SetFio2(gas_.count(kNitrousOxide) && gas_.at(kNitrousOxide).dial > 0
+                      ? 100 - gas_.at(kNitrousOxide).dial
+                      : fio2Air_,
+                  "FiO2 back to maintenance");
+        });
+        break;
+      case 6:  // vaporizer
+        At(t0, [this] {
+          if (primaryGas_) GasOf(primaryGas_).dial = 4.5;  // no event: nobody turned it
+        });
+        SayAt(t0 + 300, "Hypotension", 2);
+        At(t0 + 330, [this] {
+          Say("Ephedrine 10 mg IV", 1);
+          pressor_ += 15;
+          hrBoost_ += 6;
+        });
+        SayAt(t0 + 420, "Vaporizer found at 4.5%", 2);
+        if (primaryGas_) DialAt(t0 + 425, primaryGas_, 0);
+        At(t0 + 430, [this] { SetFio2(100, "O2 100%, high flow"); circuitTau_ = 0.5; });
+        if (primaryGas_) DialAt(t0 + 900, primaryGas_, RoundTo(0.8 * GasFor(primaryGas_).mac, 0.1));
+        At(t0 + 960, [this] { circuitTau_ = 2.0; });
+        break;
+      case 9:  // kinked tube
+        At(t0, [this] { Incident(1, 40, 20); });
+        SayAt(t0 + 60, "High airway pressure", 2);
+        SayAt(t0 + 150, "Suction catheter will not pass", 2);
+        SayAt(t0 + 200, "Tube kinked under drapes, straightened", 2);
+        At(t0 + 200, [this] { Incident(0, 40, 15); });
+        break;
+      case 10:  // endobronchial
+        At(t0, [this] {
+          Say("Head flexed for positioning", 2);
+          Incident(1, 30, 30);
+        });
+        SayAt(t0 + 180, "Breath sounds absent on left", 2);
+        At(t0 + 240, [this] {
+          Say("Tube withdrawn 3 cm", 2);
+          Incident(0, 30, 40);
+        });
+        break;
+      case 11:  // bronchospasm
+        At(t0, [this] {
+          Incident(1, 50, 300);
+          spike_ += 0.5;
+        });
+        SayAt(t0 + 40, "Wheeze, high airway pressure", 2);
+        SayAt(t0 + 60, "Bronchospasm", 2);
+        At(t0 + 90, [this] {
+          SetFio2(100, "O2 100%");
+          if (primaryGas_) Dial(primaryGas_, RoundTo(1.8 * GasFor(primaryGas_).mac, 0.1));
+        });
+        SayAt(t0 + 150, "Salbutamol 6 puffs via circuit", 1);
+        At(t0 + 300, [this] {
+          Say("Aminophylline 250 mg IV slowly", 1);
+          Incident(0, 50, 300);
+        });
+        if (primaryGas_) DialAt(t0 + 1200, primaryGas_, RoundTo(1.0 * GasFor(primaryGas_).mac, 0.1));
+        break;
+      case 12:  // accidental extubation
+        At(t0, [this] {
+          Say("Head turned by surgeon", 2);
+          disconnected_ = true;
+          intubated_ = false;
+        });
+        SayAt(t0 + 40, "No CO2 trace, tube out", 2);
+        At(t0 + 50, [this] {
+          disconnected_ = false;
+          breathing_ = Breathing::kMask;
+          SetFio2(100, "Mask ventilation, O2 100%");
+        });
+        At(t0 + 120, [this] {
+          Say("Reintubated", 2);
+          intubated_ = true;
+          breathing_ = Breathing::kIppv;
+          spike_ += 0.6;
+        });
+        break;
+      case 13:  // malignant hyperthermia
+        At(t0, [this] { Incident(1, 600, 700); });
+        SayAt(t0 + 400, "ETCO2 rising despite more ventilation", 2);
+        At(t0 + 400, [this] { ventRr_ = 16; });
+        SayAt(t0 + 600, "Masseter rigidity, tachycardia", 2);
+        SayAt(t0 + 660, "Malignant hyperthermia", 2);
+        At(t0 + 670, [this] {
+          if (primaryGas_) Dial(primaryGas_, 0);
+          if (gas_.count(kNitrousOxide) && gas_.at(kNitrousOxide).dial > 0)
+            Dial(kNitrousOxide, 0);
+          SetFio2(100, "Hyperventilate, O2 100% 10 l/min");
+          ventRr_ = 24;
+          circuitTau_ = 0.4;
+        });
+        At(t0 + 700, [this, kg] {
+          Infusion(kPropofol, 6 * kg / 60, "Propofol infusion 6 mg/kg/h");
+          propofolRate_ = 6;
+        });
+        At(t0 + 760, [this, kg] {
+          Say("Dantrolene " + Num(RoundTo(2.5 * kg, 20)) + " mg IV", 1);
+          Incident(0, 600, 500);
+        });
+        SayAt(t0 + 900, "Bicarbonate 50 mmol IV", 1);
+        At(t0 + 900, [this] { bicarb_ += 4; });
+        SayAt(t0 + 960, "Active cooling", 2);
+        At(t0 + 960, [this] { cooling_ = true; });
+        At(t0 + 1500, [this] { ventRr_ = 16; });
+        break;
+      case 14:  // hypoglycaemia
+        At(t0, [this] { hypoglycaemia_ = true; });
+        SayAt(t0 + 600, "Tachycardia, sweating", 2);
+        SayAt(t0 + 660, "Blood glucose 38 mg/dl", 2);
+        At(t0 + 700, [this] {
+          Say("Glucose 50% 50 ml IV", 1);
+          hypoglycaemia_ = false;
+          glucoseGiven_ = true;
+        });
+        break;
+      default: break;
+    }
+    (void)tAirway;
+  }
+
+  // ----- the anaesthetist during maintenance ----------------------------------------------------
+
+  void Anaesthetist() {
+    if (!surgery_ || t_ < incision_ + 120 || t_ > endSurgery_ - 300) return;
+    const bool busy = incLevel_ > 0.05 || incTarget_ > 0 || disconnected_ || oesophageal_ ||
+                      arrest_ || extraBleedRate_ > 0;
+    if (t_ % 30 != 0) return;
+    const bool light = map_ > 1.18 * baseMap_ || hr_ > 1.22 * baseHr_;
+    const bool low = map_ < std::max(62.0, 0.72 * baseMap_);
+    if (!busy && t_ - lastAdjust_ >= 300 && (light || low) && c_.incident != 6) {
+      if (primaryGas_ && gas_.count(primaryGas_) && gas_.at(primaryGas_).dial > 0) {
+        const double mac = GasFor(primaryGas_).mac * macAge_;
+        const double dial = gas_.at(primaryGas_).dial;
+        const double step = RoundTo(0.25 * mac, 0.1);
+        if (light && dial < 2.0 * mac) Dial(primaryGas_, dial + step), lastAdjust_ = t_;
+        if (low && dial > 0.6 * mac) Dial(primaryGas_, dial - step), lastAdjust_ = t_;
+      } else if (propofolRate_ > 0) {
+        if (light && propofolRate_ < 12) SetPropofolRate(propofolRate_ + 2), lastAdjust_ = t_;
+        if (low && propofolRate_ > 4) SetPropofolRate(propofolRate_ - 2), lastAdjust_ = t_;
+      }
+    }
+    if (!busy && low && map_ < 60 && t_ - lastPressor_ > 300) {
+      Say("Ephedrine 6 mg IV", 1);
+      pressor_ += 12;
+      hrBoost_ += 5;
+      lastPressor_ = t_;
+    }
+    const int opioid = OpioidNumber();
+    if (opioid && !plan_.alfentanilInfusion && t_ < endSurgery_ - 900 &&
+        (t_ - lastOpioid_ > 2700 || (light && t_ - lastOpioid_ > 1200)))
+      Bolus(opioid, OpioidDose(plan_.opioid == Opioid::kMorphine ? 0.3 : 0.4), OpioidUnit());
+    const int relaxant = RelaxantNumber();
+    if (relaxant && plan_.controlled && intubated_ && Block() < 0.75 &&
+        t_ < endSurgery_ - 1500 && t_ - lastRelaxant_ > 900)
+      Bolus(relaxant, RoundTo(RelaxantDosePerKg() * kg_ / 4, 0.5), "mg");
+    if (t_ - lastFluid_ >= 1800) {
+      Say("Hartmann's 500 ml", 1);
+      fluid_ += 500;
+      lastFluid_ = t_;
+    }
+  }
+
+  // ----- physiology -----------------------------------------------------------------------------
+
+  static double Severinghaus(double po2) {
+    po2 = std::max(1.0, po2);
+    return 100.0 / (1 + 23400 / (po2 * po2 * po2 + 150 * po2));
+  }
+
+  double GasBrain(int n) const {
+    auto it = gas_.find(n);
+    return it == gas_.end() ? 0.0 : it->second.brain;
+  }
+
+  // Hypnotic depth in MAC-like units: about 1 is a surgical plane.
+  double Hypnosis() const {
+    double h = Ce(kPropofol) / 3.2 + Ce(kThiopental) / 14 + Ce(kEtomidate) / 0.35 +
+               Ce(kKetamine) / 1.2 + Ce(kMethohexital) / 3.5 + 0.5 * Ce(kMidazolam) / 0.15 +
+               0.5 * Ce(kDiazepam) / 0.6 + 0.2 * Ce(kDroperidol) / 0.01;
+    for (int g : {kEnflurane, kHalothane, kIsoflurane, kNitrousOxide})
+      h += GasBrain(g) / (GasFor(g).mac * macAge_);
+    // Flumazenil takes the benzodiazepine part away again.
+    const double flu = Ce(kFlumazenil) / 0.01;
+    h -= std::min(0.5 * Ce(kMidazolam) / 0.15, flu);
+    return std::max(0.0, h);
+  }
+  // Opioid effect, about 1 for a typical intra-operative level.
+  double OpioidEffect() const {
+    const double o = Ce(kFentanyl) / 2.0 + Ce(kSufentanil) / 0.25 + Ce(kAlfentanil) / 100 +
+                     Ce(kMorphine) / 0.03 + Ce(kMeperidine) / 0.4 + Ce(kMethadone) / 0.06;
+    const double nal = Ce(kNaloxone) / 0.002;
+    return o / (1 + nal);
+  }
+  // Neuromuscular block, 0..1.
+  double Block() const {
+    auto hill = [](double c, double c50) {
+      const double r = std::pow(std::max(0.0, c) / c50, 4.5);
+      return r / (1 + r);
+    };
+    double b = std::max({hill(Ce(kVecuronium), 0.1), hill(Ce(kAtracurium), 0.4),
+                         hill(Ce(kPancuronium), 0.1), hill(Ce(kCurare), 0.35),
+                         hill(Ce(kMetocurine), 0.25)});
+    const double reversal = hill(Ce(kNeostigmine), 0.5) + hill(Ce(kEdrophonium), 3.0);
+    b *= 1 - std::min(0.95, reversal);
+    if (t_ < suxUntil_ && t_ > suxUntil_ - 410) b = std::max(b, 0.98);
+    return b;
+  }
+
+  void Physiology() {
+    const double hyp = Hypnosis();
+    const double opi = OpioidEffect();
+    const double block = Block();
+    spike_ *= std::exp(-1.0 / 90);
+    pressor_ *= std::exp(-1.0 / 480);
+    hrBoost_ *= std::exp(-1.0 / 600);
+    epi_ *= std::exp(-1.0 / 180);
+    const double tau = incTarget_ > incLevel_ ? incTauOn_ : incTauOff_;
+    incLevel_ += (incTarget_ - incLevel_) / std::max(1.0, tau);
+    const double I = incLevel_;
+    const int code = c_.incident;
+
+    // Volume: ordinary surgical loss, extra bleeding, and what is given back.
+    const double lossPerS =
+        (surgery_ ? plan_.bloodLossMlPerHour / 3600 : 0) + extraBleedRate_ * kg_ / 70 / 60;
+    deficit_ += lossPerS;
+    const double give = std::min(fluid_, 20.0);
+    fluid_ -= give;
+    deficit_ -= give * 0.35;  // crystalloid mostly leaves the circulation
+    if (extraBleed_ > 0) {
+      deficit_ += std::min(extraBleed_, 5.0);
+      extraBleed_ -= std::min(extraBleed_, 5.0);
+    }
+    deficit_ = std::max(-300.0, deficit_);
+    const double volume = deficit_ / (70 * kg_);  // fraction of blood volume lost
+
+    // Ventilation.
+    double rr = 0, tv = 0, pip = 0, peep = 0;
+    const double dead = 2.2 * kg_;
+    double resist = 6 + (p_.asthmatic ? 3 : 0);
+    double comp = compliance_ * (pneumo_ ? 0.7 : 1) * (sitting_ ? 1.05 : 1);
+    double shunt = shunt_;
+    switch (code) {
+      case 2: resist += 14 * I; shunt += 0.1 * I; break;
+      case 9: resist += 40 * I; break;
+      case 10: comp *= 1 - 0.45 * I; shunt += 0.22 * I; break;
+      case 11: resist += 26 * I; shunt += 0.1 * I; break;
+      case 13: comp *= 1 - 0.15 * I; break;
+      default: break;
+    }
+    if (!intubated_ && breathing_ != Breathing::kAwake) shunt += 0.03;
+    const double opiE = std::min(opi, 2.5);
+    switch (breathing_) {
+      case Breathing::kAwake:
+      case Breathing::kSpontaneous: {
+        if (block > 0.6 || hyp > 2.6 || opiE > 2.2) {
+          rr = 0;
+          tv = 0;
+        } else {
+          rr = Clamp((p_.age < 14 ? 20 : 14) + 5 * std::min(hyp, 1.5) - 6 * opiE, 4, 30);
+          tv = kg_ * 7 * (1 - 0.3 * std::min(hyp, 1.5)) * (1 - block) * (1 - 0.15 * opiE);
+          if (hyp > 1.2 && opiE > 1.2) rr = std::min(rr, 6.0);
+        }
+        pip = tv > 0 ? (intubated_ ? 4 : 2) + rngBreath_.value() : 0;
+        if (breathingSpont_ && hyp < 0.3) pip = 0;
+        break;
+      }
+      case Breathing::kApnoea: break;
+      case Breathing::kMask:
+        rr = 12;
+        tv = 8 * kg_ * maskQuality_;
+        pip = 12 + 10 * (1 - maskQuality_) + tv / comp * 0.5;
+        break;
+      case Breathing::kIppv: {
+        rr = ventRr_;
+        const double drop = code == 9 ? 0.75 * I : code == 11 ? 0.45 * I : code == 2 ? 0.2 * I : 0;
+        tv = ventTv_ * (1 - drop);
+        peep = peep_;
+        pip = peep + tv / comp + resist * (1 + 0.5 * drop);
+        break;
+      }
+    }
+    if (disconnected_) {
+      pip = 1;
+      tv = 0;
+      rr = 0;
+      peep = 0;
+    }
+    double va = rr * std::max(0.0, tv - dead) / 1000;
+    if (oesophageal_) va = 0;
+    if (code == 11 || code == 9) va *= 1 - 0.3 * I;  // gas trapping, uneven ventilation
+    va_ = va;
+    vaNormal_ = 0.863 * vco2Base_ * 0.85 / 38;
+
+    // CO2.
+    double vco2 = vco2Base_ * (1 - 0.15 * std::min(hyp, 1.0)) * (1 + 0.07 * (temp_ - 37));
+    if (pneumo_) vco2 *= 1.25;
+    if (code == 13) vco2 *= 1 + 2.5 * I;
+    if (arrest_) vco2 *= 0.5;
+    const double store = 0.55 * kg_ * (p_.age < 14 ? 0.6 : 1);
+    const double target = Clamp(0.863 * vco2 / std::max(va, 0.05), 20, 130);
+    if (va < 0.6) {
+      paco2_ += vco2 / store / 60 * (1 - va / 0.6);
+    } else {
+      paco2_ += (target - paco2_) / 150.0;
+    }
+    paco2_ = Clamp(paco2_, 20, 130);
+    if (breathing_ == Breathing::kAwake) paco2_ += (39 - paco2_) / 60;
+
+    // O2.
+    const double pao2Alv = fio2_ / 100 * 713 - paco2_ / 0.8;
+    const double co = co_ > 0 ? co_ : baseCo_;
+    const double pao2Target = std::max(30.0, pao2Alv * (1 - 3 * shunt) - 5);
+    if (va >= 0.6) {
+      pao2_ += (pao2Target - pao2_) / 40.0;
+    } else {
+      const double scale = (p_.obese ? 2.2 : 1) * (p_.age < 14 ? 2.5 : 1) * (1 - va / 0.6);
+      const double fall = (pao2_ > 100 ? 1.3 : 0.35) * scale;
+      pao2_ = std::max(25.0, pao2_ - fall);
+      if (va > 0) pao2_ += (pao2Target - pao2_) / 40.0 * va / 0.6;
+    }
+    if (arrest_) pao2_ += (45 - pao2_) / 60;
+    const double sat = Severinghaus(pao2_);
+    spo2_ += (sat - spo2_) / 15;
+
+    // Haemodynamics.
+    const double hypE = std::min(hyp, 3.0);
+    const double blunt = opi / (opi + 0.5);
+    double drive = (surgery_ ? plan_.surgicalStimulus * (1 + 0.35 * stimWander_.Step(rng_)) : 0) +
+                   spike_ + (intubated_ && hyp < 0.6 ? 0.3 * (0.6 - hyp) / 0.6 : 0);
+    drive = std::max(0.0, drive) * (1 - blunt) * (1 - 0.25 * std::min(hypE, 1.2));
+    if (hyp < 0.2 && !surgery_ && t_ < c_.inductionS) drive += 0.1;  // anxious before induction
+    const double ket = Ce(kKetamine) / 1.2;
+    double mapT = baseMap_ * (1 - 0.24 * std::min(hypE, 1.0) - 0.18 * std::max(0.0, hypE - 1.0) -
+                              0.05 * std::min(opi, 2.0) + 0.12 * std::min(ket, 1.5)) +
+                  38 * drive + pressor_ + 25 * epi_ - 120 * std::max(0.0, volume) +
+                  (pneumo_ ? 8 : 0) + (sitting_ ? -10 : 0) + 28 * std::max(0, clamp_) -
+                  18 * std::max(0, -clamp_);
+    double hrT = baseHr_ * (1 - 0.08 * std::min(hypE, 1.5) - 0.07 * std::min(opi, 2.0)) +
+                 30 * drive + 10 * std::min(ket, 1.5) + hrBoost_ + 20 * epi_ +
+                 80 * std::max(0.0, volume);
+    if (spo2_ < 90) hrT += (90 - spo2_) * 1.2, mapT += (90 - spo2_) * 0.6;
+    if (paco2_ > 55) hrT += (paco2_ - 55) * 0.5, mapT += (paco2_ - 55) * 0.3;
+    const double baro = (p_.age > 70 ? 0.12 : 0.3) * std::max(0.0, 0.85 * baseMap_ - map_);
+    hrT += baro;
+    if (vagal_ > 0) hrT *= 1 - 0.45 * vagal_;
+    if (c_.incident == 14) {
+      if (hypoglycaemia_) glucose_ = std::max(36.0, glucose_ - 0.1);
+      if (glucoseGiven_) glucose_ += (170 - glucose_) / 120;
+      const double low = Clamp((70 - glucose_) / 30, 0, 1);
+      hrT += 25 * low;
+      mapT += 12 * low;
+    } else {
+      glucose_ += (p_.glucose + 20 * std::min(drive, 1.0) - glucose_) / 900;
+    }
+    double cvpShift = 0;
+    switch (code) {
+      case 2: mapT -= 0.62 * baseMap_ * I; hrT += 45 * I; cvpShift -= 4 * I; break;
+      case 3: mapT += 18 * I; hrT += 28 * I; break;
+      case 6: break;
+      case 10: hrT += 6 * I; break;
+      case 11: hrT += 18 * I; break;
+      case 13: hrT += 60 * I; mapT += 15 * I; break;
+      default: break;
+    }
+    if (cpr_) {
+      hrT = 100;
+      mapT = 32;
+    } else if (code == 4) {
+      hrT *= 1 - I;
+      mapT = mapT * (1 - I) + 12 * I;
+    }
+    mapT = Clamp(mapT, 10, 190);
+    hrT = Clamp(hrT, 0, 190);
+    hr_ += (hrT - hr_) / (arrest_ ? 4.0 : 12.0);
+    map_ += (mapT - map_) / (arrest_ ? 4.0 : 18.0);
+    const double sv = sv_ * std::sqrt(std::max(0.05, map_ / baseMap_)) * (1 - 1.2 * std::max(0.0, volume));
+    co_ = cpr_ ? 1.4 : std::max(0.0, hr_ * sv / 1000);
+    cvp_ = 6 + peep / 2 + (breathing_ == Breathing::kIppv ? 2 : 0) - 30 * std::max(0.0, volume) +
+           cvpShift + (code == 3 ? 4 * I : 0) + (sitting_ ? -3 : 0) + (arrest_ ? 8 * I : 0);
+    paop_ = cvp_ + 3 + (code == 3 ? 8 * I : 0);
+    papMean_ = paop_ + 6 + (spo2_ < 90 ? (90 - spo2_) * 0.4 : 0) + (code == 11 ? 6 * I : 0);
+
+    // Temperature: redistribution after induction, then slow loss; malignant hyperthermia heats.
+    if (t_ > c_.inductionS && hyp > 0.5) {
+      const double rate = t_ < c_.inductionS + 3600 ? 0.6 : 0.15;
+      temp_ -= rate / 3600 * Clamp(temp_ - 35.2, 0, 1);
+    }
+    if (code == 13) temp_ += 1.0 / 600 * I * 0.8 - (cooling_ ? 0.8 / 1800 : 0);
+    temp_ = Clamp(temp_, 34.5, 41.5);
+
+    // Acid-base.
+    double hco3 = 24 + bicarb_;
+    if (code == 13) hco3 -= 9 * I;
+    if (code == 2) hco3 -= 3 * I;
+    if (code == 4) hco3 -= 6 * I;
+    if (map_ < 55) lactate_ += 0.01;
+    lactate_ = std::max(0.0, lactate_ - 0.001);
+    hco3 -= std::min(lactate_, 6.0);
+    ph_ = 6.1 + std::log10(std::max(5.0, hco3) / (0.0307 * paco2_));
+
+    // What the monitors show.
+    rrShown_ = rr;
+    tvShown_ = tv;
+    pipShown_ = pip;
+    peepShown_ = peep;
+    double et = 0;
+    if (va > 0.3 && !oesophageal_ && !disconnected_) {
+      const double perfusion = std::min(1.0, co_ / (0.8 * baseCo_));
+      et = (paco2_ - 3 - 25 * (shunt - shunt_)) * std::sqrt(std::max(0.1, perfusion));
+      if (code == 11 || code == 9) et -= 6 * I;
+    }
+    if (oesophageal_ && t_ % 60 < 20) et = 3;  // a little CO2 from the stomach, then nothing
+    etco2_ += (std::max(0.0, et) - etco2_) / 4;
+  }
+
+  samples::VitalSignSample Sample() {
+    samples::VitalSignSample s;
+    s.time = static_cast<std::uint16_t>(t_);
+    const double hr = hr_ + nHr_.Step(rng_) + 0.8 * rng_.Normal();
+    const double map = map_ + nMap_.Step(rng_) + rng_.Normal();
+    const double pp = basePp_ * std::pow(std::max(0.1, map / baseMap_), 0.8) *
+                      (cpr_ ? 1.6 : 1) * (1 + 0.02 * rng_.Normal());
+    s.heartRate = I16(std::max(0.0, hr));
+    s.abpMean = I16(std::max(5.0, map));
+    s.abpSys = I16(std::max(8.0, map + 2 * pp / 3));
+    s.abpDia = I16(std::max(3.0, map - pp / 3));
+    const double cvp = cvp_ + 0.7 * rng_.Normal();
+    s.cvp = I16(std::max(0.0, cvp));
+    const double papMean = papMean_ + 0.8 * rng_.Normal();
+    s.papMean = I16(papMean);
+    s.papSys = I16(papMean + 9);
+    s.papDia = I16(papMean - 5);
+    s.paop = I16(paop_ + 0.6 * rng_.Normal());
+    s.cardiacOutput = static_cast<float>(std::round(co_ * (1 + 0.03 * rng_.Normal()) * 100) / 100);
+    s.respRate = I16(rrShown_ > 0 ? rrShown_ + (breathing_ == Breathing::kIppv ? 0 : rng_.Normal())
+                                  : 0);
+    s.tidalVolume = I16(tvShown_ > 0 ? tvShown_ * (1 + 0.03 * rng_.Normal()) : 0);
+    rngBreath_.Step(rng_);
+    s.pip = I16(std::max(0.0, pipShown_ + (pipShown_ > 3 ? 0.7 * rng_.Normal() : 0)));
+    s.eep = I16(peepShown_);
+    s.o2Sat = I16(Clamp(spo2_ + 0.3 * rng_.Normal(), 40, 100));
+    s.fio2 = I16(fio2_ > 21 ? fio2_ - (fio2_ >= 100 ? 2 : 0) : 21);
+    if (primaryGas_) {
+      auto it = gas_.find(primaryGas_);
+      if (it != gas_.end()) {
+        s.agentIn = static_cast<float>(std::round(it->second.fi * 100) / 100);
+        s.agentEt = static_cast<float>(
+            std::round((etco2_ > 1 ? it->second.fa : it->second.fa * 0.2) * 100) / 100);
+      }
+    }
+    s.co2Et = static_cast<float>(std::round(std::max(0.0, etco2_ > 0.5 ? etco2_ + 0.5 * rng_.Normal() : 0) * 10) / 10);
+    s.pH = static_cast<float>(std::round(ph_ * 100) / 100);
+    s.paco2 = I16(paco2_);
+    s.pao2 = I16(pao2_);
+    s.glucose = I16(glucose_);
+    s.temperature = static_cast<float>(std::round(temp_ * 10) / 10);
+    return s;
+  }
+
+  void RecordDrugs() {
+    auto put = [this](int n, double plasma, double effect) {
+      auto& trace = trace_[n];
+      trace.resize(static_cast<std::size_t>(t_), {0.0f, 0.0f});
+      trace.emplace_back(static_cast<float>(std::max(0.0, plasma)),
+                         static_cast<float>(std::max(0.0, effect)));
+    };
+    for (const auto& [n, d] : iv_) put(n, d.Cp() / 1000, d.ce / 1000);
+    for (const auto& [n, g] : gas_) put(n, g.fa / g.g.factor, g.brain / g.g.factor);
+  }
+
+  const CaseSpec& c_;
+  const Patient& p_;
+  const Plan& plan_;
+  Rng rng_;
+  int L_;
+  int t_ = 0;
+  std::multimap<int, std::function<void()>> actions_;
+  std::vector<Event> events_;
+  std::map<int, IvDrug> iv_;
+  std::map<int, Gas> gas_;
+  std::map<int, std::vector<std::pair<float, float>>> trace_;
+  std::map<int, int> firstUse_;
+
+  // Patient constants.
+  double kg_ = 70, baseMap_ = 97, basePp_ = 50, baseHr_ = 76, baseCo_ = 5, sv_ = 70;
+  double compliance_ = 50, shunt_ = 0.04, vco2Base_ = 210, macAge_ = 1;
+  // State.
+  double hr_ = 76, map_ = 97, co_ = 0, cvp_ = 6, paop_ = 9, papMean_ = 15;
+  double paco2_ = 39, pao2_ = 95, spo2_ = 97, etco2_ = 0, temp_ = 36.7, glucose_ = 95, ph_ = 7.4;
+  double va_ = 5, vaNormal_ = 5;
+  double fio2_ = 21, fio2Air_ = 50, circuitTau_ = 0.8;
+  Breathing breathing_ = Breathing::kAwake;
+  bool breathingSpont_ = false;
+  double ventRr_ = 10, ventTv_ = 560, peep_ = 0, maskQuality_ = 1;
+  double rrShown_ = 0, tvShown_ = 0, pipShown_ = 0, peepShown_ = 0;
+  bool intubated_ = false, surgery_ = false, pneumo_ = false, sitting_ = false;
+  int clamp_ = 0;
+  double vagal_ = 0;
+  int vagalTreated_ = 0;
+  double spike_ = 0, pressor_ = 0, hrBoost_ = 0, epi_ = 0, bicarb_ = 0, lactate_ = 0;
+  double deficit_ = 0, fluid_ = 0, extraBleed_ = 0, extraBleedRate_ = 0;
+  double incLevel_ = 0, incTarget_ = 0, incTauOn_ = 60, incTauOff_ = 60;
+  bool disconnected_ = false, oesophageal_ = false, arrest_ = false, cpr_ = false;
+  bool cooling_ = false, hypoglycaemia_ = false, glucoseGiven_ = false;
+  int suxUntil_ = -1;
+  int primaryGas_ = 0;
+  int incision_ = 0, endSurgery_ = 0;
+  int lastAdjust_ = 0, lastPressor_ = 0, lastOpioid_ = 0, lastRelaxant_ = 0, lastFluid_ = 0;
+  double propofolRate_ = 0;
+  Wander nHr_{1.5, 40}, nMap_{2.5, 60}, stimWander_{1.0, 300}, rngBreath_{0.5, 60};
+};
+
+}  // namespace
+
+Recording Simulate(const CaseSpec& c) { return Sim(c).Run(); }
+
+std::string RecorderBodyBytes(const Recording& rec) {
+  std::string out;
+  std::size_t e = 0;
+  for (std::size_t i = 0; i < rec.vitals.size(); ++i) {
+    out += samples::SampleRecordBytes(rec.vitals[i]);
+    const int next = i + 1 < rec.vitals.size() ? rec.vitals[i + 1].time : rec.length + 1;
+    for (; e < rec.events.size() && rec.events[e].time < next; ++e)
+      out += samples::EventRecordBytes(rec.events[e].type, rec.events[e].subtype,
+                                       rec.events[e].text);
+  }
+  return out;
+}
+
+const char* DrugFileName(int n) {
+  static const char* const names[] = {
+      "",           "Enflurane",  "Halothane",   "Isoflurane",  "Nitrous Oxide", "Methohexital",
+      "Diazepam",   "Droperidol", "Etomidate",   "Ketamine",    "Midazolam",     "Propofol",
+      "Thiopental", "Flumazenil", "Alfentanil",  "Meperidine",  "Fentanyl",      "Methadone",
+      "Morphine",   "Sufentanil", "Naloxone",    "Atracurium",  "Curare",        "Metocurine",
+      "Pancuronium", "Vecuronium", "Edrophonium", "Neostigmine"};
+  return n >= 1 && n <= kLastDrug ? names[n] : "";
+}
+
+}  // namespace casemodel
