@@ -84,7 +84,8 @@ void BM_PlainWrite(benchmark::State& state) {
     file.Close();
     total += Clock::now() - start;
   }
-  plainSeconds = std::chrono::duration<double>(total).count() / static_cast<double>(state.iterations());
+  plainSeconds =
+      std::chrono::duration<double>(total).count() / static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * r.tableSize));
 }
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);

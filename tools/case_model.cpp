@@ -1141,7 +1141,6 @@ class Sim {
 
     // O2.
     const double pao2Alv = fio2_ / 100 * 713 - paco2_ / 0.8;
-    const double co = co_ > 0 ? co_ : baseCo_;
     const double pao2Target = std::max(30.0, pao2Alv * (1 - 3 * shunt) - 5);
     if (va >= 0.6) {
       pao2_ += (pao2Target - pao2_) / 40.0;
@@ -1368,6 +1367,440 @@ const char* DrugFileName(int n) {
       "Morphine",   "Sufentanil", "Naloxone",    "Atracurium",  "Curare",        "Metocurine",
       "Pancuronium", "Vecuronium", "Edrophonium", "Neostigmine"};
   return n >= 1 && n <= kLastDrug ? names[n] : "";
+}
+
+}  // namespace casemodel
+
+namespace casemodel {
+
+namespace {
+
+struct CaseBuilder {
+  CaseSpec c;
+  CaseBuilder(std::string stem, std::string title, int minutes, int month, int day, int year) {
+    c.stem = std::move(stem);
+    c.title = std::move(title);
+    c.durationS = minutes * 60;
+    c.month = month;
+    c.day = day;
+    c.year = year;
+  }
+  CaseBuilder& Patient(int age, bool male, double kg, double hr, double sys, double dia) {
+    c.patient.age = age;
+    c.patient.male = male;
+    c.patient.weightKg = kg;
+    c.patient.heartRate = hr;
+    c.patient.systolic = sys;
+    c.patient.diastolic = dia;
+    return *this;
+  }
+  CaseBuilder& Incident(std::uint8_t code, int minute) {
+    c.incident = code;
+    c.incidentS = minute * 60;
+    return *this;
+  }
+  CaseBuilder& Start(int hour, int minute) {
+    c.startMinuteOfDay = hour * 60 + minute;
+    return *this;
+  }
+  CaseBuilder& Intervals(int vitals, int drugs) {
+    c.vitalIntervalS = vitals;
+    c.drugIntervalS = drugs;
+    return *this;
+  }
+  CaseBuilder& Induction(int seconds) {
+    c.inductionS = seconds;
+    return *this;
+  }
+  template <typename F>
+  CaseBuilder& With(F f) {
+    f(c.plan, c.patient);
+    return *this;
+  }
+  operator CaseSpec() const { return c; }
+};
+
+using Pl = Plan;
+using Pa = Patient;
+
+}  // namespace
+
+std::vector<CaseSpec> SampleCases() {
+  std::vector<CaseSpec> cases = {
+      CaseBuilder("CASE01", "Healthy 35 yo lap chole", 75, 3, 14, 1994)
+          .Patient(35, false, 64, 78, 124, 76)
+          .Start(8, 15)
+          .With([](Pl& p, Pa&) { p.procedure = Procedure::kLaparoscopy; }),
+      CaseBuilder("CASE02", "Elderly hip fracture", 105, 11, 2, 1993)
+          .Patient(84, false, 52, 88, 158, 82)
+          .Start(14, 40)
+          .With([](Pl& p, Pa&) {
+            p.induction = Induction::kThiopental;
+            p.relaxant = Relaxant::kAtracurium;
+            p.surgicalStimulus = 0.4;
+            p.bloodLossMlPerHour = 350;
+            p.morphineAtEnd = true;
+          }),
+      CaseBuilder("CASE03", "Anaphylaxis to antibiotic", 62, 6, 21, 1995)
+          .Patient(46, false, 71, 74, 128, 78)
+          .Incident(2, 18)
+          .Start(9, 5),
+      CaseBuilder("CASE04", "Malignant hyperthermia", 92, 8, 9, 1992)
+          .Patient(22, true, 78, 70, 126, 72)
+          .Incident(13, 14)
+          .Start(10, 30)
+          .With([](Pl& p, Pa&) {
+            p.induction = Induction::kThiopental;
+            p.rapidSequence = true;
+            p.agent = Agent::kHalothane;
+          }),
+      CaseBuilder("CASE05", "Asthmatic, bronchospasm", 51, 2, 17, 1996)
+          .Patient(29, false, 60, 84, 118, 70)
+          .Incident(11, 12)
+          .Start(11, 20)
+          .With([](Pl& p, Pa& pa) {
+            pa.asthmatic = true;
+            p.nitrous = false;
+          }),
+      CaseBuilder("CASE06", "Induction only, ASA 1", 4, 5, 3, 1994)
+          .Patient(31, true, 82, 72, 132, 80)
+          .Induction(80)
+          .Start(8, 0)
+          .With([](Pl& p, Pa&) {
+            p.emergence = false;
+            p.relaxant = Relaxant::kNone;
+            p.rapidSequence = true;
+          }),
+      CaseBuilder("CASE07", "Arrest during laparotomy", 83, 10, 12, 1995)
+          .Patient(71, true, 77, 80, 150, 88)
+          .Incident(4, 40)
+          .Start(13, 10)
+          .With([](Pl& p, Pa&) { p.bloodLossMlPerHour = 400; }),
+      CaseBuilder("CASE08", "Circuit disconnection", 46, 1, 26, 1993)
+          .Patient(52, true, 90, 70, 138, 86)
+          .Incident(5, 24)
+          .Start(9, 45),
+      CaseBuilder("CASE09", "Vaporizer left high", 56, 4, 8, 1992)
+          .Patient(58, false, 66, 72, 142, 84)
+          .Incident(6, 16)
+          .Start(15, 0)
+          .With([](Pl& p, Pa&) { p.agent = Agent::kEnflurane; }),
+      CaseBuilder("CASE10", "Difficult airway, obese", 35, 7, 19, 1994)
+          .Patient(44, true, 128, 90, 148, 92)
+          .Incident(7, 0)
+          .Start(8, 30)
+          .With([](Pl&, Pa& pa) { pa.obese = true; }),
+      CaseBuilder("CASE11", "Oesophageal intubation", 31, 9, 5, 1996)
+          .Patient(27, false, 58, 82, 116, 72)
+          .Incident(8, 0)
+          .Start(10, 10)
+          .With([](Pl& p, Pa&) { p.relaxant = Relaxant::kAtracurium; }),
+      CaseBuilder("CASE12", "Kinked tube, prone spine", 124, 12, 1, 1995)
+          .Patient(49, true, 84, 68, 134, 84)
+          .Incident(9, 55)
+          .Intervals(15, 10)
+          .Start(8, 20)
+          .With([](Pl& p, Pa&) { p.bloodLossMlPerHour = 300; }),
+      CaseBuilder("CASE13", "Endobronchial intubation", 41, 3, 30, 1993)
+          .Patient(8, true, 26, 100, 102, 60)
+          .Incident(10, 12)
+          .Start(9, 0)
+          .With([](Pl& p, Pa&) {
+            p.relaxant = Relaxant::kAtracurium;
+            p.agent = Agent::kHalothane;
+            p.bloodLossMlPerHour = 20;
+          }),
+      CaseBuilder("CASE14", "Accidental extubation", 68, 5, 24, 1996)
+          .Patient(38, false, 62, 76, 122, 74)
+          .Incident(12, 30)
+          .Start(14, 0),
+      CaseBuilder("CASE15", "ST changes, elderly smoker", 96, 2, 2, 1994)
+          .Patient(74, true, 81, 72, 156, 90)
+          .Incident(3, 35)
+          .Start(8, 45)
+          .With([](Pl& p, Pa&) {
+            p.induction = Induction::kEtomidate;
+            p.opioid = Opioid::kSufentanil;
+            p.relaxant = Relaxant::kPancuronium;
+          }),
+      CaseBuilder("CASE16", "Major bleeding, liver resection", 185, 10, 28, 1993)
+          .Patient(57, true, 74, 74, 136, 82)
+          .Incident(1, 70)
+          .Intervals(15, 10)
+          .Start(8, 5)
+          .With([](Pl& p, Pa&) {
+            p.nitrous = false;
+            p.bloodLossMlPerHour = 400;
+            p.surgicalStimulus = 0.7;
+          }),
+      CaseBuilder("CASE17", "Diabetic, hypoglycaemia", 66, 7, 7, 1995)
+          .Patient(63, false, 88, 80, 146, 86)
+          .Incident(14, 20)
+          .Start(12, 15)
+          .With([](Pl&, Pa& pa) {
+            pa.diabetic = true;
+            pa.glucose = 110;
+          }),
+      CaseBuilder("CASE18", "Aortic aneurysm repair", 300, 11, 15, 1994)
+          .Patient(69, true, 79, 66, 162, 88)
+          .Intervals(30, 15)
+          .Start(7, 50)
+          .With([](Pl& p, Pa&) {
+            p.procedure = Procedure::kAorticAneurysm;
+            p.induction = Induction::kEtomidate;
+            p.opioid = Opioid::kSufentanil;
+            p.relaxant = Relaxant::kPancuronium;
+            p.nitrous = false;
+            p.bloodLossMlPerHour = 300;
+            p.methadone = true;
+          }),
+      CaseBuilder("CASE19", "Propofol TIVA, spinal fusion", 150, 4, 20, 1995)
+          .Patient(41, false, 68, 74, 126, 78)
+          .Intervals(15, 1)
+          .Induction(300)
+          .Start(8, 0)
+          .With([](Pl& p, Pa&) {
+            p.agent = Agent::kNone;
+            p.nitrous = false;
+            p.propofolInfusion = true;
+            p.opioid = Opioid::kAlfentanil;
+            p.alfentanilInfusion = true;
+            p.bloodLossMlPerHour = 250;
+          }),
+      CaseBuilder("CASE20", "Child strabismus, halothane", 27, 6, 6, 1992)
+          .Patient(5, false, 19, 108, 96, 56)
+          .Induction(90)
+          .Start(9, 30)
+          .With([](Pl& p, Pa&) {
+            p.induction = Induction::kHalothaneMask;
+            p.agent = Agent::kHalothane;
+            p.relaxant = Relaxant::kAtracurium;
+            p.procedure = Procedure::kStrabismus;
+            p.opioid = Opioid::kNone;
+            p.bloodLossMlPerHour = 0;
+            p.droperidol = true;
+          }),
+      CaseBuilder("CASE21", "Knee arthroscopy, LMA", 21, 8, 30, 1996)
+          .Patient(24, true, 75, 64, 128, 74)
+          .Induction(150)
+          .Start(11, 0)
+          .With([](Pl& p, Pa&) {
+            p.airway = Airway::kLaryngealMask;
+            p.controlled = false;
+            p.relaxant = Relaxant::kNone;
+            p.bloodLossMlPerHour = 0;
+          }),
+      CaseBuilder("CASE22", "Thyroidectomy", 112, 9, 14, 1993)
+          .Patient(45, false, 63, 92, 136, 80)
+          .Start(9, 15),
+      CaseBuilder("CASE23", "Caesarean, GA rapid sequence", 48, 12, 19, 1994)
+          .Patient(31, false, 82, 96, 128, 78)
+          .Induction(200)
+          .Start(2, 40)
+          .With([](Pl& p, Pa&) {
+            p.induction = Induction::kThiopental;
+            p.rapidSequence = true;
+            p.nitrous = true;
+            p.agent = Agent::kEnflurane;
+            p.bloodLossMlPerHour = 700;
+          }),
+      CaseBuilder("CASE24", "Appendicectomy, 19 yo", 43, 3, 2, 1996)
+          .Patient(19, true, 70, 96, 124, 70)
+          .Start(22, 10)
+          .With([](Pl& p, Pa&) { p.rapidSequence = true; }),
+      CaseBuilder("CASE25", "Mastectomy, 62 yo", 86, 1, 11, 1995)
+          .Patient(62, false, 70, 76, 148, 84)
+          .Start(10, 40)
+          .With([](Pl& p, Pa&) {
+            p.agent = Agent::kEnflurane;
+            p.premed = Premed::kMidazolam;
+          }),
+      CaseBuilder("CASE26", "Trauma, ketamine induction", 72, 7, 4, 1993)
+          .Patient(26, true, 80, 118, 98, 58)
+          .Start(23, 30)
+          .With([](Pl& p, Pa&) {
+            p.induction = Induction::kKetamine;
+            p.rapidSequence = true;
+            p.bloodLossMlPerHour = 900;
+            p.nitrous = false;
+          }),
+      CaseBuilder("CASE27", "Frail 90 yo hernia, etomidate", 39, 2, 23, 1992)
+          .Patient(90, true, 55, 70, 166, 78)
+          .Start(13, 30)
+          .With([](Pl& p, Pa&) {
+            p.induction = Induction::kEtomidate;
+            p.airway = Airway::kLaryngealMask;
+            p.relaxant = Relaxant::kNone;
+            p.controlled = false;
+            p.surgicalStimulus = 0.4;
+          }),
+      CaseBuilder("CASE28", "Tonsillectomy, 8 yo", 29, 4, 29, 1994)
+          .Patient(8, false, 25, 104, 100, 60)
+          .Induction(120)
+          .Start(9, 50)
+          .With([](Pl& p, Pa&) {
+            p.relaxant = Relaxant::kAtracurium;
+            p.agent = Agent::kHalothane;
+            p.bloodLossMlPerHour = 60;
+          }),
+      CaseBuilder("CASE29", "Craniotomy, sitting position", 240, 5, 16, 1993)
+          .Patient(53, false, 67, 70, 132, 80)
+          .Intervals(20, 10)
+          .Start(8, 10)
+          .With([](Pl& p, Pa&) {
+            p.procedure = Procedure::kSitting;
+            p.nitrous = false;
+            p.surgicalStimulus = 0.35;
+            p.bloodLossMlPerHour = 120;
+          }),
+      CaseBuilder("CASE30", "Hysterectomy, morphine", 101, 8, 18, 1995)
+          .Patient(47, false, 72, 78, 130, 80)
+          .Start(10, 0)
+          .With([](Pl& p, Pa&) {
+            p.opioid = Opioid::kMorphine;
+            p.premed = Premed::kDiazepam;
+          }),
+      CaseBuilder("CASE31", "Nephrectomy, enflurane", 132, 3, 9, 1992)
+          .Patient(60, true, 83, 72, 144, 88)
+          .Intervals(15, 10)
+          .Start(9, 10)
+          .With([](Pl& p, Pa&) {
+            p.agent = Agent::kEnflurane;
+            p.bloodLossMlPerHour = 250;
+            p.reversal = Reversal::kEdrophonium;
+          }),
+      CaseBuilder("CASE32", "Dental extraction, mask", 12, 10, 3, 1994)
+          .Patient(16, true, 58, 88, 120, 70)
+          .Induction(90)
+          .Start(15, 40)
+          .With([](Pl& p, Pa&) {
+            p.induction = Induction::kMethohexital;
+            p.airway = Airway::kFaceMask;
+            p.controlled = false;
+            p.relaxant = Relaxant::kNone;
+            p.opioid = Opioid::kNone;
+            p.agent = Agent::kHalothane;
+            p.bloodLossMlPerHour = 0;
+          }),
+      CaseBuilder("CASE33", "Cardioversion of AF", 8, 6, 13, 1995)
+          .Patient(67, true, 86, 138, 124, 82)
+          .Induction(120)
+          .Start(11, 45)
+          .With([](Pl& p, Pa&) {
+            p.induction = Induction::kEtomidate;
+            p.airway = Airway::kFaceMask;
+            p.controlled = false;
+            p.relaxant = Relaxant::kNone;
+            p.opioid = Opioid::kNone;
+            p.agent = Agent::kNone;
+            p.nitrous = false;
+            p.procedure = Procedure::kCardioversion;
+            p.bloodLossMlPerHour = 0;
+          }),
+      CaseBuilder("CASE34", "Colectomy, curare", 162, 11, 22, 1992)
+          .Patient(66, false, 69, 74, 140, 82)
+          .Intervals(15, 10)
+          .Start(8, 35)
+          .With([](Pl& p, Pa&) {
+            p.relaxant = Relaxant::kCurare;
+            p.induction = Induction::kThiopental;
+            p.bloodLossMlPerHour = 200;
+          }),
+      CaseBuilder("CASE35", "Carotid endarterectomy", 116, 1, 19, 1996)
+          .Patient(72, true, 76, 64, 168, 86)
+          .Start(8, 25)
+          .With([](Pl& p, Pa&) {
+            p.relaxant = Relaxant::kMetocurine;
+            p.nitrous = false;
+            p.surgicalStimulus = 0.45;
+          }),
+      CaseBuilder("CASE36", "Shoulder, beach chair", 89, 9, 27, 1994)
+          .Patient(55, true, 92, 72, 140, 88)
+          .Start(13, 0)
+          .With([](Pl& p, Pa&) {
+            p.procedure = Procedure::kSitting;
+            p.meperidineAtEnd = true;
+          }),
+      CaseBuilder("CASE37", "Varicose veins, LMA TIVA", 34, 5, 9, 1995)
+          .Patient(42, false, 66, 70, 126, 76)
+          .Start(14, 30)
+          .With([](Pl& p, Pa&) {
+            p.airway = Airway::kLaryngealMask;
+            p.controlled = false;
+            p.relaxant = Relaxant::kNone;
+            p.agent = Agent::kNone;
+            p.nitrous = false;
+            p.propofolInfusion = true;
+            p.bloodLossMlPerHour = 20;
+          }),
+      CaseBuilder("CASE38", "Bronchoscopy, alfentanil", 15, 12, 8, 1993)
+          .Patient(64, true, 70, 84, 146, 86)
+          .Induction(120)
+          .Start(10, 20)
+          .With([](Pl& p, Pa&) {
+            p.opioid = Opioid::kAlfentanil;
+            p.airway = Airway::kLaryngealMask;
+            p.controlled = false;
+            p.relaxant = Relaxant::kNone;
+            p.agent = Agent::kNone;
+            p.nitrous = false;
+            p.propofolInfusion = true;
+            p.bloodLossMlPerHour = 0;
+          }),
+      CaseBuilder("CASE39", "Middle ear, droperidol", 73, 2, 14, 1993)
+          .Patient(34, false, 61, 76, 118, 72)
+          .Start(9, 40)
+          .With([](Pl& p, Pa&) {
+            p.droperidol = true;
+            p.nitrous = false;
+            p.bloodLossMlPerHour = 30;
+          }),
+      CaseBuilder("CASE40", "Endoscopy sedation, flumazenil", 22, 4, 4, 1996)
+          .Patient(58, true, 80, 80, 138, 84)
+          .Induction(120)
+          .Start(11, 30)
+          .With([](Pl& p, Pa&) {
+            p.procedure = Procedure::kSedation;
+            p.flumazenilAtEnd = true;
+            p.agent = Agent::kNone;
+            p.nitrous = false;
+          }),
+      CaseBuilder("CASE41", "Opioid overdose, naloxone", 58, 8, 25, 1992)
+          .Patient(77, false, 54, 74, 150, 80)
+          .Start(12, 50)
+          .With([](Pl& p, Pa&) {
+            p.naloxoneAtEnd = true;
+            p.opioid = Opioid::kFentanyl;
+            p.morphineAtEnd = true;
+          }),
+      CaseBuilder("CASE42", "Burns debridement, 30% TBSA", 128, 6, 30, 1994)
+          .Patient(36, true, 74, 112, 118, 66)
+          .Intervals(15, 10)
+          .Start(16, 20)
+          .With([](Pl& p, Pa& pa) {
+            p.induction = Induction::kKetamine;
+            p.nitrous = false;
+            p.bloodLossMlPerHour = 800;
+            pa.temperature = 36.1;
+          }),
+      CaseBuilder("lower1", "Day case inguinal hernia", 37, 10, 18, 1995)
+          .Patient(50, true, 79, 70, 134, 82)
+          .Start(15, 15)
+          .With([](Pl& p, Pa&) {
+            p.airway = Airway::kLaryngealMask;
+            p.controlled = false;
+            p.relaxant = Relaxant::kNone;
+          }),
+  };
+  std::uint32_t seed = 1994;
+  for (CaseSpec& c : cases) {
+    c.seed = seed;
+    seed = seed * 2654435761u + 97;
+    c.lowerCase = c.stem == "lower1";
+    if (c.stem == "CASE22") c.drugFieldHighBits = 0x100;  // the drug number is only the low byte
+    if (c.incident == 7 || c.incident == 8) c.incidentS = 0;
+  }
+  return cases;
 }
 
 }  // namespace casemodel

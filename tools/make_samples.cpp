@@ -1,1 +1,98 @@
-int main(){return 0;}
+// Writes a directory of sample recordings for the review programs: <dir>/Recorder/ with a
+// recorder file and a drug data file per case, and <dir>/config.asc.
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "tools/case_model.hpp"
+#include "tools/recording_files.hpp"
+
+namespace {
+
+// Days from 1970-01-01 to a civil date (proleptic Gregorian), so file times do not depend on
+// the time zone of the machine that makes the samples.
+long DaysFromCivil(int y, int m, int d) {
+  y -= m <= 2;
+  const long era = (y >= 0 ? y : y - 399) / 400;
+  const long yoe = y - era * 400;
+  const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+bool MakeDirectory(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+  return false;
+}
+
+std::string Lower(std::string s) {
+  for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+std::string Clock(int seconds) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_samples <directory>\n");
+    return 2;
+  }
+  const std::string root = argv[1];
+  const std::string recorder = root + "/Recorder";
+  if (!MakeDirectory(root) || !MakeDirectory(recorder)) {
+    std::fprintf(stderr, "make_samples: cannot create %s: %s\n", recorder.c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+  if (!samples::WriteBinaryFile(root + "/config.asc", "PRINTER LASER\r\nMONITOR COLOR\r\n")) {
+    std::fprintf(stderr, "make_samples: cannot write %s/config.asc\n", root.c_str());
+    return 1;
+  }
+
+  for (const casemodel::CaseSpec& c : casemodel::SampleCases()) {
+    const casemodel::Recording rec = casemodel::Simulate(c);
+
+    samples::HeaderFields header;
+    header.name = c.title;
+    header.incident = c.incident;
+    header.datePart1 = static_cast<std::uint16_t>(c.month);
+    header.datePart2 = static_cast<std::uint16_t>(c.day);
+    header.datePart3 = static_cast<std::uint16_t>(c.year);
+    const std::string recorderBytes =
+        samples::RecorderHeaderBytes(header) + casemodel::RecorderBodyBytes(rec);
+
+    std::vector<samples::DrugSeries> series;
+    for (const casemodel::DrugTrack& track : rec.drugs)
+      series.push_back({track.drugNumber | c.drugFieldHighBits, track.startTime, track.samples});
+    const std::string drugBytes = samples::DrugFileBytes(rec.length, series);
+
+    std::string rName = "R" + c.stem + ".DAT", dName = "D" + c.stem + ".DAT";
+    if (c.lowerCase) rName = Lower(rName), dName = Lower(dName);
+    // The simulator closes its files when the case ends.
+    const std::time_t stamp = DaysFromCivil(c.year, c.month, c.day) * 86400L +
+                              c.startMinuteOfDay * 60L + rec.length;
+    for (const auto& [name, bytes] : {std::pair{rName, &recorderBytes}, {dName, &drugBytes}}) {
+      const std::string path = recorder + "/" + name;
+      if (!samples::WriteBinaryFile(path, *bytes) || !samples::SetFileTime(path, stamp)) {
+        std::fprintf(stderr, "make_samples: cannot write %s\n", path.c_str());
+        return 1;
+      }
+    }
+    std::printf("%-12s %-30s %s\n", rName.c_str(), c.title.c_str(), Clock(rec.length).c_str());
+  }
+  return 0;
+}

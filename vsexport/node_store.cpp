@@ -19,7 +19,9 @@ namespace {
 constexpr std::size_t kAlign = alignof(std::max_align_t);
 constexpr std::size_t kBlockSize = 64 * 1024;
 
-constexpr std::size_t RoundUp(std::size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
+constexpr std::size_t RoundUp(std::size_t n) {
+  return (n + kAlign - 1) / kAlign * kAlign;
+}
 
 struct Block {
   Block* next;
@@ -91,6 +93,8 @@ void Give(void* p, std::size_t size) noexcept {
   if (--taken == 0) FreeBlocks();
 }
 
-std::size_t BlockBytes() noexcept { return held; }
+std::size_t BlockBytes() noexcept {
+  return held;
+}
 
 }  // namespace vsexport::nodestore

@@ -119,7 +119,8 @@ void AppendEvent(EventNode* node) {
 // Each record routine gives false when the loop is to stop.
 bool SampleRecord(RecordSource& source, ReportFailure report) {
   const std::uint8_t* second = source.Take(1);
-  const std::uint8_t* bytes = second != nullptr && *second == 0 ? source.Take(kSampleSize) : nullptr;
+  const std::uint8_t* bytes =
+      second != nullptr && *second == 0 ? source.Take(kSampleSize) : nullptr;
   if (bytes == nullptr) {
     report(kBrokenFile);
     return false;
@@ -168,8 +169,8 @@ void ReadRecords(platform::ByteFile& file, ReportFailure report) {
   for (;;) {
     const std::uint8_t* type = source.Take(1);
     if (type == nullptr) return;
-    const bool goOn = *type == kSampleRecord ? SampleRecord(source, report)
-                                             : EventRecord(*type, source, report);
+    const bool goOn =
+        *type == kSampleRecord ? SampleRecord(source, report) : EventRecord(*type, source, report);
     if (!goOn) return;
   }
 }

@@ -25,9 +25,9 @@ struct VitalSignSample {
   std::uint16_t Time() const { return Word(0); }
   std::int16_t Integer(std::size_t offset) const { return static_cast<std::int16_t>(Word(offset)); }
   float Real(std::size_t offset) const {
-    const std::uint32_t bits = std::uint32_t{bytes[offset]} | std::uint32_t{bytes[offset + 1]} << 8 |
-                               std::uint32_t{bytes[offset + 2]} << 16 |
-                               std::uint32_t{bytes[offset + 3]} << 24;
+    const std::uint32_t bits =
+        std::uint32_t{bytes[offset]} | std::uint32_t{bytes[offset + 1]} << 8 |
+        std::uint32_t{bytes[offset + 2]} << 16 | std::uint32_t{bytes[offset + 3]} << 24;
     float v;
     std::memcpy(&v, &bits, sizeof v);
     return v;

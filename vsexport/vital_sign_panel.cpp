@@ -19,7 +19,7 @@ constexpr std::array<std::uint8_t, kSelectionRows> kLeftNumbers = {1, 2,  4,  3,
 constexpr std::array<std::uint8_t, 5> kRightNumbers = {16, 17, 18, 20, 19};
 
 constexpr std::array<std::string_view, kSelectionRows> kLeftLabels = {
-    "Heart Rate", "ABP", "PAP",  "CVP",   "PAOP",  "C.O.",  "RR",    "TV",
+    "Heart Rate", "ABP", "PAP",    "CVP",  "PAOP",  "C.O.",  "RR",    "TV",
     "PIP",        "EEP", "O2 Sat", "FiO2", "Ag In", "Ag Et", "CO2 Et"};
 constexpr std::array<std::string_view, 5> kRightLabels = {"pH", "PCO2", "PO2", "Glucose",
                                                           "Temperature"};
@@ -31,13 +31,16 @@ bool InTable(int column, int row) {
 }  // namespace
 
 VitalSignCell& CellAt(int column, int row) {
-  return VitalSignSelection[static_cast<std::size_t>(column - 1)][static_cast<std::size_t>(row - 1)];
+  return VitalSignSelection[static_cast<std::size_t>(column - 1)]
+                           [static_cast<std::size_t>(row - 1)];
 }
 
 void ResetVitalSignSelection() {
   VitalSignSelection = {};
-  for (std::size_t i = 0; i < kLeftNumbers.size(); ++i) VitalSignSelection[0][i].number = kLeftNumbers[i];
-  for (std::size_t i = 0; i < kRightNumbers.size(); ++i) VitalSignSelection[2][i].number = kRightNumbers[i];
+  for (std::size_t i = 0; i < kLeftNumbers.size(); ++i)
+    VitalSignSelection[0][i].number = kLeftNumbers[i];
+  for (std::size_t i = 0; i < kRightNumbers.size(); ++i)
+    VitalSignSelection[2][i].number = kRightNumbers[i];
 }
 
 void ClearVitalSignTicks() {

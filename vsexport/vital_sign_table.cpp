@@ -148,8 +148,12 @@ void PadRight(std::string& text, std::uint8_t width) {
   while (text.size() < width) text += ' ';
 }
 
-std::string TitleLine() { return HeadingLine(Ticked(), " time   ", &Column::title); }
-std::string UnitLine() { return HeadingLine(Ticked(), "hr:mn:sc", &Column::unit); }
+std::string TitleLine() {
+  return HeadingLine(Ticked(), " time   ", &Column::title);
+}
+std::string UnitLine() {
+  return HeadingLine(Ticked(), "hr:mn:sc", &Column::unit);
+}
 
 std::string DataLine(const VitalSignSample& sample) {
   std::string line;

@@ -134,7 +134,8 @@ TEST_F(VitalSignExportTest, ReadFailuresAreShownAndTheTableHoldsWhatWasRead) {
       {"short header", header.substr(0, 100), "cannot read initial data from recorder\\R1.DAT",
        headings},
       {"second byte 5",
-       header + samples::SampleRecordBytes(At(3725, 72)) + samples::SampleRecordBytes(At(3726, 73), 5),
+       header + samples::SampleRecordBytes(At(3725, 72)) +
+           samples::SampleRecordBytes(At(3726, 73), 5),
        "Error in reading recorder file!", headings + " 1:02:05  72   \r\n"},
       {"cut inside a sample", header + Body().substr(0, 100), "Error in reading recorder file!",
        headings + " 1:02:05  72   \r\n"},

@@ -19,12 +19,12 @@ using Cells = std::vector<std::pair<int, int>>;
 
 constexpr int kFill = 1, kLines = 15, kTitle = 14;
 
-// The panel as its description gives it, drawn from literal coordinates, with an "x" in the
+// The panel as it must look, drawn here from literal coordinates, with an "x" in the
 // boxes of `ticked`.
 void DrawExpectedPanel(const Cells& ticked) {
-  static const char* const left[] = {"Heart Rate", "ABP",    "PAP",  "CVP",   "PAOP",
-                                     "C.O.",       "RR",     "TV",   "PIP",   "EEP",
-                                     "O2 Sat",     "FiO2",   "Ag In", "Ag Et", "CO2 Et"};
+  static const char* const left[] = {"Heart Rate", "ABP",  "PAP",   "CVP",   "PAOP",
+                                     "C.O.",       "RR",   "TV",    "PIP",   "EEP",
+                                     "O2 Sat",     "FiO2", "Ag In", "Ag Et", "CO2 Et"};
   static const char* const right[] = {"pH", "PCO2", "PO2", "Glucose", "Temperature"};
   platform::SetFillColour(kFill);
   platform::Bar(140, 20, 600, 230);
@@ -42,7 +42,8 @@ void DrawExpectedPanel(const Cells& ticked) {
     platform::OutTextXY(456, 52 + 12 * i, right[i]);
     platform::Rectangle(432, 42 + 12 * i, 442, 52 + 12 * i);
   }
-  for (auto [column, row] : ticked) platform::OutTextXY(column == 1 ? 149 : 433, 40 + 12 * row, "x");
+  for (auto [column, row] : ticked)
+    platform::OutTextXY(column == 1 ? 149 : 433, 40 + 12 * row, "x");
 }
 
 // Whether the list panel shows exactly the expected picture; the screen is left as it was.
@@ -52,8 +53,8 @@ bool PanelIsExactly(const Cells& ticked) {
   bool same = true;
   for (int y = 20; y <= 230; ++y)
     for (int x = 140; x <= 600; ++x)
-      same = same && static_cast<std::uint8_t>(shown[static_cast<std::size_t>(y * 640 + x)]) ==
-                         Pixel(x, y);
+      same = same &&
+             static_cast<std::uint8_t>(shown[static_cast<std::size_t>(y * 640 + x)]) == Pixel(x, y);
   std::copy(shown.begin(), shown.end(), platform::TheScreen().pixels.begin());
   return same;
 }
@@ -66,7 +67,9 @@ Cells Ticked() {
   return ticked;
 }
 
-bool OptionsShown() { return shell::regions[shell::kOptionsPanel].active && Pixel(10, 190) == 15; }
+bool OptionsShown() {
+  return shell::regions[shell::kOptionsPanel].active && Pixel(10, 190) == 15;
+}
 
 class VitalSignPanelTest : public ::testing::Test {
  protected:
@@ -169,7 +172,8 @@ TEST_F(VitalSignPanelTest, EveryClickOnABoxDrawsTheOptionsPanelAgain) {
 
 TEST_F(VitalSignPanelTest, LoadingClearsEveryTick) {
   OpenPanel();
-  for (auto [column, row] : Cells{{1, 1}, {1, 7}, {1, 15}, {3, 1}, {3, 4}}) ClickListCell(column, row);
+  for (auto [column, row] : Cells{{1, 1}, {1, 7}, {1, 15}, {3, 1}, {3, 4}})
+    ClickListCell(column, row);
   hl::Check([] { EXPECT_EQ(Ticked().size(), 5u); });
   OpenPanel();
   Away();

@@ -19,7 +19,9 @@ constexpr std::string_view kBroken = "Error in reading recorder file!";
 constexpr std::string_view kPath = "recorder\\RCASE.DAT";
 
 std::vector<std::string> messages;
-void Collect(std::string_view message) { messages.emplace_back(message); }
+void Collect(std::string_view message) {
+  messages.emplace_back(message);
+}
 
 std::string Sample(std::uint16_t time, std::uint8_t secondByte = 0) {
   samples::VitalSignSample s;
@@ -28,7 +30,9 @@ std::string Sample(std::uint16_t time, std::uint8_t secondByte = 0) {
   return samples::SampleRecordBytes(s, secondByte);
 }
 
-std::string Header() { return samples::RecorderHeaderBytes({}); }
+std::string Header() {
+  return samples::RecorderHeaderBytes({});
+}
 
 std::vector<unsigned> Times(const vsexport::Timeline& timeline) {
   std::vector<unsigned> times;
@@ -96,7 +100,8 @@ TEST_F(RecorderStreamTest, HeaderAloneOrShort) {
   for (std::size_t size : {0, 1, 206}) {
     messages.clear();
     Read((Header() + Sample(1)).substr(0, size));
-    EXPECT_EQ(messages, std::vector<std::string>{"cannot read initial data from recorder\\RCASE.DAT"})
+    EXPECT_EQ(messages,
+              std::vector<std::string>{"cannot read initial data from recorder\\RCASE.DAT"})
         << size;
     EXPECT_EQ(loadedTimeline.firstSample, nullptr);
   }
@@ -167,7 +172,8 @@ TEST_F(RecorderStreamTest, DamagedOrCutRecordsEndTheRead) {
 
 TEST_F(RecorderStreamTest, OutOfMemoryStopsTheLoop) {
   // Allocations in file order: sample 1, its event, sample 2, sample 3.
-  const std::string body = Header() + Sample(1) + samples::EventRecordBytes(2, 0, "a long text that needs the heap") +
+  const std::string body = Header() + Sample(1) +
+                           samples::EventRecordBytes(2, 0, "a long text that needs the heap") +
                            Sample(2) + Sample(3);
   struct Case {
     long failFrom;

@@ -21,17 +21,53 @@ constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 constexpr const char* kAllTitles =
-    " time   " "  Hr  " "     ABP    " "  CVP  " "   PAP   " "  PAOP  " "  CO  " "  RR  "
-    "  TV  " "  PIP  " "  EEP  " "  O2Sat  " "  FiO2  " "  AgIn  " "  AgET  " "  CO2ET  "
-    "  pH  " "  PCO2  " "  PO2  " "  GLUC  " "  TEMP  ";
+    " time   "
+    "  Hr  "
+    "     ABP    "
+    "  CVP  "
+    "   PAP   "
+    "  PAOP  "
+    "  CO  "
+    "  RR  "
+    "  TV  "
+    "  PIP  "
+    "  EEP  "
+    "  O2Sat  "
+    "  FiO2  "
+    "  AgIn  "
+    "  AgET  "
+    "  CO2ET  "
+    "  pH  "
+    "  PCO2  "
+    "  PO2  "
+    "  GLUC  "
+    "  TEMP  ";
 constexpr const char* kAllUnits =
-    "hr:mn:sc" "  bpm " "sys/dia/mean" "  mmHg " "sys/dia/m" "  mmHg  " " l/min" "  bpm "
-    "  cc  " " mmHg  " " mmHg  " "   %     " "   %    " "   %    " "   %    " "  mmHg   "
-    "      " "  mmHg  " "  mmHg " "  mg/dl " "  deg C ";
+    "hr:mn:sc"
+    "  bpm "
+    "sys/dia/mean"
+    "  mmHg "
+    "sys/dia/m"
+    "  mmHg  "
+    " l/min"
+    "  bpm "
+    "  cc  "
+    " mmHg  "
+    " mmHg  "
+    "   %     "
+    "   %    "
+    "   %    "
+    "   %    "
+    "  mmHg   "
+    "      "
+    "  mmHg  "
+    "  mmHg "
+    "  mg/dl "
+    "  deg C ";
 
 // Every cell that holds a vital sign, in the panel's places.
 const std::vector<std::pair<int, int>> kAllCells = {
-    {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}, {1, 8}, {1, 9}, {1, 10},
+    {1, 1},  {1, 2},  {1, 3},  {1, 4},  {1, 5},  {1, 6}, {1, 7}, {1, 8}, {1, 9}, {1, 10},
     {1, 11}, {1, 12}, {1, 13}, {1, 14}, {1, 15}, {3, 1}, {3, 2}, {3, 3}, {3, 4}, {3, 5}};
 
 vsexport::VitalSignSample FromFields(const samples::VitalSignSample& s) {
@@ -76,9 +112,8 @@ TEST_F(VitalSignTableTest, ClockTexts) {
   struct Case {
     unsigned seconds;
     const char* text;
-  } cases[] = {{0, " 0:00:00"},     {59, " 0:00:59"},     {600, " 0:10:00"},
-               {3725, " 1:02:05"},  {35999, " 9:59:59"},  {36000, "10:00:00"},
-               {65535, "18:12:15"}};
+  } cases[] = {{0, " 0:00:00"},     {59, " 0:00:59"},    {600, " 0:10:00"},  {3725, " 1:02:05"},
+               {35999, " 9:59:59"}, {36000, "10:00:00"}, {65535, "18:12:15"}};
   for (const Case& c : cases)
     EXPECT_EQ(vsexport::FormatClock(static_cast<std::uint16_t>(c.seconds)), c.text) << c.seconds;
   std::uint16_t h = 0, m = 0, s = 0;
@@ -122,9 +157,26 @@ TEST_F(VitalSignTableTest, AllTwentyTicked) {
   const std::string line = vsexport::DataLine(FromFields(s));
   EXPECT_EQ(line,
             " 1:02:05 "
-            " 72   " "120 80 93   " " 5     " "25 10 15 " " 12     " " 5.2  " "12    "
-            "500    " "20     " " 5     " " 98      " "50      " "1.2      " "1.0      "
-            "36       " "7.40  " " 40      " "200    " " 100    " "37.0     ");
+            " 72   "
+            "120 80 93   "
+            " 5     "
+            "25 10 15 "
+            " 12     "
+            " 5.2  "
+            "12    "
+            "500    "
+            "20     "
+            " 5     "
+            " 98      "
+            "50      "
+            "1.2      "
+            "1.0      "
+            "36       "
+            "7.40  "
+            " 40      "
+            "200    "
+            " 100    "
+            "37.0     ");
   EXPECT_EQ(line.size(), 167u);
   s.temperature = 9.5f;
   EXPECT_EQ(vsexport::DataLine(FromFields(s)).size(), 166u);
@@ -148,42 +200,67 @@ TEST_F(VitalSignTableTest, NumberFields) {
     void (*set)(samples::VitalSignSample&);
     std::string fields;
   } cases[] = {
-      {"four-digit heart rate moves the next field", {{1, 1}, {1, 2}},
-       [](samples::VitalSignSample& s) { s.heartRate = 1234; }, "1234   120 80 93   "},
-      {"negative heart rate", {{1, 1}}, [](samples::VitalSignSample& s) { s.heartRate = -32768; },
+      {"four-digit heart rate moves the next field",
+       {{1, 1}, {1, 2}},
+       [](samples::VitalSignSample& s) { s.heartRate = 1234; },
+       "1234   120 80 93   "},
+      {"negative heart rate",
+       {{1, 1}},
+       [](samples::VitalSignSample& s) { s.heartRate = -32768; },
        "-32768   "},
-      {"ABP 95/60/72", {{1, 2}},
+      {"ABP 95/60/72",
+       {{1, 2}},
        [](samples::VitalSignSample& s) { s.abpSys = 95, s.abpDia = 60, s.abpMean = 72; },
        " 95 60 72   "},
-      {"ABP four-digit systolic fills the field", {{1, 2}},
+      {"ABP four-digit systolic fills the field",
+       {{1, 2}},
        [](samples::VitalSignSample& s) { s.abpSys = 1200, s.abpDia = 100, s.abpMean = 110; },
        "1200 100 110"},
-      {"ABP longer than its field is not cut", {{1, 2}, {1, 1}},
+      {"ABP longer than its field is not cut",
+       {{1, 2}, {1, 1}},
        [](samples::VitalSignSample& s) { s.abpSys = -1200, s.abpDia = -100, s.abpMean = -110; },
        " 72   -1200 -100 -110"},
-      {"PAP single digits", {{1, 3}},
+      {"PAP single digits",
+       {{1, 3}},
        [](samples::VitalSignSample& s) { s.papSys = 8, s.papDia = 2, s.papMean = 4; },
        " 8 2 4   "},
       {"CVP -3", {{1, 4}}, [](samples::VitalSignSample& s) { s.cvp = -3; }, "-3     "},
-      {"CO 4.25 rounds half away from zero", {{1, 6}},
-       [](samples::VitalSignSample& s) { s.cardiacOutput = 4.25f; }, " 4.3  "},
-      {"CO -4.25", {{1, 6}}, [](samples::VitalSignSample& s) { s.cardiacOutput = -4.25f; },
+      {"CO 4.25 rounds half away from zero",
+       {{1, 6}},
+       [](samples::VitalSignSample& s) { s.cardiacOutput = 4.25f; },
+       " 4.3  "},
+      {"CO -4.25",
+       {{1, 6}},
+       [](samples::VitalSignSample& s) { s.cardiacOutput = -4.25f; },
        "-4.3  "},
-      {"CO2 35.6 without a point", {{1, 15}}, [](samples::VitalSignSample& s) { s.co2Et = 35.6f; },
+      {"CO2 35.6 without a point",
+       {{1, 15}},
+       [](samples::VitalSignSample& s) { s.co2Et = 35.6f; },
        "36       "},
       {"pH 7.4", {{3, 1}}, [](samples::VitalSignSample& s) { s.pH = 7.4f; }, "7.40  "},
       {"pH one eighth", {{3, 1}}, [](samples::VitalSignSample& s) { s.pH = 0.125f; }, "0.13  "},
-      {"Ag In below one", {{1, 13}}, [](samples::VitalSignSample& s) { s.agentIn = 0.04f; },
+      {"Ag In below one",
+       {{1, 13}},
+       [](samples::VitalSignSample& s) { s.agentIn = 0.04f; },
        "0.0      "},
-      {"glucose four digits", {{3, 4}}, [](samples::VitalSignSample& s) { s.glucose = 1000; },
+      {"glucose four digits",
+       {{3, 4}},
+       [](samples::VitalSignSample& s) { s.glucose = 1000; },
        "1000    "},
-      {"temperature rounded up to ten", {{3, 5}}, [](samples::VitalSignSample& s) { s.temperature = 9.96f; },
+      {"temperature rounded up to ten",
+       {{3, 5}},
+       [](samples::VitalSignSample& s) { s.temperature = 9.96f; },
        "10.0     "},
-      {"CO not a number", {{1, 6}}, [](samples::VitalSignSample& s) { s.cardiacOutput = kNan; },
+      {"CO not a number",
+       {{1, 6}},
+       [](samples::VitalSignSample& s) { s.cardiacOutput = kNan; },
        " Nan  "},
-      {"CO infinite", {{1, 6}, {3, 1}},
-       [](samples::VitalSignSample& s) { s.cardiacOutput = kInf, s.pH = -kInf; }, "+Inf  -Inf  "},
-      {"a huge real in full", {{1, 6}},
+      {"CO infinite",
+       {{1, 6}, {3, 1}},
+       [](samples::VitalSignSample& s) { s.cardiacOutput = kInf, s.pH = -kInf; },
+       "+Inf  -Inf  "},
+      {"a huge real in full",
+       {{1, 6}},
        [](samples::VitalSignSample& s) { s.cardiacOutput = 1e36f; },
        "999999961690316245365415600208216064.0  "},
   };

@@ -43,7 +43,8 @@ std::string Right(std::string text, std::size_t width) {
 }
 
 std::string Integer(int v, std::size_t width) {
-  const std::string magnitude = Digits(static_cast<unsigned long long>(v < 0 ? -static_cast<long long>(v) : v));
+  const std::string magnitude =
+      Digits(static_cast<unsigned long long>(v < 0 ? -static_cast<long long>(v) : v));
   return Right(v < 0 ? "-" + magnitude : magnitude, width);
 }
 
@@ -63,7 +64,8 @@ std::int16_t I16(const std::string& b, std::size_t at) {
 
 float F32(const std::string& b, std::size_t at) {
   std::uint32_t bits = 0;
-  for (int i = 3; i >= 0; --i) bits = (bits << 8) | static_cast<std::uint8_t>(b[at + static_cast<std::size_t>(i)]);
+  for (int i = 3; i >= 0; --i)
+    bits = (bits << 8) | static_cast<std::uint8_t>(b[at + static_cast<std::size_t>(i)]);
   float v;
   std::memcpy(&v, &bits, sizeof v);
   return v;
@@ -91,9 +93,11 @@ std::string ExpectedTable(const std::string& file) {
     at += 69;
     const unsigned t = static_cast<std::uint16_t>(I16(s, 0));
     auto two = [](unsigned v) { return v < 10 ? "0" + Digits(v) : Digits(v); };
-    std::string line = Right(Digits(t / 3600), 2) + ":" + two(t % 3600 / 60) + ":" + two(t % 60) + " ";
+    std::string line =
+        Right(Digits(t / 3600), 2) + ":" + two(t % 3600 / 60) + ":" + two(t % 60) + " ";
     line += Integer(I16(s, 2), 3) + "   ";
-    line += Pad(Integer(I16(s, 4), 3) + " " + Integer(I16(s, 6), 1) + " " + Integer(I16(s, 8), 1), 12);
+    line +=
+        Pad(Integer(I16(s, 4), 3) + " " + Integer(I16(s, 6), 1) + " " + Integer(I16(s, 8), 1), 12);
     line += Integer(I16(s, 10), 2) + "     ";
     line += Real(F32(s, 20), 1, 4) + "  ";
     line += Real(F32(s, 49), 2, 4) + "  ";
@@ -130,7 +134,7 @@ TEST_F(VsDataWindowTest, TicksInBothColumnsAndWritesTheTable) {
   program.Click(60, 52);   // Load File
   program.Click(153, 44);  // the first recording
   program.Settle(1000);
-  program.Click(60, 66);   // Vital Signs
+  program.Click(60, 66);  // Vital Signs
   for (auto [x, row] : {std::pair{153, 1}, {153, 2}, {153, 4}, {153, 6}, {437, 1}, {437, 5}})
     program.Click(x, 48 + 12 * (row - 1));
   program.MoveTo(400, 330);
