@@ -30,6 +30,8 @@ constexpr int kLabelledTick = 8;
 constexpr int kConcentrationSteps = 8;
 constexpr float kSmallestYMaximum = 0.001f;
 
+// A point beyond the 16-bit range, or no number at all, lands on an end of the range; the lines
+// to it are still drawn where they cross the screen.
 std::int16_t ToPixel(float v) {
   const float r = std::nearbyint(v);
   if (std::isnan(r)) return std::numeric_limits<std::int16_t>::min();
@@ -177,14 +179,15 @@ void SetPlotWindow(float worldLeft, float worldRight, float worldBottom, float w
   w.offsetY = static_cast<float>(plotArea.areaBottom) - w.scaleY * worldBottom;
 }
 
+// Product and sum each rounded to single, as two statements so that no compiler fuses them.
 std::int16_t ScreenX(float x) {
-  const float v = plotWindow.scaleX * x + plotWindow.offsetX;
-  return ToPixel(v);
+  const float scaled = plotWindow.scaleX * x;
+  return ToPixel(scaled + plotWindow.offsetX);
 }
 
 std::int16_t ScreenY(float y) {
-  const float v = plotWindow.scaleY * y + plotWindow.offsetY;
-  return ToPixel(v);
+  const float scaled = plotWindow.scaleY * y;
+  return ToPixel(scaled + plotWindow.offsetY);
 }
 
 int PowerOfTen(float v) {

@@ -42,7 +42,9 @@ class Wander {
   double sd_, a_, value_ = 0;
 };
 
-double Clamp(double v, double lo, double hi) { return std::min(hi, std::max(lo, v)); }
+double Clamp(double v, double lo, double hi) {
+  return std::min(hi, std::max(lo, v));
+}
 
 std::int16_t I16(double v) {
   return static_cast<std::int16_t>(std::lround(Clamp(v, -32768.0, 32767.0)));
@@ -54,7 +56,9 @@ std::string Num(double v) {
   return text;
 }
 
-double RoundTo(double v, double step) { return std::max(step, std::round(v / step) * step); }
+double RoundTo(double v, double step) {
+  return std::max(step, std::round(v / step) * step);
+}
 
 // --- Intravenous drugs --------------------------------------------------------------------------
 
@@ -78,26 +82,46 @@ PkParams ParamsFor(int drug) {
       return {0, 14.3, 0.0645, 0.1086, 0.0229, 0.0245, 0.0013, 0.112};
     // The remaining sets are illustrative: volumes and clearances of the size reported for each
     // drug, chosen for a typical onset and offset rather than taken from a single study.
-    case kThiopental: return {0.1, 0, 0.035, 0.5, 0.1, 0.1, 0.005, 0.58};
-    case kMethohexital: return {0.14, 0, 0.16, 0.5, 0.2, 0.15, 0.01, 0.6};
-    case kEtomidate: return {0.09, 0, 0.2, 0.8, 0.3, 0.2, 0.008, 0.5};
-    case kKetamine: return {0.2, 0, 0.1, 0.3, 0.05, 0.15, 0.01, 0.4};
-    case kMidazolam: return {0.4, 0, 0.025, 0.25, 0.05, 0.1, 0.01, 0.15};
-    case kDiazepam: return {0.3, 0, 0.002, 0.3, 0.1, 0.1, 0.01, 0.3};
-    case kDroperidol: return {0.2, 0, 0.03, 0.2, 0.05, 0.1, 0.01, 0.1};
-    case kFlumazenil: return {0.3, 0, 0.2, 0.2, 0, 0.1, 0, 0.3};
-    case kMeperidine: return {0.3, 0, 0.04, 0.3, 0.05, 0.1, 0.01, 0.1};
-    case kMethadone: return {0.3, 0, 0.005, 0.2, 0.05, 0.05, 0.005, 0.1};
-    case kMorphine: return {0.25, 0, 0.07, 0.3, 0.1, 0.1, 0.01, 0.02};
-    case kNaloxone: return {0.3, 0, 0.1, 0.2, 0, 0.1, 0, 0.5};
-    case kAtracurium: return {0.04, 0, 0.14, 0.2, 0, 0.14, 0, 0.11};
-    case kCurare: return {0.05, 0, 0.05, 0.3, 0.05, 0.1, 0.01, 0.12};
-    case kMetocurine: return {0.05, 0, 0.04, 0.3, 0.05, 0.1, 0.01, 0.1};
-    case kPancuronium: return {0.05, 0, 0.03, 0.2, 0, 0.1, 0, 0.1};
-    case kVecuronium: return {0.05, 0, 0.1, 0.2, 0.02, 0.1, 0.01, 0.17};
-    case kEdrophonium: return {0.05, 0, 0.2, 0.3, 0, 0.1, 0, 0.5};
-    case kNeostigmine: return {0.05, 0, 0.15, 0.3, 0, 0.1, 0, 0.1};
-    default: return {0.1, 0, 0.1, 0.1, 0, 0.1, 0, 0.2};
+    case kThiopental:
+      return {0.1, 0, 0.035, 0.5, 0.1, 0.1, 0.005, 0.58};
+    case kMethohexital:
+      return {0.14, 0, 0.16, 0.5, 0.2, 0.15, 0.01, 0.6};
+    case kEtomidate:
+      return {0.09, 0, 0.2, 0.8, 0.3, 0.2, 0.008, 0.5};
+    case kKetamine:
+      return {0.2, 0, 0.1, 0.3, 0.05, 0.15, 0.01, 0.4};
+    case kMidazolam:
+      return {0.4, 0, 0.025, 0.25, 0.05, 0.1, 0.01, 0.15};
+    case kDiazepam:
+      return {0.3, 0, 0.002, 0.3, 0.1, 0.1, 0.01, 0.3};
+    case kDroperidol:
+      return {0.2, 0, 0.03, 0.2, 0.05, 0.1, 0.01, 0.1};
+    case kFlumazenil:
+      return {0.3, 0, 0.2, 0.2, 0, 0.1, 0, 0.3};
+    case kMeperidine:
+      return {0.3, 0, 0.04, 0.3, 0.05, 0.1, 0.01, 0.1};
+    case kMethadone:
+      return {0.3, 0, 0.005, 0.2, 0.05, 0.05, 0.005, 0.1};
+    case kMorphine:
+      return {0.25, 0, 0.07, 0.3, 0.1, 0.1, 0.01, 0.02};
+    case kNaloxone:
+      return {0.3, 0, 0.1, 0.2, 0, 0.1, 0, 0.5};
+    case kAtracurium:
+      return {0.04, 0, 0.14, 0.2, 0, 0.14, 0, 0.11};
+    case kCurare:
+      return {0.05, 0, 0.05, 0.3, 0.05, 0.1, 0.01, 0.12};
+    case kMetocurine:
+      return {0.05, 0, 0.04, 0.3, 0.05, 0.1, 0.01, 0.1};
+    case kPancuronium:
+      return {0.05, 0, 0.03, 0.2, 0, 0.1, 0, 0.1};
+    case kVecuronium:
+      return {0.05, 0, 0.1, 0.2, 0.02, 0.1, 0.01, 0.17};
+    case kEdrophonium:
+      return {0.05, 0, 0.2, 0.3, 0, 0.1, 0, 0.5};
+    case kNeostigmine:
+      return {0.05, 0, 0.15, 0.3, 0, 0.1, 0, 0.1};
+    default:
+      return {0.1, 0, 0.1, 0.1, 0, 0.1, 0, 0.2};
   }
 }
 
@@ -112,8 +136,8 @@ struct IvDrug {
   // a fraction of a percent.
   void Step() {
     constexpr double m = 1.0 / 60.0;
-    const double d1 = ratePerMin * m +
-                      (-(p.k10 + p.k12 + p.k13) * a1 + p.k21 * a2 + p.k31 * a3) * m;
+    const double d1 =
+        ratePerMin * m + (-(p.k10 + p.k12 + p.k13) * a1 + p.k21 * a2 + p.k31 * a3) * m;
     const double d2 = (p.k12 * a1 - p.k21 * a2) * m;
     const double d3 = (p.k13 * a1 - p.k31 * a3) * m;
     ce += p.ke0 * (Cp() - ce) * m;
@@ -126,19 +150,23 @@ struct IvDrug {
 // --- Inhaled agents -----------------------------------------------------------------------------
 
 struct GasParams {
-  double mac;          // percent, at 40 years
-  double factor;       // display factor: stored value = percent / factor
-  double bloodGas;     // partition coefficient; sets how strongly uptake holds back the alveolar rise
+  double mac;       // percent, at 40 years
+  double factor;    // display factor: stored value = percent / factor
+  double bloodGas;  // partition coefficient; sets how strongly uptake holds back the alveolar rise
   double tauBrainMin;  // lag from alveolar to brain
   const char* name;
 };
 
 GasParams GasFor(int drug) {
   switch (drug) {
-    case kEnflurane: return {1.68, 55.55, 1.8, 3.0, "Enflurane"};
-    case kHalothane: return {0.75, 43.5, 2.4, 4.0, "Halothane"};
-    case kIsoflurane: return {1.15, 71.43, 1.4, 3.0, "Isoflurane"};
-    default: return {104, 212.76, 0.47, 1.5, "N2O"};
+    case kEnflurane:
+      return {1.68, 55.55, 1.8, 3.0, "Enflurane"};
+    case kHalothane:
+      return {0.75, 43.5, 2.4, 4.0, "Halothane"};
+    case kIsoflurane:
+      return {1.15, 71.43, 1.4, 3.0, "Isoflurane"};
+    default:
+      return {104, 212.76, 0.47, 1.5, "N2O"};
   }
 }
 
@@ -162,10 +190,14 @@ struct Gas {
 
 int GasNumber(Agent a) {
   switch (a) {
-    case Agent::kIsoflurane: return kIsoflurane;
-    case Agent::kHalothane: return kHalothane;
-    case Agent::kEnflurane: return kEnflurane;
-    case Agent::kNone: break;
+    case Agent::kIsoflurane:
+      return kIsoflurane;
+    case Agent::kHalothane:
+      return kHalothane;
+    case Agent::kEnflurane:
+      return kEnflurane;
+    case Agent::kNone:
+      break;
   }
   return 0;
 }
@@ -191,8 +223,9 @@ class Sim {
     baseCo_ = p_.age < 14 ? 0.15 * kg_ : (p_.age > 70 ? 4.2 : 5.2) * std::pow(kg_ / 70, 0.6);
     sv_ = baseCo_ * 1000 / baseHr_;
     compliance_ = (p_.obese ? 30.0 : 50.0) * std::min(1.0, kg_ / 70) * (p_.age > 75 ? 0.85 : 1);
-    shunt_ = p_.age > 70 ? 0.06 : (p_.obese ? 0.08 : 0.035);
-    const double vco2Base = (p_.age < 14 ? 4.5 : 3.0) * kg_;
+    shunt_ = p_.age > 70 ? 0.08 : (p_.obese ? 0.1 : 0.05);
+    lean_ = p_.obese ? 75.0 : kg_;  // ventilation is set for the lean body, not the fat
+    const double vco2Base = (p_.age < 14 ? 4.5 : 3.0) * (p_.obese ? 1.3 * lean_ : kg_);
     vco2Base_ = vco2Base;
     paco2_ = 39;
     pao2_ = 95 - std::max(0, p_.age - 40) * 0.25 - (p_.obese ? 8 : 0);
@@ -287,9 +320,7 @@ class Sim {
     Gas& g = GasOf(gas);
     g.dial = percent;
     if (gas == kNitrousOxide) {
-      Say(percent > 0 ? "N2O " + Num(percent) + "%, O2 " + Num(100 - percent) + "%"
-                      : "N2O off",
-          1);
+      Say(percent > 0 ? "N2O " + Num(percent) + "%, O2 " + Num(100 - percent) + "%" : "N2O off", 1);
       fio2_ = percent > 0 ? 100 - percent : fio2Air_;
     } else {
       Say(std::string(g.g.name) + (percent > 0 ? " " + Num(percent) + "%" : " off"), 1);
@@ -307,44 +338,66 @@ class Sim {
 
   int RelaxantNumber() const {
     switch (plan_.relaxant) {
-      case Relaxant::kVecuronium: return kVecuronium;
-      case Relaxant::kAtracurium: return kAtracurium;
-      case Relaxant::kPancuronium: return kPancuronium;
-      case Relaxant::kCurare: return kCurare;
-      case Relaxant::kMetocurine: return kMetocurine;
-      case Relaxant::kNone: break;
+      case Relaxant::kVecuronium:
+        return kVecuronium;
+      case Relaxant::kAtracurium:
+        return kAtracurium;
+      case Relaxant::kPancuronium:
+        return kPancuronium;
+      case Relaxant::kCurare:
+        return kCurare;
+      case Relaxant::kMetocurine:
+        return kMetocurine;
+      case Relaxant::kNone:
+        break;
     }
     return 0;
   }
   double RelaxantDosePerKg() const {
     switch (plan_.relaxant) {
-      case Relaxant::kVecuronium: return 0.1;
-      case Relaxant::kAtracurium: return 0.5;
-      case Relaxant::kPancuronium: return 0.1;
-      case Relaxant::kCurare: return 0.5;
-      case Relaxant::kMetocurine: return 0.3;
-      case Relaxant::kNone: break;
+      case Relaxant::kVecuronium:
+        return 0.1;
+      case Relaxant::kAtracurium:
+        return 0.5;
+      case Relaxant::kPancuronium:
+        return 0.1;
+      case Relaxant::kCurare:
+        return 0.5;
+      case Relaxant::kMetocurine:
+        return 0.3;
+      case Relaxant::kNone:
+        break;
     }
     return 0;
   }
   int OpioidNumber() const {
     switch (plan_.opioid) {
-      case Opioid::kFentanyl: return kFentanyl;
-      case Opioid::kSufentanil: return kSufentanil;
-      case Opioid::kAlfentanil: return kAlfentanil;
-      case Opioid::kMorphine: return kMorphine;
-      case Opioid::kNone: break;
+      case Opioid::kFentanyl:
+        return kFentanyl;
+      case Opioid::kSufentanil:
+        return kSufentanil;
+      case Opioid::kAlfentanil:
+        return kAlfentanil;
+      case Opioid::kMorphine:
+        return kMorphine;
+      case Opioid::kNone:
+        break;
     }
     return 0;
   }
   // Intubating or induction dose of the opioid, in its dosing unit.
   double OpioidDose(double scale) const {
     switch (plan_.opioid) {
-      case Opioid::kFentanyl: return RoundTo(2.0 * kg_ * scale, 25);
-      case Opioid::kSufentanil: return RoundTo(0.4 * kg_ * scale, 5);
-      case Opioid::kAlfentanil: return RoundTo(20 * kg_ * scale, 250);
-      case Opioid::kMorphine: return RoundTo(0.15 * kg_ * scale, 1);
-      case Opioid::kNone: break;
+      case Opioid::kFentanyl:
+        return RoundTo(2.0 * kg_ * scale, 25);
+      case Opioid::kSufentanil:
+        return RoundTo(0.4 * kg_ * scale, 5);
+      case Opioid::kAlfentanil:
+        return RoundTo(20 * kg_ * scale, 250);
+      case Opioid::kMorphine:
+        return RoundTo(0.15 * kg_ * scale, 1);
+      case Opioid::kNone:
+        break;
     }
     return 0;
   }
@@ -361,8 +414,7 @@ class Sim {
     fio2Air_ = 50;
 
     SayAt(0, "Patient in theatre, monitors on");
-    if (plan_.premed == Premed::kMidazolam)
-      BolusAt(20, kMidazolam, p_.age > 70 ? 1 : 2, "mg");
+    if (plan_.premed == Premed::kMidazolam) BolusAt(20, kMidazolam, p_.age > 70 ? 1 : 2, "mg");
     if (plan_.premed == Premed::kDiazepam) BolusAt(20, kDiazepam, 5, "mg");
 
     if (plan_.procedure == Procedure::kSedation) {
@@ -381,7 +433,8 @@ class Sim {
         Dial(kNitrousOxide, 66);
         breathing_ = Breathing::kSpontaneous;
       });
-      for (int k = 0; k < 6; ++k) DialAt(tIn + 20 + 30 * k, kHalothane, 0.5 + 0.5 * k);
+      for (int k = 0; k < 5; ++k) DialAt(tIn + 20 + 30 * k, kHalothane, 0.5 + 0.5 * k);
+      DialAt(tIn + 300, kHalothane, 2.0);
       SayAt(tIn + 240, "IV cannula inserted");
       if (plan_.airway == Airway::kTube) {
         BolusAt(tIn + 270, RelaxantNumber(), RoundTo(RelaxantDosePerKg() * kg_, 1), "mg");
@@ -403,6 +456,8 @@ class Sim {
         });
         At(tIn + 40, [this] { breathing_ = Breathing::kApnoea; });
         tAirway = tIn + 75;
+        if (RelaxantNumber())
+          BolusAt(tIn + 420, RelaxantNumber(), RoundTo(0.6 * RelaxantDosePerKg() * kg_, 1), "mg");
       } else {
         At(tIn + 45, [this] { breathing_ = Breathing::kApnoea; });
         if (plan_.airway == Airway::kFaceMask) {
@@ -415,9 +470,9 @@ class Sim {
             Say("Mask ventilation easy");
           });
           BolusAt(tIn + 75, RelaxantNumber(), RoundTo(RelaxantDosePerKg() * kg_, 1), "mg");
-          const int onset = plan_.relaxant == Relaxant::kAtracurium    ? 150
+          const int onset = plan_.relaxant == Relaxant::kAtracurium   ? 150
                             : plan_.relaxant == Relaxant::kVecuronium ? 170
-                                                                       : 210;
+                                                                      : 210;
           tAirway = tIn + 75 + onset;
           if (inc == 7) tAirway += 0;  // the difficult airway case handles its own timing
         } else {
@@ -438,11 +493,14 @@ class Sim {
 
     // Maintenance.
     if (!inhalational) {
-      if (plan_.nitrous) DialAt(tAirway + 20, kNitrousOxide, 66);
-      else At(tAirway + 20, [this] { SetFio2(fio2Air_, "O2/air, FiO2 50%"); });
+      if (plan_.nitrous)
+        DialAt(tAirway + 20, kNitrousOxide, 66);
+      else
+        At(tAirway + 20, [this] { SetFio2(fio2Air_, "O2/air, FiO2 50%"); });
       if (gas) {
-        DialAt(tAirway + 30, gas, RoundTo(1.3 * mac, 0.1));
-        DialAt(tAirway + 630, gas, RoundTo(0.9 * mac, 0.1));
+        const double share = plan_.nitrous ? 0.6 : 1.0;  // N2O carries part of the depth
+        DialAt(tAirway + 30, gas, RoundTo(1.2 * share * mac, 0.1));
+        DialAt(tAirway + 630, gas, RoundTo((plan_.nitrous ? 0.6 : 0.9) * mac, 0.1));
       }
     } else if (!plan_.nitrous) {
       DialAt(tAirway + 60, kNitrousOxide, 0);
@@ -459,16 +517,17 @@ class Sim {
       });
     if (plan_.droperidol) BolusAt(tAirway + 300, kDroperidol, 1.25, "mg");
 
-    const int emergence =
-        plan_.emergence ? std::clamp(L_ / 8, 420, 900) : 0;
+    const int emergence = plan_.emergence ? std::clamp(L_ / 8, 420, 900) : 0;
     endSurgery_ = L_ - emergence;
     const int room = endSurgery_ - tAirway;
     incision_ = tAirway + std::clamp(room / 6, 90, 480);
+    if (inc == 8) incision_ = std::max(incision_, tAirway + 660);  // after the reintubation
     At(incision_, [this] {
       Say("Incision");
       spike_ += 0.8;
       surgery_ = true;
     });
+    At(tAirway + 300, [this] { maintenance_ = true; });
     ScheduleProcedure();
     ScheduleIncident(tAirway);
 
@@ -479,7 +538,8 @@ class Sim {
     const int off = endSurgery_ - std::min(600, room / 5);
     if (gas) DialAt(off, gas, 0);
     if (plan_.propofolInfusion) At(off, [this] { SetPropofolRate(0); });
-    if (plan_.alfentanilInfusion) At(off - 300, [this] { Infusion(kAlfentanil, 0, "Alfentanil infusion off"); });
+    if (plan_.alfentanilInfusion)
+      At(off - 300, [this] { Infusion(kAlfentanil, 0, "Alfentanil infusion off"); });
     At(endSurgery_, [this] {
       Say("Surgery finished");
       surgery_ = false;
@@ -530,13 +590,20 @@ class Sim {
       case Induction::kPropofol:
         Bolus(kPropofol, RoundTo((p_.age < 14 ? 3.0 : 2.0) * old * kg_, 10), "mg");
         break;
-      case Induction::kThiopental: Bolus(kThiopental, RoundTo(4.5 * old * kg_, 25), "mg"); break;
-      case Induction::kEtomidate: Bolus(kEtomidate, RoundTo(0.3 * kg_, 2), "mg"); break;
-      case Induction::kKetamine: Bolus(kKetamine, RoundTo(1.5 * kg_, 10), "mg"); break;
+      case Induction::kThiopental:
+        Bolus(kThiopental, RoundTo(4.5 * old * kg_, 25), "mg");
+        break;
+      case Induction::kEtomidate:
+        Bolus(kEtomidate, RoundTo(0.3 * kg_, 2), "mg");
+        break;
+      case Induction::kKetamine:
+        Bolus(kKetamine, RoundTo(1.5 * kg_, 10), "mg");
+        break;
       case Induction::kMethohexital:
         Bolus(kMethohexital, RoundTo(1.5 * old * kg_, 10), "mg");
         break;
-      case Induction::kHalothaneMask: break;
+      case Induction::kHalothaneMask:
+        break;
     }
   }
 
@@ -553,11 +620,13 @@ class Sim {
         intubated_ = true;
         spike_ += 0.4;
         break;
-      case Airway::kFaceMask: Say("Face mask, airway held"); break;
+      case Airway::kFaceMask:
+        Say("Face mask, airway held");
+        break;
     }
     if (plan_.controlled && plan_.airway != Airway::kFaceMask) {
       ventRr_ = p_.age < 14 ? 18 : 10;
-      ventTv_ = RoundTo(8 * kg_, 10);
+      ventTv_ = RoundTo(8 * lean_, 10);
       peep_ = p_.obese ? 8 : (p_.age > 60 ? 5 : 0);
       breathing_ = Breathing::kIppv;
       Say("IPPV " + Num(ventRr_) + " x " + Num(ventTv_) + " ml" +
@@ -607,14 +676,14 @@ class Sim {
     SayAt(planned, "Laryngoscopy grade 4, failed intubation", 2);
     At(planned, [this] {
       breathing_ = Breathing::kMask;
-      maskQuality_ = 0.35;
+      maskQuality_ = 0.2;
       spike_ += 0.6;
       Say("Difficult mask ventilation, oral airway", 2);
     });
     SayAt(planned + 150, "Second attempt failed", 2);
     SayAt(planned + 160, "Call for help", 2);
-    At(planned + 240, [this] {
-      maskQuality_ = 0.7;
+    At(planned + 180, [this] {
+      maskQuality_ = 0.6;
       Say("Two-person mask ventilation", 2);
     });
     const int secured = planned + 330;
@@ -625,16 +694,17 @@ class Sim {
 
   void ScheduleOesophageal(int tAirway) {
     At(tAirway + 1, [this] { oesophageal_ = true; });
-    SayAt(tAirway + 60, "No CO2 trace", 2);
-    SayAt(tAirway + 120, "Gastric distension, saturation falling", 2);
-    At(tAirway + 150, [this] {
+    SayAt(tAirway + 60, "No CO2 trace, capnograph checked", 2);
+    SayAt(tAirway + 300, "Gastric distension", 2);
+    SayAt(tAirway + 360, "Saturation falling", 2);
+    At(tAirway + 400, [this] {
       oesophageal_ = false;
       breathing_ = Breathing::kMask;
       Say("Tube removed, oesophageal", 2);
       Say("Mask ventilation, O2 100%", 2);
       fio2_ = 100;
     });
-    At(tAirway + 240, [this] {
+    At(tAirway + 520, [this] {
       Say("Reintubated, CO2 trace present", 2);
       breathing_ = Breathing::kIppv;
       spike_ += 0.6;
@@ -708,7 +778,8 @@ class Sim {
         });
         break;
       case Procedure::kGeneral:
-      case Procedure::kSedation: break;
+      case Procedure::kSedation:
+        break;
     }
   }
 
@@ -729,7 +800,7 @@ class Sim {
         At(t0 + 120, [this] { fluid_ += 1000; });
         At(t0 + 300, [this] {
           Say("Packed cells 2 units", 1);
-          fluid_ += 600;
+          blood_ += 600;
         });
         At(t0 + 420, [this] {
           Say("Phenylephrine 100 mcg IV", 1);
@@ -741,7 +812,7 @@ class Sim {
         });
         At(t0 + 780, [this] {
           Say("Packed cells 2 units, FFP 2 units", 1);
-          fluid_ += 1200;
+          blood_ += 1000;
         });
         break;
       case 2:  // anaphylaxis
@@ -756,8 +827,7 @@ class Sim {
           epi_ += 1;
           if (primaryGas_) Dial(primaryGas_, 0.4);
           SetFio2(100, "O2 100%");
-          if (gas_.count(kNitrousOxide) && gas_.at(kNitrousOxide).dial > 0)
-            Dial(kNitrousOxide, 0);
+          if (gas_.count(kNitrousOxide) && gas_.at(kNitrousOxide).dial > 0) Dial(kNitrousOxide, 0);
         });
         At(t0 + 150, [this] {
           Say("Hartmann's 1000 ml fast", 1);
@@ -793,7 +863,7 @@ class Sim {
         At(t0 - 30, [this] { vagal_ = 0.6; });
         At(t0, [this] {
           Say("Asystole", 2);
-          Incident(1, 8, 90);
+          Incident(1, 3, 90);
           vagal_ = 0;
           arrest_ = true;
         });
@@ -801,8 +871,7 @@ class Sim {
           Say("CPR started", 2);
           cpr_ = true;
           if (primaryGas_) Dial(primaryGas_, 0);
-          if (gas_.count(kNitrousOxide) && gas_.at(kNitrousOxide).dial > 0)
-            Dial(kNitrousOxide, 0);
+          if (gas_.count(kNitrousOxide) && gas_.at(kNitrousOxide).dial > 0) Dial(kNitrousOxide, 0);
           SetFio2(100, "O2 100%");
         });
         At(t0 + 40, [this] {
@@ -823,9 +892,10 @@ class Sim {
         break;
       case 5:  // disconnection
         At(t0, [this] { disconnected_ = true; });
-        SayAt(t0 + 45, "Low pressure alarm", 2);
-        SayAt(t0 + 90, "Circuit disconnected at the Y-piece", 2);
-        At(t0 + 100, [this] {
+        SayAt(t0 + 20, "Low pressure alarm", 2);
+        SayAt(t0 + 90, "Checking ventilator", 2);
+        SayAt(t0 + 140, "Circuit disconnected at the Y-piece", 2);
+        At(t0 + 150, [this] {
           disconnected_ = false;
           Say("Circuit reconnected", 2);
           SetFio2(100, "O2 100%");
@@ -849,7 +919,10 @@ class Sim {
         });
         SayAt(t0 + 420, "Vaporizer found at 4.5%", 2);
         if (primaryGas_) DialAt(t0 + 425, primaryGas_, 0);
-        At(t0 + 430, [this] { SetFio2(100, "O2 100%, high flow"); circuitTau_ = 0.5; });
+        At(t0 + 430, [this] {
+          SetFio2(100, "O2 100%, high flow");
+          circuitTau_ = 0.5;
+        });
         if (primaryGas_) DialAt(t0 + 900, primaryGas_, RoundTo(0.8 * GasFor(primaryGas_).mac, 0.1));
         At(t0 + 960, [this] { circuitTau_ = 2.0; });
         break;
@@ -878,7 +951,7 @@ class Sim {
         });
         SayAt(t0 + 40, "Wheeze, high airway pressure", 2);
         SayAt(t0 + 60, "Bronchospasm", 2);
-        At(t0 + 90, [this] {
+        At(t0 + 120, [this] {
           SetFio2(100, "O2 100%");
           if (primaryGas_) Dial(primaryGas_, RoundTo(1.8 * GasFor(primaryGas_).mac, 0.1));
         });
@@ -887,7 +960,8 @@ class Sim {
           Say("Aminophylline 250 mg IV slowly", 1);
           Incident(0, 50, 300);
         });
-        if (primaryGas_) DialAt(t0 + 1200, primaryGas_, RoundTo(1.0 * GasFor(primaryGas_).mac, 0.1));
+        if (primaryGas_)
+          DialAt(t0 + 1200, primaryGas_, RoundTo(1.0 * GasFor(primaryGas_).mac, 0.1));
         break;
       case 12:  // accidental extubation
         At(t0, [this] {
@@ -895,13 +969,13 @@ class Sim {
           disconnected_ = true;
           intubated_ = false;
         });
-        SayAt(t0 + 40, "No CO2 trace, tube out", 2);
-        At(t0 + 50, [this] {
+        SayAt(t0 + 60, "No CO2 trace, tube out", 2);
+        At(t0 + 90, [this] {
           disconnected_ = false;
           breathing_ = Breathing::kMask;
           SetFio2(100, "Mask ventilation, O2 100%");
         });
-        At(t0 + 120, [this] {
+        At(t0 + 200, [this] {
           Say("Reintubated", 2);
           intubated_ = true;
           breathing_ = Breathing::kIppv;
@@ -909,15 +983,14 @@ class Sim {
         });
         break;
       case 13:  // malignant hyperthermia
-        At(t0, [this] { Incident(1, 600, 700); });
+        At(t0, [this] { Incident(1, 420, 700); });
         SayAt(t0 + 400, "ETCO2 rising despite more ventilation", 2);
         At(t0 + 400, [this] { ventRr_ = 16; });
         SayAt(t0 + 600, "Masseter rigidity, tachycardia", 2);
         SayAt(t0 + 660, "Malignant hyperthermia", 2);
         At(t0 + 670, [this] {
           if (primaryGas_) Dial(primaryGas_, 0);
-          if (gas_.count(kNitrousOxide) && gas_.at(kNitrousOxide).dial > 0)
-            Dial(kNitrousOxide, 0);
+          if (gas_.count(kNitrousOxide) && gas_.at(kNitrousOxide).dial > 0) Dial(kNitrousOxide, 0);
           SetFio2(100, "Hyperventilate, O2 100% 10 l/min");
           ventRr_ = 24;
           circuitTau_ = 0.4;
@@ -934,7 +1007,8 @@ class Sim {
         At(t0 + 900, [this] { bicarb_ += 4; });
         SayAt(t0 + 960, "Active cooling", 2);
         At(t0 + 960, [this] { cooling_ = true; });
-        At(t0 + 1500, [this] { ventRr_ = 16; });
+        At(t0 + 1500, [this] { ventRr_ = 14; });
+        At(t0 + 2100, [this] { ventRr_ = 11; });
         break;
       case 14:  // hypoglycaemia
         At(t0, [this] { hypoglycaemia_ = true; });
@@ -946,7 +1020,8 @@ class Sim {
           glucoseGiven_ = true;
         });
         break;
-      default: break;
+      default:
+        break;
     }
     (void)tAirway;
   }
@@ -954,25 +1029,43 @@ class Sim {
   // ----- the anaesthetist during maintenance ----------------------------------------------------
 
   void Anaesthetist() {
-    if (!surgery_ || t_ < incision_ + 120 || t_ > endSurgery_ - 300) return;
+    if (!maintenance_ || t_ > endSurgery_ - 300) return;
     const bool busy = incLevel_ > 0.05 || incTarget_ > 0 || disconnected_ || oesophageal_ ||
                       arrest_ || extraBleedRate_ > 0;
-    if (t_ % 30 != 0) return;
-    const bool light = map_ > 1.18 * baseMap_ || hr_ > 1.22 * baseHr_;
+    if (t_ % 30 != 0 || busy) return;
     const bool low = map_ < std::max(62.0, 0.72 * baseMap_);
-    if (!busy && t_ - lastAdjust_ >= 300 && (light || low) && c_.incident != 6) {
+    const bool light =
+        !low && (map_ > 1.18 * baseMap_ || (hr_ > 1.22 * baseHr_ && map_ > 0.95 * baseMap_));
+    // Hypotension with a fast pulse and a low CVP is treated as hypovolaemia first.
+    if (low && deficit_ > 600 && t_ - lastFluid_ >= 300) {
+      if (deficit_ > 1000) {
+        Say("Packed cells 1 unit", 1);
+        blood_ += 300;
+      } else {
+        Say("Hartmann's 500 ml", 1);
+        fluid_ += 500;
+      }
+      lastFluid_ = t_;
+      return;
+    }
+    // Depth follows the blood pressure and heart rate, one step at a time.
+    if (t_ - lastAdjust_ >= 300 && (light || low) && c_.incident != 6) {
+      const int sign = light ? 1 : -1;
       if (primaryGas_ && gas_.count(primaryGas_) && gas_.at(primaryGas_).dial > 0) {
         const double mac = GasFor(primaryGas_).mac * macAge_;
         const double dial = gas_.at(primaryGas_).dial;
-        const double step = RoundTo(0.25 * mac, 0.1);
-        if (light && dial < 2.0 * mac) Dial(primaryGas_, dial + step), lastAdjust_ = t_;
-        if (low && dial > 0.6 * mac) Dial(primaryGas_, dial - step), lastAdjust_ = t_;
+        if ((light && dial < 2.0 * mac) || (low && dial > 0.5 * mac)) {
+          Dial(primaryGas_, dial + sign * RoundTo(0.2 * mac, 0.1));
+          lastAdjust_ = t_;
+        }
       } else if (propofolRate_ > 0) {
-        if (light && propofolRate_ < 12) SetPropofolRate(propofolRate_ + 2), lastAdjust_ = t_;
-        if (low && propofolRate_ > 4) SetPropofolRate(propofolRate_ - 2), lastAdjust_ = t_;
+        if ((light && propofolRate_ < 12) || (low && propofolRate_ > 4)) {
+          SetPropofolRate(propofolRate_ + 2 * sign);
+          lastAdjust_ = t_;
+        }
       }
     }
-    if (!busy && low && map_ < 60 && t_ - lastPressor_ > 300) {
+    if (low && map_ < 60 && t_ - lastPressor_ > 300) {
       Say("Ephedrine 6 mg IV", 1);
       pressor_ += 12;
       hrBoost_ += 5;
@@ -983,8 +1076,8 @@ class Sim {
         (t_ - lastOpioid_ > 2700 || (light && t_ - lastOpioid_ > 1200)))
       Bolus(opioid, OpioidDose(plan_.opioid == Opioid::kMorphine ? 0.3 : 0.4), OpioidUnit());
     const int relaxant = RelaxantNumber();
-    if (relaxant && plan_.controlled && intubated_ && Block() < 0.75 &&
-        t_ < endSurgery_ - 1500 && t_ - lastRelaxant_ > 900)
+    if (relaxant && plan_.controlled && intubated_ && Block() < 0.75 && t_ < endSurgery_ - 1500 &&
+        t_ - lastRelaxant_ > 900)
       Bolus(relaxant, RoundTo(RelaxantDosePerKg() * kg_ / 4, 0.5), "mg");
     if (t_ - lastFluid_ >= 1800) {
       Say("Hartmann's 500 ml", 1);
@@ -994,6 +1087,20 @@ class Sim {
   }
 
   // ----- physiology -----------------------------------------------------------------------------
+
+  // Arterial PO2 from mixing end-capillary blood with shunted venous blood, by oxygen content.
+  static double ShuntedPo2(double alveolar, double shunt, double cardiacFactor) {
+    constexpr double hb = 13;
+    auto content = [](double po2) { return 1.34 * hb * Severinghaus(po2) / 100 + 0.003 * po2; };
+    const double venousSat = Clamp(0.75 - 0.25 * (1 - cardiacFactor), 0.35, 0.8);
+    const double mixed = (1 - shunt) * content(alveolar) + shunt * (1.34 * hb * venousSat + 0.12);
+    double lo = 15, hi = alveolar;
+    for (int i = 0; i < 40; ++i) {
+      const double mid = (lo + hi) / 2;
+      (content(mid) < mixed ? lo : hi) = mid;
+    }
+    return lo;
+  }
 
   static double Severinghaus(double po2) {
     po2 = std::max(1.0, po2);
@@ -1033,7 +1140,7 @@ class Sim {
     double b = std::max({hill(Ce(kVecuronium), 0.1), hill(Ce(kAtracurium), 0.4),
                          hill(Ce(kPancuronium), 0.1), hill(Ce(kCurare), 0.35),
                          hill(Ce(kMetocurine), 0.25)});
-    const double reversal = hill(Ce(kNeostigmine), 0.5) + hill(Ce(kEdrophonium), 3.0);
+    const double reversal = hill(Ce(kNeostigmine), 0.06) + hill(Ce(kEdrophonium), 1.0);
     b *= 1 - std::min(0.95, reversal);
     if (t_ < suxUntil_ && t_ > suxUntil_ - 410) b = std::max(b, 0.98);
     return b;
@@ -1059,6 +1166,9 @@ class Sim {
     const double give = std::min(fluid_, 20.0);
     fluid_ -= give;
     deficit_ -= give * 0.35;  // crystalloid mostly leaves the circulation
+    const double transfuse = std::min(blood_, 5.0);
+    blood_ -= transfuse;
+    deficit_ -= transfuse;
     if (extraBleed_ > 0) {
       deficit_ += std::min(extraBleed_, 5.0);
       extraBleed_ -= std::min(extraBleed_, 5.0);
@@ -1068,39 +1178,58 @@ class Sim {
 
     // Ventilation.
     double rr = 0, tv = 0, pip = 0, peep = 0;
-    const double dead = 2.2 * kg_;
+    const double dead = 2.2 * lean_;
+    vaNormal_ = 0.863 * vco2Base_ / 40;
     double resist = 6 + (p_.asthmatic ? 3 : 0);
     double comp = compliance_ * (pneumo_ ? 0.7 : 1) * (sitting_ ? 1.05 : 1);
     double shunt = shunt_;
     switch (code) {
-      case 2: resist += 14 * I; shunt += 0.1 * I; break;
-      case 9: resist += 40 * I; break;
-      case 10: comp *= 1 - 0.45 * I; shunt += 0.22 * I; break;
-      case 11: resist += 26 * I; shunt += 0.1 * I; break;
-      case 13: comp *= 1 - 0.15 * I; break;
-      default: break;
+      case 2:
+        resist += 14 * I;
+        shunt += 0.3 * I;
+        break;
+      case 9:
+        resist += 40 * I;
+        break;
+      case 10:
+        comp *= 1 - 0.45 * I;
+        shunt += 0.3 * I;
+        break;
+      case 11:
+        resist += 26 * I;
+        shunt += 0.35 * I;
+        break;
+      case 13:
+        comp *= 1 - 0.15 * I;
+        break;
+      default:
+        break;
     }
-    if (!intubated_ && breathing_ != Breathing::kAwake) shunt += 0.03;
+    if (!intubated_ && breathing_ != Breathing::kAwake) shunt += 0.03;  // atelectasis
+    if (oesophageal_ || disconnected_) shunt += 0.05;
     const double opiE = std::min(opi, 2.5);
     switch (breathing_) {
       case Breathing::kAwake:
       case Breathing::kSpontaneous: {
-        if (block > 0.6 || hyp > 2.6 || opiE > 2.2) {
-          rr = 0;
-          tv = 0;
-        } else {
-          rr = Clamp((p_.age < 14 ? 20 : 14) + 5 * std::min(hyp, 1.5) - 6 * opiE, 4, 30);
-          tv = kg_ * 7 * (1 - 0.3 * std::min(hyp, 1.5)) * (1 - block) * (1 - 0.15 * opiE);
-          if (hyp > 1.2 && opiE > 1.2) rr = std::min(rr, 6.0);
-        }
-        pip = tv > 0 ? (intubated_ ? 4 : 2) + rngBreath_.value() : 0;
-        if (breathingSpont_ && hyp < 0.3) pip = 0;
+        // Depressants damp the drive; CO2 drives it back up, so spontaneous breathing settles
+        // at a raised but stable PaCO2. Volatiles make breathing fast and shallow, opioids slow.
+        if (block > 0.6 || hyp > 3.0 || opiE > 2.4) break;
+        const double depress = 1 / (1 + 0.35 * std::min(hyp, 2.0) + 0.5 * opiE);
+        const double chemo = 1 + std::max(0.0, paco2_ - 40) * 0.1;
+        const double vaTarget = vaNormal_ * depress * chemo * (1 - block);
+        rr = Clamp((p_.age < 14 ? 20 : 14) * (1 + 0.45 * std::min(hyp, 2.0)) *
+                       (1 - 0.3 * std::min(opiE, 1.5)) * (1 + 0.1 * (chemo - 1)),
+                   4, 36);
+        tv = std::min(12 * lean_, vaTarget * 1000 / rr + dead);
+        pip = (intubated_ ? 4 : 2) + rngBreath_.value();
+        if (breathingSpont_ && !intubated_) pip = 0;
         break;
       }
-      case Breathing::kApnoea: break;
+      case Breathing::kApnoea:
+        break;
       case Breathing::kMask:
         rr = 12;
-        tv = 8 * kg_ * maskQuality_;
+        tv = 8 * lean_ * maskQuality_;
         pip = 12 + 10 * (1 - maskQuality_) + tv / comp * 0.5;
         break;
       case Breathing::kIppv: {
@@ -1120,36 +1249,33 @@ class Sim {
     }
     double va = rr * std::max(0.0, tv - dead) / 1000;
     if (oesophageal_) va = 0;
-    if (code == 11 || code == 9) va *= 1 - 0.3 * I;  // gas trapping, uneven ventilation
+    if (code == 11 || code == 9) va *= 1 - 0.2 * I;  // gas trapping, uneven ventilation
     va_ = va;
-    vaNormal_ = 0.863 * vco2Base_ * 0.85 / 38;
 
     // CO2.
     double vco2 = vco2Base_ * (1 - 0.15 * std::min(hyp, 1.0)) * (1 + 0.07 * (temp_ - 37));
     if (pneumo_) vco2 *= 1.25;
-    if (code == 13) vco2 *= 1 + 2.5 * I;
+    if (code == 13) vco2 *= 1 + 3.5 * I;
     if (arrest_) vco2 *= 0.5;
-    const double store = 0.55 * kg_ * (p_.age < 14 ? 0.6 : 1);
-    const double target = Clamp(0.863 * vco2 / std::max(va, 0.05), 20, 130);
-    if (va < 0.6) {
-      paco2_ += vco2 / store / 60 * (1 - va / 0.6);
-    } else {
-      paco2_ += (target - paco2_) / 150.0;
-    }
+    // CO2 mass balance. The store that fills during apnoea is larger than the one that sets how
+    // quickly PaCO2 follows a change of ventilation; elimination also needs pulmonary blood flow.
+    const double ventRatio = va / vaNormal_;
+    const double store =
+        kg_ * (0.3 + 0.25 * (1 - std::min(1.0, ventRatio))) * (p_.age < 14 ? 0.6 : 1);
+    const double eliminated = va * std::min(1.0, 1.5 * co_ / baseCo_) * paco2_ / 0.863;
+    paco2_ += (vco2 - eliminated) / store / 60;
     paco2_ = Clamp(paco2_, 20, 130);
     if (breathing_ == Breathing::kAwake) paco2_ += (39 - paco2_) / 60;
 
     // O2.
     const double pao2Alv = fio2_ / 100 * 713 - paco2_ / 0.8;
-    const double pao2Target = std::max(30.0, pao2Alv * (1 - 3 * shunt) - 5);
-    if (va >= 0.6) {
-      pao2_ += (pao2Target - pao2_) / 40.0;
-    } else {
-      const double scale = (p_.obese ? 2.2 : 1) * (p_.age < 14 ? 2.5 : 1) * (1 - va / 0.6);
-      const double fall = (pao2_ > 100 ? 1.3 : 0.35) * scale;
-      pao2_ = std::max(25.0, pao2_ - fall);
-      if (va > 0) pao2_ += (pao2Target - pao2_) / 40.0 * va / 0.6;
-    }
+    const double pao2Target = ShuntedPo2(std::max(30.0, pao2Alv - 5), shunt, co_ / baseCo_);
+    // With too little ventilation the lungs' oxygen store runs down; preoxygenation makes that
+    // store large, obesity and small children make it small.
+    const double oxygenated = Clamp(va / vaNormal_ / 0.5, 0, 1);
+    const double scale = (p_.obese ? 1.6 : 1) * (p_.age < 14 ? 2.5 : 1) * (1 - oxygenated);
+    pao2_ = std::max(25.0, pao2_ - (pao2_ > 100 ? 1.3 : 0.35) * scale);
+    pao2_ += (pao2Target - pao2_) / 40.0 * oxygenated;
     if (arrest_) pao2_ += (45 - pao2_) / 60;
     const double sat = Severinghaus(pao2_);
     spo2_ += (sat - spo2_) / 15;
@@ -1162,7 +1288,7 @@ class Sim {
     drive = std::max(0.0, drive) * (1 - blunt) * (1 - 0.25 * std::min(hypE, 1.2));
     if (hyp < 0.2 && !surgery_ && t_ < c_.inductionS) drive += 0.1;  // anxious before induction
     const double ket = Ce(kKetamine) / 1.2;
-    double mapT = baseMap_ * (1 - 0.24 * std::min(hypE, 1.0) - 0.18 * std::max(0.0, hypE - 1.0) -
+    double mapT = baseMap_ * (1 - 0.2 * std::min(hypE, 1.0) - 0.14 * std::max(0.0, hypE - 1.0) -
                               0.05 * std::min(opi, 2.0) + 0.12 * std::min(ket, 1.5)) +
                   38 * drive + pressor_ + 25 * epi_ - 120 * std::max(0.0, volume) +
                   (pneumo_ ? 8 : 0) + (sitting_ ? -10 : 0) + 28 * std::max(0, clamp_) -
@@ -1186,13 +1312,29 @@ class Sim {
     }
     double cvpShift = 0;
     switch (code) {
-      case 2: mapT -= 0.62 * baseMap_ * I; hrT += 45 * I; cvpShift -= 4 * I; break;
-      case 3: mapT += 18 * I; hrT += 28 * I; break;
-      case 6: break;
-      case 10: hrT += 6 * I; break;
-      case 11: hrT += 18 * I; break;
-      case 13: hrT += 60 * I; mapT += 15 * I; break;
-      default: break;
+      case 2:
+        mapT -= 0.62 * baseMap_ * I;
+        hrT += 45 * I;
+        cvpShift -= 4 * I;
+        break;
+      case 3:
+        mapT += 18 * I;
+        hrT += 28 * I;
+        break;
+      case 6:
+        break;
+      case 10:
+        hrT += 6 * I;
+        break;
+      case 11:
+        hrT += 18 * I;
+        break;
+      case 13:
+        hrT += 60 * I;
+        mapT += 15 * I;
+        break;
+      default:
+        break;
     }
     if (cpr_) {
       hrT = 100;
@@ -1203,9 +1345,10 @@ class Sim {
     }
     mapT = Clamp(mapT, 10, 190);
     hrT = Clamp(hrT, 0, 190);
-    hr_ += (hrT - hr_) / (arrest_ ? 4.0 : 12.0);
+    hr_ += (hrT - hr_) / (arrest_ ? 2.0 : 12.0);
     map_ += (mapT - map_) / (arrest_ ? 4.0 : 18.0);
-    const double sv = sv_ * std::sqrt(std::max(0.05, map_ / baseMap_)) * (1 - 1.2 * std::max(0.0, volume));
+    const double sv =
+        sv_ * std::sqrt(std::max(0.05, map_ / baseMap_)) * (1 - 1.2 * std::max(0.0, volume));
     co_ = cpr_ ? 1.4 : std::max(0.0, hr_ * sv / 1000);
     cvp_ = 6 + peep / 2 + (breathing_ == Breathing::kIppv ? 2 : 0) - 30 * std::max(0.0, volume) +
            cvpShift + (code == 3 ? 4 * I : 0) + (sitting_ ? -3 : 0) + (arrest_ ? 8 * I : 0);
@@ -1217,16 +1360,18 @@ class Sim {
       const double rate = t_ < c_.inductionS + 3600 ? 0.6 : 0.15;
       temp_ -= rate / 3600 * Clamp(temp_ - 35.2, 0, 1);
     }
-    if (code == 13) temp_ += 1.0 / 600 * I * 0.8 - (cooling_ ? 0.8 / 1800 : 0);
+    if (code == 13) temp_ += 0.25 / 60 * I;  // a degree every 4 minutes at full tilt
+    if (cooling_) temp_ += (37.0 - temp_) / 1200;
     temp_ = Clamp(temp_, 34.5, 41.5);
 
     // Acid-base.
     double hco3 = 24 + bicarb_;
-    if (code == 13) hco3 -= 9 * I;
+    if (code == 13) hco3 -= 5 * I;
     if (code == 2) hco3 -= 3 * I;
     if (code == 4) hco3 -= 6 * I;
     if (map_ < 55) lactate_ += 0.01;
-    lactate_ = std::max(0.0, lactate_ - 0.001);
+    lactate_ = std::max(0.0, lactate_ - 0.003);
+    bicarb_ *= std::exp(-1.0 / 1200);
     hco3 -= std::min(lactate_, 6.0);
     ph_ = 6.1 + std::log10(std::max(5.0, hco3) / (0.0307 * paco2_));
 
@@ -1250,8 +1395,8 @@ class Sim {
     s.time = static_cast<std::uint16_t>(t_);
     const double hr = hr_ + nHr_.Step(rng_) + 0.8 * rng_.Normal();
     const double map = map_ + nMap_.Step(rng_) + rng_.Normal();
-    const double pp = basePp_ * std::pow(std::max(0.1, map / baseMap_), 0.8) *
-                      (cpr_ ? 1.6 : 1) * (1 + 0.02 * rng_.Normal());
+    const double pp = basePp_ * std::pow(std::max(0.1, map / baseMap_), 0.8) * (cpr_ ? 1.6 : 1) *
+                      (1 + 0.02 * rng_.Normal());
     s.heartRate = I16(std::max(0.0, hr));
     s.abpMean = I16(std::max(5.0, map));
     s.abpSys = I16(std::max(8.0, map + 2 * pp / 3));
@@ -1264,14 +1409,14 @@ class Sim {
     s.papDia = I16(papMean - 5);
     s.paop = I16(paop_ + 0.6 * rng_.Normal());
     s.cardiacOutput = static_cast<float>(std::round(co_ * (1 + 0.03 * rng_.Normal()) * 100) / 100);
-    s.respRate = I16(rrShown_ > 0 ? rrShown_ + (breathing_ == Breathing::kIppv ? 0 : rng_.Normal())
-                                  : 0);
+    s.respRate =
+        I16(rrShown_ > 0 ? rrShown_ + (breathing_ == Breathing::kIppv ? 0 : rng_.Normal()) : 0);
     s.tidalVolume = I16(tvShown_ > 0 ? tvShown_ * (1 + 0.03 * rng_.Normal()) : 0);
     rngBreath_.Step(rng_);
     s.pip = I16(std::max(0.0, pipShown_ + (pipShown_ > 3 ? 0.7 * rng_.Normal() : 0)));
     s.eep = I16(peepShown_);
     s.o2Sat = I16(Clamp(spo2_ + 0.3 * rng_.Normal(), 40, 100));
-    s.fio2 = I16(fio2_ > 21 ? fio2_ - (fio2_ >= 100 ? 2 : 0) : 21);
+    s.fio2 = I16(std::max(21.0, fio2_));
     if (primaryGas_) {
       auto it = gas_.find(primaryGas_);
       if (it != gas_.end()) {
@@ -1280,7 +1425,8 @@ class Sim {
             std::round((etco2_ > 1 ? it->second.fa : it->second.fa * 0.2) * 100) / 100);
       }
     }
-    s.co2Et = static_cast<float>(std::round(std::max(0.0, etco2_ > 0.5 ? etco2_ + 0.5 * rng_.Normal() : 0) * 10) / 10);
+    s.co2Et = static_cast<float>(
+        std::round(std::max(0.0, etco2_ > 0.5 ? etco2_ + 0.5 * rng_.Normal() : 0) * 10) / 10);
     s.pH = static_cast<float>(std::round(ph_ * 100) / 100);
     s.paco2 = I16(paco2_);
     s.pao2 = I16(pao2_);
@@ -1314,23 +1460,24 @@ class Sim {
   std::map<int, int> firstUse_;
 
   // Patient constants.
-  double kg_ = 70, baseMap_ = 97, basePp_ = 50, baseHr_ = 76, baseCo_ = 5, sv_ = 70;
+  double kg_ = 70, lean_ = 70, baseMap_ = 97, basePp_ = 50, baseHr_ = 76, baseCo_ = 5, sv_ = 70;
   double compliance_ = 50, shunt_ = 0.04, vco2Base_ = 210, macAge_ = 1;
   // State.
   double hr_ = 76, map_ = 97, co_ = 0, cvp_ = 6, paop_ = 9, papMean_ = 15;
-  double paco2_ = 39, pao2_ = 95, spo2_ = 97, etco2_ = 0, temp_ = 36.7, glucose_ = 95, ph_ = 7.4;
+  double paco2_ = 39, pao2_ = 95, spo2_ = 97, etco2_ = 36, temp_ = 36.7, glucose_ = 95, ph_ = 7.4;
   double va_ = 5, vaNormal_ = 5;
   double fio2_ = 21, fio2Air_ = 50, circuitTau_ = 0.8;
   Breathing breathing_ = Breathing::kAwake;
   bool breathingSpont_ = false;
   double ventRr_ = 10, ventTv_ = 560, peep_ = 0, maskQuality_ = 1;
   double rrShown_ = 0, tvShown_ = 0, pipShown_ = 0, peepShown_ = 0;
-  bool intubated_ = false, surgery_ = false, pneumo_ = false, sitting_ = false;
+  bool intubated_ = false, surgery_ = false, maintenance_ = false, pneumo_ = false,
+       sitting_ = false;
   int clamp_ = 0;
   double vagal_ = 0;
   int vagalTreated_ = 0;
   double spike_ = 0, pressor_ = 0, hrBoost_ = 0, epi_ = 0, bicarb_ = 0, lactate_ = 0;
-  double deficit_ = 0, fluid_ = 0, extraBleed_ = 0, extraBleedRate_ = 0;
+  double deficit_ = 0, fluid_ = 0, blood_ = 0, extraBleed_ = 0, extraBleedRate_ = 0;
   double incLevel_ = 0, incTarget_ = 0, incTauOn_ = 60, incTauOff_ = 60;
   bool disconnected_ = false, oesophageal_ = false, arrest_ = false, cpr_ = false;
   bool cooling_ = false, hypoglycaemia_ = false, glucoseGiven_ = false;
@@ -1344,7 +1491,9 @@ class Sim {
 
 }  // namespace
 
-Recording Simulate(const CaseSpec& c) { return Sim(c).Run(); }
+Recording Simulate(const CaseSpec& c) {
+  return Sim(c).Run();
+}
 
 std::string RecorderBodyBytes(const Recording& rec) {
   std::string out;
@@ -1353,19 +1502,41 @@ std::string RecorderBodyBytes(const Recording& rec) {
     out += samples::SampleRecordBytes(rec.vitals[i]);
     const int next = i + 1 < rec.vitals.size() ? rec.vitals[i + 1].time : rec.length + 1;
     for (; e < rec.events.size() && rec.events[e].time < next; ++e)
-      out += samples::EventRecordBytes(rec.events[e].type, rec.events[e].subtype,
-                                       rec.events[e].text);
+      out +=
+          samples::EventRecordBytes(rec.events[e].type, rec.events[e].subtype, rec.events[e].text);
   }
   return out;
 }
 
 const char* DrugFileName(int n) {
-  static const char* const names[] = {
-      "",           "Enflurane",  "Halothane",   "Isoflurane",  "Nitrous Oxide", "Methohexital",
-      "Diazepam",   "Droperidol", "Etomidate",   "Ketamine",    "Midazolam",     "Propofol",
-      "Thiopental", "Flumazenil", "Alfentanil",  "Meperidine",  "Fentanyl",      "Methadone",
-      "Morphine",   "Sufentanil", "Naloxone",    "Atracurium",  "Curare",        "Metocurine",
-      "Pancuronium", "Vecuronium", "Edrophonium", "Neostigmine"};
+  static const char* const names[] = {"",
+                                      "Enflurane",
+                                      "Halothane",
+                                      "Isoflurane",
+                                      "Nitrous Oxide",
+                                      "Methohexital",
+                                      "Diazepam",
+                                      "Droperidol",
+                                      "Etomidate",
+                                      "Ketamine",
+                                      "Midazolam",
+                                      "Propofol",
+                                      "Thiopental",
+                                      "Flumazenil",
+                                      "Alfentanil",
+                                      "Meperidine",
+                                      "Fentanyl",
+                                      "Methadone",
+                                      "Morphine",
+                                      "Sufentanil",
+                                      "Naloxone",
+                                      "Atracurium",
+                                      "Curare",
+                                      "Metocurine",
+                                      "Pancuronium",
+                                      "Vecuronium",
+                                      "Edrophonium",
+                                      "Neostigmine"};
   return n >= 1 && n <= kLastDrug ? names[n] : "";
 }
 
@@ -1490,7 +1661,7 @@ std::vector<CaseSpec> SampleCases() {
           .Incident(7, 0)
           .Start(8, 30)
           .With([](Pl&, Pa& pa) { pa.obese = true; }),
-      CaseBuilder("CASE11", "Oesophageal intubation", 31, 9, 5, 1996)
+      CaseBuilder("CASE11", "Oesophageal intubation", 44, 9, 5, 1996)
           .Patient(27, false, 58, 82, 116, 72)
           .Incident(8, 0)
           .Start(10, 10)
@@ -1523,7 +1694,7 @@ std::vector<CaseSpec> SampleCases() {
             p.opioid = Opioid::kSufentanil;
             p.relaxant = Relaxant::kPancuronium;
           }),
-      CaseBuilder("CASE16", "Major bleeding, liver resection", 185, 10, 28, 1993)
+      CaseBuilder("CASE16", "Liver resection, major bleed", 185, 10, 28, 1993)
           .Patient(57, true, 74, 74, 136, 82)
           .Incident(1, 70)
           .Intervals(15, 10)
@@ -1765,7 +1936,7 @@ std::vector<CaseSpec> SampleCases() {
             p.agent = Agent::kNone;
             p.nitrous = false;
           }),
-      CaseBuilder("CASE41", "Opioid overdose, naloxone", 58, 8, 25, 1992)
+      CaseBuilder("CASE41", "Slow emergence, naloxone", 58, 8, 25, 1992)
           .Patient(77, false, 54, 74, 150, 80)
           .Start(12, 50)
           .With([](Pl& p, Pa&) {

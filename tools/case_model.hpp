@@ -58,7 +58,14 @@ struct Patient {
   bool obese = false;
 };
 
-enum class Induction { kPropofol, kThiopental, kEtomidate, kKetamine, kMethohexital, kHalothaneMask };
+enum class Induction {
+  kPropofol,
+  kThiopental,
+  kEtomidate,
+  kKetamine,
+  kMethohexital,
+  kHalothaneMask
+};
 enum class Opioid { kNone, kFentanyl, kSufentanil, kAlfentanil, kMorphine };
 enum class Relaxant { kNone, kVecuronium, kAtracurium, kPancuronium, kCurare, kMetocurine };
 enum class Airway { kTube, kLaryngealMask, kFaceMask };

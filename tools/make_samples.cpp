@@ -83,8 +83,8 @@ int main(int argc, char** argv) {
     std::string rName = "R" + c.stem + ".DAT", dName = "D" + c.stem + ".DAT";
     if (c.lowerCase) rName = Lower(rName), dName = Lower(dName);
     // The simulator closes its files when the case ends.
-    const std::time_t stamp = DaysFromCivil(c.year, c.month, c.day) * 86400L +
-                              c.startMinuteOfDay * 60L + rec.length;
+    const std::time_t stamp =
+        DaysFromCivil(c.year, c.month, c.day) * 86400L + c.startMinuteOfDay * 60L + rec.length;
     for (const auto& [name, bytes] : {std::pair{rName, &recorderBytes}, {dName, &drugBytes}}) {
       const std::string path = recorder + "/" + name;
       if (!samples::WriteBinaryFile(path, *bytes) || !samples::SetFileTime(path, stamp)) {
