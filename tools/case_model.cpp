@@ -208,7 +208,7 @@ enum class Breathing { kAwake, kApnoea, kMask, kIppv, kSpontaneous };
 
 class Sim {
  public:
-  explicit Sim(const CaseSpec& c)
+  explicit Sim(const SampleCase& c)
       : c_(c), p_(c.patient), plan_(c.plan), rng_(c.seed), L_(c.durationS) {
     baseMap_ = (p_.systolic + 2 * p_.diastolic) / 3;
     basePp_ = p_.systolic - p_.diastolic;
@@ -474,7 +474,6 @@ class Sim {
                             : plan_.relaxant == Relaxant::kVecuronium ? 170
                                                                       : 210;
           tAirway = tIn + 75 + onset;
-          if (inc == 7) tAirway += 0;  // the difficult airway case handles its own timing
         } else {
           At(tIn + 60, [this] { breathing_ = Breathing::kMask; });
           tAirway = tIn + 100;
@@ -487,7 +486,7 @@ class Sim {
 
     if (!plan_.emergence && L_ <= tAirway + 240) {
       if (gas) DialAt(tAirway + 30, gas, RoundTo(1.3 * mac, 0.1));
-      ScheduleIncident(tAirway);
+      ScheduleIncident();
       return;
     }
 
@@ -529,7 +528,7 @@ class Sim {
     });
     At(tAirway + 300, [this] { maintenance_ = true; });
     ScheduleProcedure();
-    ScheduleIncident(tAirway);
+    ScheduleIncident();
 
     if (plan_.methadone) BolusAt(endSurgery_ - 3600, kMethadone, 10, "mg");
     if (!plan_.emergence) return;
@@ -682,7 +681,7 @@ class Sim {
     });
     SayAt(planned + 150, "Second attempt failed", 2);
     SayAt(planned + 160, "Call for help", 2);
-    At(planned + 180, [this] {
+    At(planned + 240, [this] {
       maskQuality_ = 0.6;
       Say("Two-person mask ventilation", 2);
     });
@@ -789,7 +788,7 @@ class Sim {
     incTauOff_ = tauOff;
   }
 
-  void ScheduleIncident(int tAirway) {
+  void ScheduleIncident() {
     const int t0 = c_.incidentS > 0 ? c_.incidentS : incision_ + 900;
     const double kg = kg_;
     switch (c_.incident) {
@@ -1023,7 +1022,6 @@ class Sim {
       default:
         break;
     }
-    (void)tAirway;
   }
 
   // ----- the anaesthetist during maintenance ----------------------------------------------------
@@ -1446,7 +1444,7 @@ class Sim {
     for (const auto& [n, g] : gas_) put(n, g.fa / g.g.factor, g.brain / g.g.factor);
   }
 
-  const CaseSpec& c_;
+  const SampleCase& c_;
   const Patient& p_;
   const Plan& plan_;
   Rng rng_;
@@ -1491,7 +1489,7 @@ class Sim {
 
 }  // namespace
 
-Recording Simulate(const CaseSpec& c) {
+Recording Simulate(const SampleCase& c) {
   return Sim(c).Run();
 }
 
@@ -1547,7 +1545,7 @@ namespace casemodel {
 namespace {
 
 struct CaseBuilder {
-  CaseSpec c;
+  SampleCase c;
   CaseBuilder(std::string stem, std::string title, int minutes, int month, int day, int year) {
     c.stem = std::move(stem);
     c.title = std::move(title);
@@ -1588,7 +1586,7 @@ struct CaseBuilder {
     f(c.plan, c.patient);
     return *this;
   }
-  operator CaseSpec() const { return c; }
+  operator SampleCase() const { return c; }
 };
 
 using Pl = Plan;
@@ -1596,8 +1594,8 @@ using Pa = Patient;
 
 }  // namespace
 
-std::vector<CaseSpec> SampleCases() {
-  std::vector<CaseSpec> cases = {
+std::vector<SampleCase> SampleCases() {
+  std::vector<SampleCase> cases = {
       CaseBuilder("CASE01", "Healthy 35 yo lap chole", 75, 3, 14, 1994)
           .Patient(35, false, 64, 78, 124, 76)
           .Start(8, 15)
@@ -1964,7 +1962,7 @@ std::vector<CaseSpec> SampleCases() {
           }),
   };
   std::uint32_t seed = 1994;
-  for (CaseSpec& c : cases) {
+  for (SampleCase& c : cases) {
     c.seed = seed;
     seed = seed * 2654435761u + 97;
     c.lowerCase = c.stem == "lower1";

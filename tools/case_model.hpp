@@ -107,7 +107,7 @@ struct Plan {
   bool flumazenilAtEnd = false;
 };
 
-struct CaseSpec {
+struct SampleCase {
   std::string stem;        // R<stem>.DAT and D<stem>.DAT
   bool lowerCase = false;  // file names in small letters
   std::string title;       // at most 30 characters
@@ -145,9 +145,9 @@ struct Recording {
 };
 
 // The catalogue of sample cases, in no particular order.
-std::vector<CaseSpec> SampleCases();
+std::vector<SampleCase> SampleCases();
 
-Recording Simulate(const CaseSpec&);
+Recording Simulate(const SampleCase&);
 
 // The drug's name as the review programs list it, for drug numbers 1..27.
 const char* DrugFileName(int drugNumber);

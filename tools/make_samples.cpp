@@ -28,7 +28,8 @@ long DaysFromCivil(int y, int m, int d) {
 bool MakeDirectory(const std::string& path) {
   if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) {
     struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    errno = ENOTDIR;
   }
   return false;
 }
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  for (const casemodel::CaseSpec& c : casemodel::SampleCases()) {
+  for (const casemodel::SampleCase& c : casemodel::SampleCases()) {
     const casemodel::Recording rec = casemodel::Simulate(c);
 
     samples::HeaderFields header;
