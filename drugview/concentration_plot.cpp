@@ -5,7 +5,6 @@
 #include <limits>
 #include <string_view>
 
-#include "drugview/clipped_line.hpp"
 #include "drugview/drug_file.hpp"
 #include "platform/graphics.hpp"
 #include "shell/colours.hpp"
@@ -129,35 +128,15 @@ void DrawCaption() {
                       "Time (min)");
 }
 
-// Segments that run far off the screen are walked only where they meet it: a file may hold
-// values that put a curve's points at the ends of the 16-bit range.
-constexpr int kLongSegment = 2 * platform::kScreenWidth;
-
-struct Pen {
-  int x = 0;
-  int y = 0;
-};
-
-void SegmentTo(Pen& pen, int x, int y, platform::LineStyle style) {
-  if (std::abs(x - pen.x) > kLongSegment || std::abs(y - pen.y) > kLongSegment) {
-    DrawClippedLine(pen.x, pen.y, x, y, style);
-    platform::MoveTo(x, y);
-  } else {
-    platform::SetLineStyle(style);
-    platform::LineTo(x, y);
-  }
-  pen = {x, y};
-}
-
 void DrawCurve(int drug, float DrugSample::*value, platform::LineStyle style) {
   const TimeBase time = TimeBaseOf(drug);
   const std::int32_t count = drugIndex.count[static_cast<std::size_t>(drug)];
   float t = time.first;
-  Pen pen{ScreenX(t), ScreenY(Displayed(SampleAt(1).*value, drug))};
-  platform::MoveTo(pen.x, pen.y);
+  platform::MoveTo(ScreenX(t), ScreenY(Displayed(SampleAt(1).*value, drug)));
   for (std::int32_t k = 2; k <= count; ++k) {
     t = t + time.step;
-    SegmentTo(pen, ScreenX(t), ScreenY(Displayed(SampleAt(k).*value, drug)), style);
+    platform::SetLineStyle(style);
+    platform::LineTo(ScreenX(t), ScreenY(Displayed(SampleAt(k).*value, drug)));
   }
 }
 

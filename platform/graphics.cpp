@@ -43,27 +43,54 @@ inline void Plot(int x, int y, int colour) {
   }
 }
 
+// The smallest n in [0, last + 1] for which `pred` holds; `pred` is false up to some n and true
+// from there on.
+template <class Pred>
+long FirstTrue(long last, Pred pred) {
+  long lo = 0, hi = last + 1;
+  while (lo < hi) {
+    const long mid = lo + (hi - lo) / 2;
+    if (pred(mid))
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return lo;
+}
+
+// The steps n in [0, last] at which a coordinate that moves monotonically with n lies within
+// [low, high]: [first, end).
+template <class Coordinate>
+void StepsWithin(long last, bool rising, int low, int high, Coordinate at, long& first, long& end) {
+  if (rising) {
+    first = FirstTrue(last, [&](long n) { return at(n) >= low; });
+    end = FirstTrue(last, [&](long n) { return at(n) > high; });
+  } else {
+    first = FirstTrue(last, [&](long n) { return at(n) <= high; });
+    end = FirstTrue(last, [&](long n) { return at(n) < low; });
+  }
+}
+
+// The classic line, both ends drawn. At step n the major coordinate has moved n pixels and the
+// minor one floor((2 * minor * n + major) / (2 * major)); only the steps that land on the screen
+// are visited, so a line of any length costs no more than one across the screen.
 void DrawLine(int x1, int y1, int x2, int y2, LineStyle style) {
-  const int dx = std::abs(x2 - x1);
-  const int dy = -std::abs(y2 - y1);
+  const long dx = std::labs(static_cast<long>(x2) - x1);
+  const long dy = std::labs(static_cast<long>(y2) - y1);
   const int sx = x1 < x2 ? 1 : -1;
   const int sy = y1 < y2 ? 1 : -1;
-  int err = dx + dy;
-  int step = 0;
-  for (;;) {
-    const bool on = style == LineStyle::Solid || ((kDottedPattern >> (15 - (step & 15))) & 1) != 0;
-    if (on) Plot(x1, y1, state.colour);
-    ++step;
-    if (x1 == x2 && y1 == y2) break;
-    const int e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x1 += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      y1 += sy;
-    }
+  const bool xMajor = dx >= dy;
+  const long major = std::max(dx, dy);
+  const long minor = std::min(dx, dy);
+  auto minorSteps = [&](long n) { return major == 0 ? 0 : (2 * minor * n + major) / (2 * major); };
+  auto xAt = [&](long n) { return x1 + sx * (xMajor ? n : minorSteps(n)); };
+  auto yAt = [&](long n) { return y1 + sy * (xMajor ? minorSteps(n) : n); };
+  long xFirst = 0, xEnd = 0, yFirst = 0, yEnd = 0;
+  StepsWithin(major, sx > 0, 0, kScreenWidth - 1, xAt, xFirst, xEnd);
+  StepsWithin(major, sy > 0, 0, kScreenHeight - 1, yAt, yFirst, yEnd);
+  for (long n = std::max(xFirst, yFirst); n < std::min(xEnd, yEnd); ++n) {
+    if (style == LineStyle::Dotted && ((kDottedPattern >> (15 - (n & 15))) & 1) == 0) continue;
+    Plot(static_cast<int>(xAt(n)), static_cast<int>(yAt(n)), state.colour);
   }
 }
 

@@ -13,8 +13,8 @@ namespace casemodel {
 
 namespace {
 
-// std::mt19937 is fully specified by the standard, so the traces are the same everywhere; the
-// distributions are not, which is why the conversions below are done by hand.
+// std::mt19937 produces the same sequence on every standard library, so the traces are the same
+// everywhere; the distributions are not, which is why the conversions below are done by hand.
 class Rng {
  public:
   explicit Rng(std::uint32_t seed) : gen_(seed) {}
