@@ -71,14 +71,37 @@ void StepsWithin(long last, bool rising, int low, int high, Coordinate at, long&
   }
 }
 
-// The classic line, both ends drawn. At step n the major coordinate has moved n pixels and the
-// minor one floor((2 * minor * n + major) / (2 * major)); only the steps that land on the screen
-// are visited, so a line of any length costs no more than one across the screen.
+inline bool DrawnAt(long step, LineStyle style) {
+  return style == LineStyle::Solid || ((kDottedPattern >> (15 - (step & 15))) & 1) != 0;
+}
+
+// The classic line, both ends drawn: at step n the major coordinate has moved n pixels and the
+// minor one floor((2 * minor * n + major) / (2 * major)). A line that leaves the screen is
+// walked only over the steps that land on it, so a line of any length costs no more than one
+// across the screen.
 void DrawLine(int x1, int y1, int x2, int y2, LineStyle style) {
   const long dx = std::labs(static_cast<long>(x2) - x1);
   const long dy = std::labs(static_cast<long>(y2) - y1);
   const int sx = x1 < x2 ? 1 : -1;
   const int sy = y1 < y2 ? 1 : -1;
+  if (OnScreen(x1, y1) && OnScreen(x2, y2)) {
+    // The same steps by the running error term, without a division per pixel.
+    long err = dx - dy;
+    for (long step = 0;; ++step) {
+      if (DrawnAt(step, style)) Plot(x1, y1, state.colour);
+      if (x1 == x2 && y1 == y2) break;
+      const long e2 = 2 * err;
+      if (e2 >= -dy) {
+        err -= dy;
+        x1 += sx;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        y1 += sy;
+      }
+    }
+    return;
+  }
   const bool xMajor = dx >= dy;
   const long major = std::max(dx, dy);
   const long minor = std::min(dx, dy);
@@ -88,10 +111,8 @@ void DrawLine(int x1, int y1, int x2, int y2, LineStyle style) {
   long xFirst = 0, xEnd = 0, yFirst = 0, yEnd = 0;
   StepsWithin(major, sx > 0, 0, kScreenWidth - 1, xAt, xFirst, xEnd);
   StepsWithin(major, sy > 0, 0, kScreenHeight - 1, yAt, yFirst, yEnd);
-  for (long n = std::max(xFirst, yFirst); n < std::min(xEnd, yEnd); ++n) {
-    if (style == LineStyle::Dotted && ((kDottedPattern >> (15 - (n & 15))) & 1) == 0) continue;
-    Plot(static_cast<int>(xAt(n)), static_cast<int>(yAt(n)), state.colour);
-  }
+  for (long n = std::max(xFirst, yFirst); n < std::min(xEnd, yEnd); ++n)
+    if (DrawnAt(n, style)) Plot(static_cast<int>(xAt(n)), static_cast<int>(yAt(n)), state.colour);
 }
 
 int DefaultWidth(std::string_view text) {
