@@ -279,19 +279,9 @@ void AppendIntegerField(std::string& out, long long v, int width) {
 }
 
 std::string IntegerField(long long v, int width) {
-  // Work on the magnitude as unsigned so that the most negative value needs no special case.
-  unsigned long long magnitude =
-      v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-  char buffer[24];
-  char* end = buffer + sizeof buffer;
-  char* p = end;
-  do {
-    *--p = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (v < 0) *--p = '-';
-  return PadLeft(std::string_view(p, static_cast<std::size_t>(end - p)),
-                 width > 0 ? static_cast<std::size_t>(width) : 0);
+  std::string out;
+  AppendIntegerField(out, v, width);
+  return out;
 }
 
 }  // namespace shell

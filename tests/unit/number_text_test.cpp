@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace {
@@ -116,6 +119,67 @@ TEST(FieldTest, IntegersInAllRanges) {
   EXPECT_EQ(IntegerField(7, -3), "7");
   EXPECT_EQ(IntegerField(std::numeric_limits<long long>::min(), 0), "-9223372036854775808");
   EXPECT_EQ(IntegerField(std::numeric_limits<long long>::max(), 0), "9223372036854775807");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace shell;
+
+// The reference: the value's exact decimal expansion (glibc prints every digit of a binary
+// value exactly when asked for enough of them), rounded by hand, halves away from zero.
+std::string ReferenceFixed(long double v, int decimals) {
+  char exact[6000];
+  std::snprintf(exact, sizeof exact, "%.*Lf", 200, std::fabs(v));
+  std::string digits(exact);
+  const std::size_t point = digits.find('.');
+  std::string whole = digits.substr(0, point);
+  std::string fraction = digits.substr(point + 1);
+  std::string kept = whole + fraction.substr(0, static_cast<std::size_t>(decimals));
+  if (fraction[static_cast<std::size_t>(decimals)] >= '5') {
+    int i = static_cast<int>(kept.size()) - 1;
+    while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9')
+      kept[static_cast<std::size_t>(i--)] = '0';
+    if (i < 0)
+      kept.insert(0, 1, '1');
+    else
+      ++kept[static_cast<std::size_t>(i)];
+  }
+  std::string text = kept.substr(0, kept.size() - static_cast<std::size_t>(decimals));
+  if (decimals > 0) text += "." + kept.substr(kept.size() - static_cast<std::size_t>(decimals));
+  return (v < 0 ? "-" : "") + text;
+}
+
+TEST(FixedTextReference, RandomFloatsAndDoublesAgreeWithTheExactExpansion) {
+  std::mt19937_64 random(20261222);
+  std::uniform_int_distribution<std::uint32_t> floatBits;
+  std::uniform_int_distribution<int> decimalsOf(0, 6);
+  int checked = 0;
+  for (int i = 0; i < 20000; ++i) {
+    float f;
+    const std::uint32_t bits = floatBits(random);
+    std::memcpy(&f, &bits, sizeof f);
+    if (!std::isfinite(f) || std::fabs(f) > 1e30f) continue;
+    const int decimals = decimalsOf(random);
+    ASSERT_EQ(FixedText(f, decimals), ReferenceFixed(f, decimals)) << f << " " << decimals;
+    std::string appended = "x";
+    AppendFixedField(appended, f, 12, decimals);
+    ASSERT_EQ(appended, "x" + FixedField(f, 12, decimals));
+    ++checked;
+  }
+  // Values with a decimal half right at the rounding place, and their neighbours.
+  for (int n = -2000; n <= 2000; ++n) {
+    for (int decimals = 0; decimals <= 3; ++decimals) {
+      const long double half = (n + 0.5L) / std::pow(10.0L, decimals);
+      for (long double v : {half, std::nextafter(half, 0.0L), std::nextafter(half, 1e9L)}) {
+        const double d = static_cast<double>(v);
+        ASSERT_EQ(FixedText(d, decimals), ReferenceFixed(d, decimals)) << d << " " << decimals;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 40000);
 }
 
 }  // namespace
