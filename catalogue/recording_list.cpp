@@ -46,7 +46,7 @@ void StartCatalogue() {
 void ScanRecordings() {
   for (const platform::FoundFile& found : platform::FindFiles("Recorder\\R*.dat")) {
     platform::ByteFile file;
-    if (!file.Open("Recorder\\" + found.name)) {
+    if (!file.OpenHost(found.hostPath)) {
       shell::WriteTextLine("Cannot open " + found.name + " !");
       shell::EndProgram(1);
     }

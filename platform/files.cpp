@@ -123,14 +123,15 @@ std::vector<FoundFile> FindFiles(std::string_view dosPattern) {
   while (dirent* e = readdir(d)) {
     const std::string name = e->d_name;
     if (name == "." || name == ".." || !WildcardMatch(pattern, name)) continue;
+    std::string path = Join(dir, name);
     struct stat st;
-    if (stat(Join(dir, name).c_str(), &st) != 0) {
+    if (stat(path.c_str(), &st) != 0) {
       // A dangling link still names an entry; it fails later, when it is opened.
       st = {};
     }
     entries.push_back({static_cast<std::int64_t>(st.st_mtim.tv_sec),
                        st.st_mtim.tv_nsec,
-                       {name, S_ISDIR(st.st_mode)}});
+                       {name, std::move(path), S_ISDIR(st.st_mode)}});
   }
   closedir(d);
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
@@ -156,23 +157,22 @@ ByteFile::~ByteFile() {
 }
 
 bool ByteFile::Open(std::string_view dosPath) {
+  return OpenHost(HostPath(dosPath));
+}
+
+bool ByteFile::OpenHost(const std::string& hostPath) {
   Close();
-  const std::string path = HostPath(dosPath);
-  if (path.empty()) return false;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (hostPath.empty()) return false;
+  const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     close(fd);
     return false;
   }
-  file_ = fdopen(fd, "rb");
-  if (file_ == nullptr) {
-    close(fd);
-    return false;
-  }
+  fd_ = fd;
+  size_ = static_cast<std::int64_t>(st.st_size);
   position_ = 0;
-  size_ = -1;
   return true;
 }
 
@@ -185,25 +185,16 @@ void ByteFile::OpenMemory(std::string_view bytes) {
 }
 
 void ByteFile::Close() {
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
   memory_ = false;
   bytes_ = {};
-  size_ = -1;
+  size_ = 0;
   position_ = 0;
-}
-
-std::int64_t ByteFile::Size() {
-  if (size_ < 0 && file_ != nullptr) {
-    struct stat st;
-    size_ = fstat(fileno(file_), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
-  }
-  return size_ < 0 ? 0 : size_;
 }
 
 void ByteFile::Seek(std::int64_t position) {
   position_ = position < 0 ? 0 : position;
-  if (file_ != nullptr) fseeko(file_, static_cast<off_t>(position_), SEEK_SET);
 }
 
 std::size_t ByteFile::Read(void* buffer, std::size_t count) {
@@ -212,8 +203,13 @@ std::size_t ByteFile::Read(void* buffer, std::size_t count) {
     const std::int64_t left = size_ - position_;
     got = left <= 0 ? 0 : std::min<std::size_t>(count, static_cast<std::size_t>(left));
     if (got > 0) std::memcpy(buffer, bytes_.data() + position_, got);
-  } else if (file_ != nullptr) {
-    got = std::fread(buffer, 1, count, file_);
+  } else if (fd_ >= 0) {
+    auto* out = static_cast<char*>(buffer);
+    while (got < count) {
+      const ssize_t n = pread(fd_, out + got, count - got, static_cast<off_t>(position_ + got));
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
   }
   position_ += static_cast<std::int64_t>(got);
   return got;

@@ -13,7 +13,8 @@ namespace platform {
 std::string HostPath(std::string_view dosPath);
 
 struct FoundFile {
-  std::string name;  // as the directory holds it, without the directory
+  std::string name;      // as the directory holds it, without the directory
+  std::string hostPath;  // where it is, for opening it without looking it up again
   bool directory = false;
 };
 // Every entry of the pattern's directory whose name matches the pattern's last component
@@ -33,22 +34,23 @@ class ByteFile {
   ByteFile& operator=(const ByteFile&) = delete;
   ~ByteFile();
 
-  bool Open(std::string_view dosPath);  // false when missing, unreadable or a directory
+  bool Open(std::string_view dosPath);         // false when missing, unreadable or a directory
+  bool OpenHost(const std::string& hostPath);  // the same for a path already on the host
   void OpenMemory(std::string_view bytes);
   void Close();
-  bool IsOpen() const { return file_ != nullptr || memory_; }
+  bool IsOpen() const { return fd_ >= 0 || memory_; }
 
-  std::int64_t Size();
+  std::int64_t Size() const { return size_; }  // as it was when opened
   std::int64_t Position() const { return position_; }
   void Seek(std::int64_t position);                   // positions before 0 become 0
   std::size_t Read(void* buffer, std::size_t count);  // the count actually read
-  bool Eof() { return position_ >= Size(); }
+  bool Eof() const { return position_ >= size_; }
 
  private:
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
   bool memory_ = false;
   std::string_view bytes_;
-  std::int64_t size_ = -1;
+  std::int64_t size_ = 0;
   std::int64_t position_ = 0;
 };
 

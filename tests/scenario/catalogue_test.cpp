@@ -1,8 +1,11 @@
 // The recording panel, its paging and loading, in both programs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "catalogue/recording_list.hpp"
 #include "catalogue/recording_panel.hpp"
+#include "drugview/drug_file.hpp"
 #include "shell/menus.hpp"
 #include "tests/support/scenario.hpp"
 #include "tools/recording_files.hpp"
@@ -182,6 +185,90 @@ TEST_F(CatalogueTest, WaitBoxStandsForHalfASecond) {
   ClickRecording(1);
   EXPECT_EQ(RunDrugData(), 0);
   EXPECT_EQ(delays, 1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace testsupport;
+namespace hl = platform::headless;
+
+class CatalogueLoadingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetHost();
+    dir.Write("config.asc", "MONITOR COLOR\r\n");
+  }
+  WorkDir dir;
+};
+
+TEST_F(CatalogueLoadingTest, PageBoundaryAtEighteen) {
+  for (int count : {18, 19}) {
+    SCOPED_TRACE(count);
+    ResetHost();
+    std::filesystem::remove_all(dir.path() / "Recorder");
+    for (int i = 0; i < count; ++i) {
+      const std::string file = "Recorder/R" + std::to_string(100 + i) + ".DAT";
+      dir.Write(file, samples::RecorderHeaderBytes({}));
+      dir.SetTime(file, 1000 + i);
+    }
+    int linesOnSecondPage = -1;
+    bool nextAfter = true;
+    ClickMain(1);
+    ClickNextPage();
+    hl::Check([&] {
+      linesOnSecondPage = 0;
+      for (int i = 0; i < 18; ++i) {
+        const int y = 50 + 14 * i;
+        linesOnSecondPage += AllColour(148, y - 10, 148, y, 15);
+      }
+      nextAfter = shell::fileOptionsItems[1].enabled;
+    });
+    EXPECT_EQ(RunVsData(), 0);
+    // 18 make one page, which Next Page shows again; a 19th is alone on the second page.
+    EXPECT_EQ(linesOnSecondPage, count == 18 ? 18 : 1);
+    EXPECT_FALSE(nextAfter);
+  }
+}
+
+TEST_F(CatalogueLoadingTest, LoadingTwiceRepeatsEveryStep) {
+  dir.Write("Recorder/RONE.DAT", samples::RecorderHeaderBytes({}));
+  ClickMain(1);
+  ClickRecording(1);
+  ClickMain(1);
+  ClickRecording(1);
+  hl::Check([] {
+    EXPECT_EQ(catalogue::loadedFileName, "RONE.DAT");
+    EXPECT_TRUE(catalogue::listHead->loaded);
+  });
+  EXPECT_EQ(RunDrugData(), 0);
+  EXPECT_EQ(hl::DelayTotal(), 1000);
+}
+
+TEST_F(CatalogueLoadingTest, DrugDataFileFollowsTheRecorderFileInEitherCase) {
+  const std::string drugFile =
+      samples::DrugFileBytes(600, {{11, 0, {{0.004f, 0.001f}, {0.003f, 0.002f}}}});
+  for (const auto& [recorder, drug] :
+       {std::pair<std::string, std::string>{"rcase1.dat", "dcase1.dat"},
+        {"RCASE2.DAT", "DCASE2.DAT"}}) {
+    SCOPED_TRACE(recorder);
+    ResetHost();
+    std::filesystem::remove_all(dir.path() / "Recorder");
+    dir.Write("Recorder/" + recorder, samples::RecorderHeaderBytes({}));
+    dir.Write("Recorder/" + drug, drugFile);
+    bool present = false;
+    std::string name;
+    ClickMain(1);
+    ClickRecording(1);
+    hl::Check([&] {
+      present = drugview::drugIndex.present[11];
+      name = catalogue::drugFileName;
+    });
+    EXPECT_EQ(RunDrugData(), 0);
+    EXPECT_EQ(name, drug);
+    EXPECT_TRUE(present);
+  }
 }
 
 }  // namespace
