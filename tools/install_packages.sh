@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the programs and the tests need.
 set -euo pipefail
-packages=(build-essential cmake libsdl2-dev libgtest-dev libbenchmark-dev clang libclang-rt-dev
-          xvfb xdotool)
+packages=(build-essential cmake libsdl2-dev libx11-dev libgtest-dev libbenchmark-dev clang
+          libclang-rt-dev xvfb xdotool)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
