@@ -16,8 +16,5 @@ void FailAllocationsFrom(long n) {
   failFrom = n;
 }
 
-long AllocationCalls() {
-  return calls;
-}
 
 }  // namespace platform

@@ -9,7 +9,6 @@ namespace platform {
 
 bool AllocationAllowed();          // counts the call; false once the failure point is reached
 void FailAllocationsFrom(long n);  // 1 = the next call fails; 0 = never fail
-long AllocationCalls();
 
 template <class T, class... Args>
 T* Allocate(Args&&... args) {

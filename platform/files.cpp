@@ -131,7 +131,7 @@ std::vector<FoundFile> FindFiles(std::string_view dosPattern) {
     }
     entries.push_back({static_cast<std::int64_t>(st.st_mtim.tv_sec),
                        st.st_mtim.tv_nsec,
-                       {name, std::move(path), S_ISDIR(st.st_mode)}});
+                       {name, std::move(path)}});
   }
   closedir(d);
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {

@@ -15,7 +15,6 @@ std::string HostPath(std::string_view dosPath);
 struct FoundFile {
   std::string name;      // as the directory holds it, without the directory
   std::string hostPath;  // where it is, for opening it without looking it up again
-  bool directory = false;
 };
 // Every entry of the pattern's directory whose name matches the pattern's last component
 // ('*' and '?', without regard to case), subdirectories included; oldest first by

@@ -20,7 +20,6 @@ struct HeadlessState {
   std::string initErrorText;
   bool graphicsOn = false;
   long delayTotal = 0;
-  int polls = 0;
   CloseHandler closeHandler = nullptr;
   std::function<void()> keyHook;
   std::function<void(int)> delayHook;
@@ -65,7 +64,6 @@ void CloseGraphics() {
 }
 
 PointerState PointerRead() {
-  ++hs.polls;
   for (;;) {
     TakeLeadingKeys();
     if (hs.script.empty()) ScriptEnded();
@@ -177,9 +175,6 @@ std::size_t StepsLeft() {
 }
 long DelayTotal() {
   return hs.delayTotal;
-}
-int PollCount() {
-  return hs.polls;
 }
 
 void OnKeyRead(std::function<void()> hook) {

@@ -30,7 +30,6 @@ void Type(std::string_view text);  // one key per byte
 void Check(std::function<void()> check);
 std::size_t StepsLeft();
 long DelayTotal();  // milliseconds waited since Reset
-int PollCount();    // pointer reads since Reset
 bool SavePng(const std::string& path);
 // Called each time the program starts to read a key, so a test can look at a box while it waits.
 void OnKeyRead(std::function<void()> hook);
