@@ -48,7 +48,7 @@ void MainLoop() {
 void ShutDown() {
   ClearPanels();
   Call(program.shutDown);
-  platform::CloseGraphics();
+  LeaveGraphicsOnExit();
 }
 
 // Graphics mode as start-up wants it; false (with the reason written) when it cannot be had.
@@ -95,6 +95,8 @@ void StartGraphics() {
   if (!TryStartGraphics(true)) EndProgram(1);
 }
 
+void LeaveGraphicsOnExit() { platform::CloseGraphics(); }
+
 void ResetScreen() {
   HidePointer();
   platform::SetBackgroundColour(colours[7]);
@@ -139,7 +141,7 @@ int RunProgram(const Program& p) {
     ShutDown();
     return 0;
   } catch (const ProgramEnd& end) {
-    platform::CloseGraphics();
+    LeaveGraphicsOnExit();
     return end.code;
   }
 }

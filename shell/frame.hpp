@@ -26,6 +26,8 @@ int RunProgram(const Program& program);
 
 void StartGraphics();
 void ResetScreen();
+// Every end of the program passes here: graphics mode is left (nothing happens when it is off).
+void LeaveGraphicsOnExit();
 
 // A missing config.asc: the message goes to standard error, and into the error box when a
 // screen can be had already.
