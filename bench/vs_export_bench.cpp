@@ -106,4 +106,22 @@ void BM_Export(benchmark::State& state) {
 }
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond);
 
+// The two halves of the export on their own, to see where the time goes.
+void BM_ReadOnly(benchmark::State& state) {
+  TheRecording();
+  for (auto _ : state) {
+    vsexport::ReadTimeline();
+    vsexport::ReleaseTimeline();
+  }
+}
+BENCHMARK(BM_ReadOnly)->Unit(benchmark::kMillisecond);
+
+void BM_WriteOnly(benchmark::State& state) {
+  TheRecording();
+  vsexport::ReadTimeline();
+  for (auto _ : state) vsexport::WriteVitalSignTable("table.txt");
+  vsexport::ReleaseTimeline();
+}
+BENCHMARK(BM_WriteOnly)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -1,8 +1,10 @@
 #include "shell/number_text.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -205,6 +207,92 @@ int ClampDecimals(int decimals) {
   return decimals < 0 ? 0 : decimals > 20 ? 20 : decimals;
 }
 
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Decimal digits of n; 1 for zero.
+int DigitCount(std::uint64_t n) {
+  n |= 1;
+  // The bit length times log10(2) is the digit count or one less.
+  const int guess = (64 - std::countl_zero(n)) * 1233 >> 12;
+  return guess + (n >= kPowersOfTen[guess] ? 1 : 0);
+}
+
+// Writes n as exactly `count` digits (zeros in front) ending just before `end`; n < 10^count.
+void PutDigits(char* end, std::uint64_t n, int count) {
+  for (; count >= 2; count -= 2) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * (n % 100), 2);
+    n /= 100;
+  }
+  if (count == 1) *--end = static_cast<char>('0' + n);
+}
+
+// Blanks in front of a text of `length` up to `width`; gives where the text goes. The room holds
+// at least kFieldRoom characters, so a short run of blanks is written in one piece.
+char* PutBlanks(char* at, int width, int length) {
+  if (width <= length) return at;
+  constexpr std::size_t kShortRun = 16;
+  static_assert(kShortRun <= kFieldRoom);
+  const auto blanks = static_cast<std::size_t>(width - length);
+  std::memset(at, ' ', kShortRun);
+  if (blanks > kShortRun) std::memset(at + kShortRun, ' ', blanks - kShortRun);
+  return at + blanks;
+}
+
+// The text of magnitude / 10^decimals, with "-" in front when `negative`, right-aligned in
+// `width`.
+char* PutScaled(char* at, std::uint64_t magnitude, int decimals, bool negative, int width) {
+  const int digits = std::max(DigitCount(magnitude), decimals + 1);
+  const int length = digits + (decimals > 0 ? 1 : 0) + (negative ? 1 : 0);
+  at = PutBlanks(at, width, length);
+  char* const end = at + length;
+  char* p = end;
+  if (decimals > 0) {
+    for (int i = 0; i < decimals; ++i) {
+      *--p = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    }
+    *--p = '.';
+  }
+  PutDigits(p, magnitude, digits - decimals);
+  if (negative) *at = '-';
+  return end;
+}
+
+// A float times 10^12 still fits in 64 bits, so up to 12 decimals a finite float is rounded in
+// plain integers: |v| * 10^decimals = scaled * 2^exponent exactly.
+constexpr int kFloatQuickDecimals = 12;
+static_assert(((std::uint64_t{1} << 24) - 1) <= UINT64_MAX / kPowersOfTen[kFloatQuickDecimals]);
+
+// The rounded magnitude of v * 10^decimals, halves away from zero; false when the value needs
+// the general path.
+bool QuickFloatMagnitude(float v, int decimals, std::uint64_t& magnitude) {
+  const auto bits = std::bit_cast<std::uint32_t>(v);
+  const int biased = static_cast<int>((bits >> 23) & 0xFF);
+  if (biased == 0xFF || decimals > kFloatQuickDecimals) return false;
+  std::uint64_t mantissa = bits & ((std::uint32_t{1} << 23) - 1);
+  int exponent = -149;
+  if (biased != 0) {
+    mantissa |= std::uint64_t{1} << 23;
+    exponent = biased - 150;
+  }
+  const std::uint64_t scaled = mantissa * kPowersOfTen[decimals];
+  if (exponent >= 0) {
+    if (exponent >= 64 || (exponent > 0 && (scaled >> (64 - exponent)) != 0)) return false;
+    magnitude = scaled << exponent;
+  } else {
+    // The highest dropped bit set means a remainder of at least one half: round up.
+    const int drop = -exponent;
+    magnitude = drop > 64    ? 0
+                : drop == 64 ? scaled >> 63
+                             : (scaled >> drop) + ((scaled >> (drop - 1)) & 1);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string FixedText(long double v, int decimals) {
@@ -266,16 +354,29 @@ void AppendFixedField(std::string& out, long double v, int width, int decimals) 
 }
 
 void AppendIntegerField(std::string& out, long long v, int width) {
-  unsigned long long magnitude =
+  char room[kFieldRoom];
+  const char* const end = PutIntegerField(room, v, 0);
+  const auto length = static_cast<std::size_t>(end - room);
+  if (width > 0 && length < static_cast<std::size_t>(width))
+    out.append(static_cast<std::size_t>(width) - length, ' ');
+  out.append(room, length);
+}
+
+char* PutFixedField(char* at, float v, int width, int decimals) {
+  decimals = ClampDecimals(decimals);
+  std::uint64_t magnitude = 0;
+  if (QuickFloatMagnitude(v, decimals, magnitude))
+    return PutScaled(at, magnitude, decimals, v < 0, width);
+  const std::string text = FixedText(v, decimals);
+  at = PutBlanks(at, width, static_cast<int>(text.size()));
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
+char* PutIntegerField(char* at, long long v, int width) {
+  const unsigned long long magnitude =
       v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-  char room[kQuickRoom];
-  char* p = room + kQuickRoom;
-  do {
-    *--p = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (v < 0) *--p = '-';
-  AppendPadded(out, room, p, width);
+  return PutScaled(at, magnitude, 0, v < 0, width);
 }
 
 std::string IntegerField(long long v, int width) {

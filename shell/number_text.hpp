@@ -28,4 +28,11 @@ std::string IntegerField(long long v, int width);
 void AppendFixedField(std::string& out, long double v, int width, int decimals);
 void AppendIntegerField(std::string& out, long long v, int width);
 
+// The same two fields written straight into a buffer, for the longest tables; a float argument
+// is taken exactly as it is. The buffer needs room for at least kFieldRoom characters, and for
+// `width` when that is more. Gives the end of the field.
+constexpr std::size_t kFieldRoom = 64;  // the longest float text: 39 digits, 20 decimals, a sign
+char* PutFixedField(char* at, float v, int width, int decimals);
+char* PutIntegerField(char* at, long long v, int width);
+
 }  // namespace shell

@@ -78,9 +78,7 @@ void FreeTimeline(Timeline& timeline) {
 }
 
 SampleNode* NewSampleNode(const std::uint8_t* bytes) {
-  SampleNode* node = platform::Allocate<SampleNode>();
-  if (node != nullptr) std::memcpy(node->sample.bytes.data(), bytes, kSampleSize);
-  return node;
+  return platform::Allocate<SampleNode>(bytes);
 }
 
 EventNode* NewEventNode(std::uint8_t type, std::uint8_t subtype, std::string_view text) {

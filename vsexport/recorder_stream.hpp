@@ -44,6 +44,12 @@ struct EventNode : nodestore::StoredNode {
 };
 
 struct SampleNode : nodestore::StoredNode {
+  SampleNode() = default;
+  // Made straight from the record's bytes, which are written once.
+  explicit SampleNode(const std::uint8_t* bytes) {
+    std::memcpy(sample.bytes.data(), bytes, kSampleSize);
+  }
+
   VitalSignSample sample;
   EventNode* firstEvent = nullptr;
   EventNode* lastEvent = nullptr;

@@ -1,6 +1,7 @@
 #include "vsexport/vital_sign_table.hpp"
 
 #include <array>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -76,39 +77,171 @@ std::string HeadingLine(const TickedColumns& ticked, std::string_view first,
   return line;
 }
 
-void AppendField(std::string& line, const Column& c, const VitalSignSample& sample) {
-  switch (c.field) {
-    case Field::Integer:
-      shell::AppendIntegerField(line, sample.Integer(c.offset), c.width);
-      line.append(c.after, ' ');
-      break;
-    case Field::Real:
-      shell::AppendFixedField(line, static_cast<long double>(sample.Real(c.offset)), c.width,
-                              c.decimals);
-      line.append(c.after, ' ');
-      break;
-    case Field::Pressures: {
-      std::string field;
-      shell::AppendIntegerField(field, sample.Integer(c.offset), c.width);
-      field += ' ';
-      shell::AppendIntegerField(field, sample.Integer(c.offset + 2u), 1);
-      field += ' ';
-      shell::AppendIntegerField(field, sample.Integer(c.offset + 4u), 1);
-      PadRight(field, c.after);
-      line += field;
-      break;
-    }
-  }
+// Room for a line before it is cut: a field starts only while the line is within kMaxLine, and
+// no field with its blanks needs more than two number fields' room.
+constexpr std::size_t kLineRoom = kMaxLine + 2 * shell::kFieldRoom;
+
+// The runs of blanks between fields are short; the room behind a field always takes a run of 16.
+char* PutBlanks(char* at, std::size_t count) {
+  constexpr std::size_t kShortRun = 16;
+  std::memset(at, ' ', kShortRun);
+  if (count > kShortRun) std::memset(at + kShortRun, ' ', count - kShortRun);
+  return at + count;
 }
 
-// Appends the line of one sample to `out`, without its line end.
-void AppendDataLine(const TickedColumns& ticked, const VitalSignSample& sample, std::string& out) {
-  const std::size_t start = out.size();
-  out += FormatClock(sample.Time());
-  out += ' ';
-  for (const Column* c : ticked) AppendField(out, *c, sample);
-  if (out.size() - start > kMaxLine) out.resize(start + kMaxLine);
+// Minutes and seconds always take two places, with a "0" in front of a single digit.
+char* PutTwoPlaces(char* at, std::uint16_t v) {
+  char* const end = shell::PutIntegerField(at, v, 2);
+  if (*at == ' ') *at = '0';
+  return end;
 }
+
+char* PutClock(char* at, std::uint16_t t) {
+  std::uint16_t hours = 0, minutes = 0, seconds = 0;
+  SplitSeconds(t, hours, minutes, seconds);
+  at = shell::PutIntegerField(at, hours, 2);
+  *at++ = ':';
+  at = PutTwoPlaces(at, minutes);
+  *at++ = ':';
+  return PutTwoPlaces(at, seconds);
+}
+
+char* PutField(char* at, const Column& c, const VitalSignSample& sample) {
+  switch (c.field) {
+    case Field::Integer:
+      at = shell::PutIntegerField(at, sample.Integer(c.offset), c.width);
+      return PutBlanks(at, c.after);
+    case Field::Real:
+      at = shell::PutFixedField(at, sample.Real(c.offset), c.width, c.decimals);
+      return PutBlanks(at, c.after);
+    case Field::Pressures: {
+      char* const start = at;
+      at = shell::PutIntegerField(at, sample.Integer(c.offset), c.width);
+      *at++ = ' ';
+      at = shell::PutIntegerField(at, sample.Integer(c.offset + 2u), 1);
+      *at++ = ' ';
+      at = shell::PutIntegerField(at, sample.Integer(c.offset + 4u), 1);
+      const auto length = static_cast<std::size_t>(at - start);
+      return length < c.after ? PutBlanks(at, c.after - length) : at;
+    }
+  }
+  return at;
+}
+
+// Writes the line of one sample, without its line end, into room for kLineRoom characters;
+// gives its end. `putField` writes one field and gives its end.
+template <class PutClockFn, class PutFieldFn>
+char* PutDataLine(const TickedColumns& ticked, const VitalSignSample& sample, char* at,
+                  PutClockFn putClock, PutFieldFn putField) {
+  char* const start = at;
+  at = putClock(at, sample.Time());
+  *at++ = ' ';
+  for (std::size_t i = 0; i < ticked.size(); ++i) {
+    if (static_cast<std::size_t>(at - start) > kMaxLine) break;  // cut anyway
+    at = putField(at, i, *ticked[i], sample);
+  }
+  return static_cast<std::size_t>(at - start) > kMaxLine ? start + kMaxLine : at;
+}
+
+char* PutDataLine(const TickedColumns& ticked, const VitalSignSample& sample, char* at) {
+  return PutDataLine(ticked, sample, at, PutClock,
+                     [](char* to, std::size_t, const Column& c, const VitalSignSample& s) {
+                       return PutField(to, c, s);
+                     });
+}
+
+// A recording's signs take few distinct values: settings and lab values stay put for long
+// stretches, and the rest move in steps of their resolution. So for a whole table every column
+// remembers the fields it has written, by the raw bytes they came from, and copies a field it
+// has seen instead of writing the number again.
+class FieldMemo {
+ public:
+  explicit FieldMemo(std::size_t columns) : slots_(columns * kSlots) {}
+
+  char* Put(char* at, std::size_t column, const Column& c, const VitalSignSample& sample) {
+    const std::uint64_t key = Key(c, sample);
+    // Two slots a key may sit in, so that a few keys that meet in one are still kept.
+    const std::size_t first =
+        column * kSlots + (((key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)) & ~std::size_t{1});
+    for (std::size_t i = first; i < first + 2; ++i) {
+      const Slot& seen = slots_[i];
+      if (seen.length != 0 && seen.key == key) {
+        std::memcpy(at, seen.text, kText);
+        return at + seen.length;
+      }
+    }
+    Slot& slot = slots_[slots_[first].length == 0 ? first : first + 1];
+    char* const end = PutField(at, c, sample);
+    const auto length = static_cast<std::size_t>(end - at);
+    if (length <= kText) {
+      slot.key = key;
+      slot.length = static_cast<std::uint8_t>(length);
+      std::memcpy(slot.text, at, kText);
+    }
+    return end;
+  }
+
+ private:
+  static constexpr int kSlotBits = 8;
+  static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
+  static constexpr std::size_t kText = 16;  // longer fields are written every time
+
+  struct Slot {
+    std::uint64_t key = 0;
+    std::uint8_t length = 0;  // 0: empty
+    char text[kText] = {};
+  };
+
+  // Everything the field is made from: the column's bytes of the sample.
+  static std::uint64_t Key(const Column& c, const VitalSignSample& sample) {
+    const std::uint64_t low = sample.Word(c.offset);
+    switch (c.field) {
+      case Field::Integer:
+        return low;
+      case Field::Real:
+        return low | std::uint64_t{sample.Word(c.offset + 2u)} << 16;
+      case Field::Pressures:
+        return low | std::uint64_t{sample.Word(c.offset + 2u)} << 16 |
+               std::uint64_t{sample.Word(c.offset + 4u)} << 32;
+    }
+    return low;
+  }
+
+  std::vector<Slot> slots_;
+};
+
+// The clock's pieces for every hour and minute or second value, made once for a table.
+class ClockParts {
+ public:
+  ClockParts() {
+    char room[shell::kFieldRoom];
+    for (std::uint16_t v = 0; v < kPlaces; ++v) {
+      PutTwoPlaces(room, v);
+      std::memcpy(places_[v], room, 2);
+    }
+    for (std::uint16_t h = 0; h < kHours; ++h) {
+      shell::PutIntegerField(room, h, 2);
+      std::memcpy(hours_[h], room, 2);
+    }
+  }
+
+  char* Put(char* at, std::uint16_t t) const {
+    std::uint16_t hours = 0, minutes = 0, seconds = 0;
+    SplitSeconds(t, hours, minutes, seconds);
+    std::memcpy(at, hours_[hours], 2);
+    at[2] = ':';
+    std::memcpy(at + 3, places_[minutes], 2);
+    at[5] = ':';
+    std::memcpy(at + 6, places_[seconds], 2);
+    return at + 8;
+  }
+
+ private:
+  static constexpr std::uint16_t kPlaces = 60;
+  static constexpr std::uint16_t kHours = 65535 / 3600 + 1;  // a 16-bit count of seconds
+  char places_[kPlaces][2];
+  char hours_[kHours][2];
+};
 
 std::string TrimTrailingBlanks(std::string text) {
   const std::size_t end = text.find_last_not_of(' ');
@@ -127,21 +260,8 @@ void SplitSeconds(std::uint16_t t, std::uint16_t& hours, std::uint16_t& minutes,
 }
 
 std::string FormatClock(std::uint16_t t) {
-  std::uint16_t hours = 0, minutes = 0, seconds = 0;
-  SplitSeconds(t, hours, minutes, seconds);
-  // Minutes and seconds always take two places, with a "0" in front of a single digit.
-  auto appendTwoPlaces = [](std::string& text, std::uint16_t v) {
-    const std::size_t at = text.size();
-    shell::AppendIntegerField(text, v, 0);
-    if (text.size() - at == 1) text.insert(at, 1, '0');
-  };
-  std::string clock;
-  shell::AppendIntegerField(clock, hours, 2);
-  clock += ':';
-  appendTwoPlaces(clock, minutes);
-  clock += ':';
-  appendTwoPlaces(clock, seconds);
-  return clock;
+  char room[shell::kFieldRoom * 3];
+  return std::string(room, PutClock(room, t));
 }
 
 void PadRight(std::string& text, std::uint8_t width) {
@@ -156,9 +276,8 @@ std::string UnitLine() {
 }
 
 std::string DataLine(const VitalSignSample& sample) {
-  std::string line;
-  AppendDataLine(Ticked(), sample, line);
-  return line;
+  char room[kLineRoom];
+  return std::string(room, PutDataLine(Ticked(), sample, room));
 }
 
 void WriteVitalSignTable(const std::string& fileName) {
@@ -168,18 +287,26 @@ void WriteVitalSignTable(const std::string& fileName) {
   file.Write(HeadingLine(ticked, " time   ", &Column::title) + "\r\n");
   file.Write(HeadingLine(ticked, "hr:mn:sc", &Column::unit) + "\r\n");
   // The lines go to the file in large pieces: a write per line would cost more than the line.
-  constexpr std::size_t kPiece = 64 * 1024;
-  std::string lines;
-  lines.reserve(kPiece + kMaxLine + 2);
+  constexpr std::size_t kPiece = 256 * 1024;
+  std::vector<char> piece(kPiece + kLineRoom + 2);
+  char* const begin = piece.data();
+  char* at = begin;
+  FieldMemo memo(ticked.size());
+  const ClockParts clock;
   for (const SampleNode* s = loadedTimeline.firstSample; s != nullptr; s = s->next) {
-    AppendDataLine(ticked, s->sample, lines);
-    lines += "\r\n";
-    if (lines.size() >= kPiece) {
-      file.Write(lines);
-      lines.clear();
+    at = PutDataLine(
+        ticked, s->sample, at, [&clock](char* to, std::uint16_t t) { return clock.Put(to, t); },
+        [&memo](char* to, std::size_t i, const Column& c, const VitalSignSample& sample) {
+          return memo.Put(to, i, c, sample);
+        });
+    *at++ = '\r';
+    *at++ = '\n';
+    if (static_cast<std::size_t>(at - begin) >= kPiece) {
+      file.Write(std::string_view(begin, static_cast<std::size_t>(at - begin)));
+      at = begin;
     }
   }
-  file.Write(lines);
+  file.Write(std::string_view(begin, static_cast<std::size_t>(at - begin)));
   file.Close();
 }
 

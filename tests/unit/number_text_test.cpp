@@ -108,6 +108,75 @@ TEST(FieldTest, AlignsRightAndNeverCuts) {
   EXPECT_EQ(FixedField(std::numeric_limits<long double>::quiet_NaN(), 6, 1), "   Nan");
 }
 
+// The buffer forms must write exactly the fields of the string forms, quick path or not.
+std::string PutFixed(float v, int width, int decimals) {
+  char room[kFieldRoom + 64];
+  char* end = PutFixedField(room, v, width, decimals);
+  return std::string(room, end);
+}
+std::string PutInteger(long long v, int width) {
+  char room[kFieldRoom + 64];
+  char* end = PutIntegerField(room, v, width);
+  return std::string(room, end);
+}
+
+TEST(FieldTest, BufferFieldsMatchTheStringFields) {
+  const float special[] = {0.0f,
+                           -0.0f,
+                           -0.001f,
+                           0.005f,
+                           4.25f,
+                           -4.25f,
+                           99.995f,
+                           1e30f,
+                           -std::numeric_limits<float>::max(),
+                           std::numeric_limits<float>::min(),
+                           std::numeric_limits<float>::denorm_min(),
+                           -std::numeric_limits<float>::denorm_min(),
+                           16777215.0f,
+                           1099511627776.0f,  // 2^40: the last place the quick path takes
+                           std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity()};
+  for (const float v : special)
+    for (int decimals = -1; decimals <= 21; ++decimals)
+      for (const int width : {-2, 0, 3, 8, 16, 17, 40})
+        ASSERT_EQ(PutFixed(v, width, decimals), FixedField(v, width, decimals))
+            << v << " " << width << " " << decimals;
+
+  // Floats at and next to every decimal half in the range the tables use.
+  for (int n = -20000; n <= 20000; ++n) {
+    for (int decimals = 0; decimals <= 4; ++decimals) {
+      const float half = static_cast<float>((n + 0.5L) / std::pow(10.0L, decimals));
+      for (const float v : {half, std::nextafter(half, 0.0f), std::nextafter(half, 1e9f)})
+        ASSERT_EQ(PutFixed(v, 6, decimals), FixedField(v, 6, decimals)) << v << " " << decimals;
+    }
+  }
+
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::uint32_t> floatBits;
+  std::uniform_int_distribution<int> decimalsOf(0, 20);
+  for (int i = 0; i < 20000; ++i) {
+    const std::uint32_t bits = floatBits(random);
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    const int decimals = decimalsOf(random);
+    ASSERT_EQ(PutFixed(v, 10, decimals), FixedField(v, 10, decimals)) << v << " " << decimals;
+  }
+
+  for (const long long v :
+       {0ll, 7ll, -7ll, 9ll, 10ll, -10ll, 99ll, 100ll, 32767ll, -32768ll, 99999999ll, 100000000ll,
+        std::numeric_limits<long long>::max(), std::numeric_limits<long long>::min()})
+    for (const int width : {-1, 0, 1, 2, 5, 16, 17, 30}) {
+      ASSERT_EQ(PutInteger(v, width), IntegerField(v, width)) << v << " " << width;
+      std::string appended = "x";
+      AppendIntegerField(appended, v, width);
+      std::string expected = "x";
+      expected += IntegerField(v, width);
+      ASSERT_EQ(appended, expected) << v << " " << width;
+    }
+}
+
 TEST(FieldTest, IntegersInAllRanges) {
   EXPECT_EQ(IntegerField(0, 0), "0");
   EXPECT_EQ(IntegerField(42, 5), "   42");
@@ -147,7 +216,10 @@ std::string ReferenceFixed(long double v, int decimals) {
       ++kept[static_cast<std::size_t>(i)];
   }
   std::string text = kept.substr(0, kept.size() - static_cast<std::size_t>(decimals));
-  if (decimals > 0) text += "." + kept.substr(kept.size() - static_cast<std::size_t>(decimals));
+  if (decimals > 0) {
+    text += '.';
+    text += kept.substr(kept.size() - static_cast<std::size_t>(decimals));
+  }
   return (v < 0 ? "-" : "") + text;
 }
 
@@ -163,9 +235,9 @@ TEST(FixedTextReference, RandomFloatsAndDoublesAgreeWithTheExactExpansion) {
     if (!std::isfinite(f) || std::fabs(f) > 1e30f) continue;
     const int decimals = decimalsOf(random);
     ASSERT_EQ(FixedText(f, decimals), ReferenceFixed(f, decimals)) << f << " " << decimals;
-    std::string appended = "x";
+    std::string appended;
     AppendFixedField(appended, f, 12, decimals);
-    ASSERT_EQ(appended, "x" + FixedField(f, 12, decimals));
+    ASSERT_EQ(appended, FixedField(f, 12, decimals));
     ++checked;
   }
   // Values with a decimal half right at the rounding place, and their neighbours.

@@ -311,6 +311,37 @@ TEST_F(VitalSignFileTest, OneLinePerSampleReplacingAnOldFile) {
             " time     Hr  \r\nhr:mn:sc  bpm \r\n 1:02:05  72   \r\n 1:02:06 100   \r\n");
 }
 
+// The file is written in pieces, and a column's fields seen before are copied rather than
+// written again; neither may change a line. Values repeat in long and short cycles, more of them
+// than a column keeps, with fields too long to keep and lines long enough to be cut.
+TEST_F(VitalSignFileTest, LongTableMatchesItsLinesOneByOne) {
+  Tick(kAllCells);
+  const float reals[] = {0.0f, -0.0f, -0.004f, 0.05f, 0.15f,  1e30f,  -3e38f,
+                         kNan, kInf,  -kInf,   7.45f, 99.95f, 36.55f, 1e-30f};
+  std::string body;
+  std::string expected = vsexport::TitleLine() + "\r\n" + vsexport::UnitLine() + "\r\n";
+  for (int i = 0; i < 3000; ++i) {
+    samples::VitalSignSample s = Typical();
+    s.time = static_cast<std::uint16_t>(i * 37 + 60000);  // runs past the last hour
+    s.heartRate = static_cast<std::int16_t>(i % 7 == 0 ? i * 11 - 16000 : 60 + i % 60);
+    s.cvp = static_cast<std::int16_t>(i % 5 - 2);
+    s.abpSys = static_cast<std::int16_t>(i % 900 - 450);
+    s.papMean = static_cast<std::int16_t>(i % 3 == 0 ? -32768 : 32767);
+    s.cardiacOutput = static_cast<float>(i) / 7.0f;  // never the same twice
+    s.agentIn = reals[i % std::size(reals)];
+    s.co2Et = reals[(i / 3) % std::size(reals)];
+    s.pH = i % 400 == 0 ? 1e30f : 7.3f + static_cast<float>(i % 20) / 100.0f;
+    s.temperature = i % 1000 < 10 ? -3e38f : 36.0f + static_cast<float>(i % 25) / 10.0f;
+    body += samples::SampleRecordBytes(s);
+    expected += vsexport::DataLine(FromFields(s)) + "\r\n";
+  }
+  Load(body);
+  vsexport::WriteVitalSignTable("out.txt");
+  const std::string written = dir.Read("out.txt");
+  ASSERT_GT(written.size(), 300000u);
+  EXPECT_EQ(written, expected);
+}
+
 TEST_F(VitalSignFileTest, UncreatableFileIsPassedOver) {
   Load(samples::SampleRecordBytes(Typical()));
   vsexport::WriteVitalSignTable("");
