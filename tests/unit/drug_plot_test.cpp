@@ -15,6 +15,7 @@
 #include "shell/colours.hpp"
 #include "shell/frame.hpp"
 #include "shell/regions.hpp"
+#include "tests/support/held_series.hpp"
 #include "tests/support/scenario.hpp"
 #include "tools/recording_files.hpp"
 
@@ -112,11 +113,7 @@ class PlotTest : public ::testing::Test {
     drugview::PlotDrug(static_cast<std::int8_t>(drug));
   }
   void Hold(int drug, std::int32_t length, std::int32_t start, const Samples& series) {
-    drugview::ClearDrugIndex();
-    image = samples::DrugFileBytes(length, {{drug, start, series}});
-    file.OpenMemory(image);
-    drugview::ReadDrugIndexFrom(file);
-    ASSERT_TRUE(drugview::LoadDrugSeriesFrom(file, static_cast<std::int8_t>(drug)));
+    ASSERT_TRUE(held.Hold(drug, length, start, series));
   }
 
   // The pixels that `text` sets in the small font at (x, y) with the given justification,
@@ -198,8 +195,7 @@ class PlotTest : public ::testing::Test {
     return out;
   }
 
-  std::string image;
-  platform::ByteFile file;
+  testsupport::HeldSeries held;
 };
 
 TEST_F(PlotTest, PanelFrameAxesAndState) {

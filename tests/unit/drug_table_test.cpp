@@ -8,6 +8,7 @@
 
 #include "drugview/concentration_table.hpp"
 #include "drugview/drug_file.hpp"
+#include "tests/support/held_series.hpp"
 #include "tests/support/scenario.hpp"
 #include "tools/recording_files.hpp"
 
@@ -30,19 +31,14 @@ class TableTest : public ::testing::Test {
   void SetUp() override { drugview::ClearDrugIndex(); }
   void TearDown() override { drugview::ClearDrugIndex(); }
   void Hold(int drug, std::int32_t length, std::int32_t start, const Samples& series) {
-    drugview::ClearDrugIndex();
-    image = samples::DrugFileBytes(length, {{drug, start, series}});
-    file.OpenMemory(image);
-    drugview::ReadDrugIndexFrom(file);
-    ASSERT_TRUE(drugview::LoadDrugSeriesFrom(file, static_cast<std::int8_t>(drug)));
+    ASSERT_TRUE(held.Hold(drug, length, start, series));
   }
   std::string Table(int drug) {
     drugview::WriteConcentrationTable("table.txt", static_cast<std::int8_t>(drug));
     return dir.Read("table.txt");
   }
   testsupport::WorkDir dir;
-  std::string image;
-  platform::ByteFile file;
+  testsupport::HeldSeries held;
 };
 
 TEST_F(TableTest, TwoSamplesGiveFourLines) {
