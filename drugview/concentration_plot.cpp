@@ -8,7 +8,7 @@
 #include "drugview/drug_file.hpp"
 #include "platform/graphics.hpp"
 #include "shell/colours.hpp"
-#include "shell/number_text.hpp"
+#include "recording/number_text.hpp"
 #include "shell/regions.hpp"
 
 namespace drugview {
@@ -65,7 +65,7 @@ void DrawTimeTicks() {
     const int x = ScreenX(static_cast<float>(i));
     if (i % labelledEvery == 0) {
       platform::Line(x, axisY, x, axisY - kLabelledTick);
-      const std::string label = shell::IntegerField(i, 0);
+      const std::string label = recording::IntegerField(i, 0);
       platform::SetTextJustify(HJust::Left, VJust::Top);
       platform::OutTextXY(x - platform::TextWidth(label) / 2, axisY, label);
     } else if (i % shortEvery == 0) {
@@ -94,7 +94,7 @@ void DrawConcentrationTicks() {
   platform::SetTextJustify(HJust::Centre, VJust::Bottom);
   platform::OutTextXY(axisX, top - 4, "x10");
   platform::OutTextXY(axisX + platform::TextWidth("x10") / 2 + 4,
-                      top - 4 - platform::TextHeight("x10") / 2, shell::IntegerField(e, 0));
+                      top - 4 - platform::TextHeight("x10") / 2, recording::IntegerField(e, 0));
 }
 
 void DrawAxes() {
@@ -179,7 +179,7 @@ int PowerOfTen(float v) {
 
 std::string ConcentrationLabel(float y, int e) {
   const long double scale = std::exp(static_cast<long double>(-e) * std::log(10.0L));
-  return shell::PadLeft(shell::FixedText(static_cast<long double>(y) * scale, 2), 5);
+  return recording::PadLeft(recording::FixedText(static_cast<long double>(y) * scale, 2), 5);
 }
 
 float YMaximum(int drug) {

@@ -4,7 +4,7 @@
 #include "drugview/drug_list_panel.hpp"
 #include "platform/files.hpp"
 #include "shell/dialogs.hpp"
-#include "shell/number_text.hpp"
+#include "recording/number_text.hpp"
 
 namespace drugview {
 
@@ -47,10 +47,10 @@ std::string DrugLine(int drug) {
 }
 
 void AppendDataLine(std::string& line, float minutes, float plasma, float effect, int drug) {
-  line += shell::FixedField(minutes, kTimeWidth, kTimeDecimals);
-  line += shell::FixedField(Displayed(plasma, drug), kConcentrationWidth,
+  line += recording::FixedField(minutes, kTimeWidth, kTimeDecimals);
+  line += recording::FixedField(Displayed(plasma, drug), kConcentrationWidth,
                             ConcentrationDecimals(plasma));
-  line += shell::FixedField(Displayed(effect, drug), kConcentrationWidth,
+  line += recording::FixedField(Displayed(effect, drug), kConcentrationWidth,
                             ConcentrationDecimals(effect));
 }
 

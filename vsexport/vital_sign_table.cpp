@@ -7,7 +7,7 @@
 
 #include "platform/files.hpp"
 #include "shell/dialogs.hpp"
-#include "shell/number_text.hpp"
+#include "recording/number_text.hpp"
 #include "vsexport/vital_sign_panel.hpp"
 
 namespace vsexport {
@@ -79,7 +79,7 @@ std::string HeadingLine(const TickedColumns& ticked, std::string_view first,
 
 // Room for a line before it is cut: a field starts only while the line is within kMaxLine, and
 // no field with its blanks needs more than two number fields' room.
-constexpr std::size_t kLineRoom = kMaxLine + 2 * shell::kFieldRoom;
+constexpr std::size_t kLineRoom = kMaxLine + 2 * recording::kFieldRoom;
 
 // The runs of blanks between fields are short; the room behind a field always takes a run of 16.
 char* PutBlanks(char* at, std::size_t count) {
@@ -91,7 +91,7 @@ char* PutBlanks(char* at, std::size_t count) {
 
 // Minutes and seconds always take two places, with a "0" in front of a single digit.
 char* PutTwoPlaces(char* at, std::uint16_t v) {
-  char* const end = shell::PutIntegerField(at, v, 2);
+  char* const end = recording::PutIntegerField(at, v, 2);
   if (*at == ' ') *at = '0';
   return end;
 }
@@ -99,7 +99,7 @@ char* PutTwoPlaces(char* at, std::uint16_t v) {
 char* PutClock(char* at, std::uint16_t t) {
   std::uint16_t hours = 0, minutes = 0, seconds = 0;
   SplitSeconds(t, hours, minutes, seconds);
-  at = shell::PutIntegerField(at, hours, 2);
+  at = recording::PutIntegerField(at, hours, 2);
   *at++ = ':';
   at = PutTwoPlaces(at, minutes);
   *at++ = ':';
@@ -109,18 +109,18 @@ char* PutClock(char* at, std::uint16_t t) {
 char* PutField(char* at, const Column& c, const VitalSignSample& sample) {
   switch (c.field) {
     case Field::Integer:
-      at = shell::PutIntegerField(at, sample.Integer(c.offset), c.width);
+      at = recording::PutIntegerField(at, sample.Integer(c.offset), c.width);
       return PutBlanks(at, c.after);
     case Field::Real:
-      at = shell::PutFixedField(at, sample.Real(c.offset), c.width, c.decimals);
+      at = recording::PutFixedField(at, sample.Real(c.offset), c.width, c.decimals);
       return PutBlanks(at, c.after);
     case Field::Pressures: {
       char* const start = at;
-      at = shell::PutIntegerField(at, sample.Integer(c.offset), c.width);
+      at = recording::PutIntegerField(at, sample.Integer(c.offset), c.width);
       *at++ = ' ';
-      at = shell::PutIntegerField(at, sample.Integer(c.offset + 2u), 1);
+      at = recording::PutIntegerField(at, sample.Integer(c.offset + 2u), 1);
       *at++ = ' ';
-      at = shell::PutIntegerField(at, sample.Integer(c.offset + 4u), 1);
+      at = recording::PutIntegerField(at, sample.Integer(c.offset + 4u), 1);
       const auto length = static_cast<std::size_t>(at - start);
       return length < c.after ? PutBlanks(at, c.after - length) : at;
     }
@@ -214,13 +214,13 @@ class FieldMemo {
 class ClockParts {
  public:
   ClockParts() {
-    char room[shell::kFieldRoom];
+    char room[recording::kFieldRoom];
     for (std::uint16_t v = 0; v < kPlaces; ++v) {
       PutTwoPlaces(room, v);
       std::memcpy(places_[v], room, 2);
     }
     for (std::uint16_t h = 0; h < kHours; ++h) {
-      shell::PutIntegerField(room, h, 2);
+      recording::PutIntegerField(room, h, 2);
       std::memcpy(hours_[h], room, 2);
     }
   }
@@ -260,7 +260,7 @@ void SplitSeconds(std::uint16_t t, std::uint16_t& hours, std::uint16_t& minutes,
 }
 
 std::string FormatClock(std::uint16_t t) {
-  char room[shell::kFieldRoom * 3];
+  char room[recording::kFieldRoom * 3];
   return std::string(room, PutClock(room, t));
 }
 

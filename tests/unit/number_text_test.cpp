@@ -1,4 +1,4 @@
-#include "shell/number_text.hpp"
+#include "recording/number_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace shell;
+using namespace recording;
 
 struct FixedCase {
   long double value;
@@ -194,7 +194,7 @@ TEST(FieldTest, IntegersInAllRanges) {
 
 namespace {
 
-using namespace shell;
+using namespace recording;
 
 // The reference: the value's exact decimal expansion (glibc prints every digit of a binary
 // value exactly when asked for enough of them), rounded by hand, halves away from zero.

@@ -1,4 +1,4 @@
-#include "shell/number_text.hpp"
+#include "recording/number_text.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-namespace shell {
+namespace recording {
 namespace {
 
 static_assert(std::numeric_limits<long double>::digits <= 64, "the mantissa must fit in 64 bits");
@@ -385,4 +385,4 @@ std::string IntegerField(long long v, int width) {
   return out;
 }
 
-}  // namespace shell
+}  // namespace recording

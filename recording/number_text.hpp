@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace shell {
+namespace recording {
 
 // Fixed-point text of v with `decimals` digits after the point (0..20; 0 gives no point),
 // rounded to the nearest such text from v's exact binary value; an exact half goes away from
@@ -35,4 +35,4 @@ constexpr std::size_t kFieldRoom = 64;  // the longest float text: 39 digits, 20
 char* PutFixedField(char* at, float v, int width, int decimals);
 char* PutIntegerField(char* at, long long v, int width);
 
-}  // namespace shell
+}  // namespace recording
