@@ -7,8 +7,8 @@
 
 #include "drugview/drug_file.hpp"
 #include "platform/graphics.hpp"
-#include "shell/colours.hpp"
 #include "recording/number_text.hpp"
+#include "shell/colours.hpp"
 #include "shell/regions.hpp"
 
 namespace drugview {

@@ -3,8 +3,8 @@
 #include "drugview/drug_file.hpp"
 #include "drugview/drug_list_panel.hpp"
 #include "platform/files.hpp"
-#include "shell/dialogs.hpp"
 #include "recording/number_text.hpp"
+#include "shell/dialogs.hpp"
 
 namespace drugview {
 
@@ -49,9 +49,9 @@ std::string DrugLine(int drug) {
 void AppendDataLine(std::string& line, float minutes, float plasma, float effect, int drug) {
   line += recording::FixedField(minutes, kTimeWidth, kTimeDecimals);
   line += recording::FixedField(Displayed(plasma, drug), kConcentrationWidth,
-                            ConcentrationDecimals(plasma));
+                                ConcentrationDecimals(plasma));
   line += recording::FixedField(Displayed(effect, drug), kConcentrationWidth,
-                            ConcentrationDecimals(effect));
+                                ConcentrationDecimals(effect));
 }
 
 void WriteConcentrationTable(std::string_view fileName, std::int8_t drug) {

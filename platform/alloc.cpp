@@ -16,5 +16,4 @@ void FailAllocationsFrom(long n) {
   failFrom = n;
 }
 
-
 }  // namespace platform

@@ -95,7 +95,9 @@ void StartGraphics() {
   if (!TryStartGraphics(true)) EndProgram(1);
 }
 
-void LeaveGraphicsOnExit() { platform::CloseGraphics(); }
+void LeaveGraphicsOnExit() {
+  platform::CloseGraphics();
+}
 
 void ResetScreen() {
   HidePointer();

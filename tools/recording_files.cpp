@@ -14,10 +14,13 @@ static_assert(std::numeric_limits<float>::is_iec559, "reals are stored as IEEE-7
 
 namespace {
 
-void AppendU8(std::string& out, std::uint8_t value) { out.push_back(static_cast<char>(value)); }
+void AppendU8(std::string& out, std::uint8_t value) {
+  out.push_back(static_cast<char>(value));
+}
 
 void AppendU32(std::string& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) AppendU8(out, static_cast<std::uint8_t>(value >> shift));
+  for (int shift = 0; shift < 32; shift += 8)
+    AppendU8(out, static_cast<std::uint8_t>(value >> shift));
 }
 
 void AppendI16(std::string& out, std::int16_t value) {
@@ -46,7 +49,9 @@ void AppendI32(std::string& out, std::int32_t value) {
   AppendU32(out, static_cast<std::uint32_t>(value));
 }
 
-void AppendF32(std::string& out, float value) { AppendU32(out, std::bit_cast<std::uint32_t>(value)); }
+void AppendF32(std::string& out, float value) {
+  AppendU32(out, std::bit_cast<std::uint32_t>(value));
+}
 
 std::int32_t ReadI32(std::string_view bytes, std::size_t offset) {
   return static_cast<std::int32_t>(ReadU32(bytes, offset));
@@ -78,11 +83,12 @@ std::string VitalSignSampleBytes(const VitalSignSample& s) {
   std::string out;
   out.reserve(kVitalSignSampleSize);
   AppendU16(out, s.time);
-  for (std::int16_t v : {s.heartRate, s.abpSys, s.abpDia, s.abpMean, s.cvp, s.papSys, s.papDia,
-                         s.papMean, s.paop})
+  for (std::int16_t v :
+       {s.heartRate, s.abpSys, s.abpDia, s.abpMean, s.cvp, s.papSys, s.papDia, s.papMean, s.paop})
     AppendI16(out, v);
   AppendF32(out, s.cardiacOutput);
-  for (std::int16_t v : {s.respRate, s.tidalVolume, s.pip, s.eep, s.o2Sat, s.fio2}) AppendI16(out, v);
+  for (std::int16_t v : {s.respRate, s.tidalVolume, s.pip, s.eep, s.o2Sat, s.fio2})
+    AppendI16(out, v);
   AppendF32(out, s.agentIn);
   AppendF32(out, s.agentEt);
   AppendF32(out, s.co2Et);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/files.hpp"
-#include "shell/dialogs.hpp"
 #include "recording/number_text.hpp"
+#include "shell/dialogs.hpp"
 #include "vsexport/vital_sign_panel.hpp"
 
 namespace vsexport {

@@ -82,7 +82,7 @@ TEST(SampleRecordBytes, FieldsAtTheirOffsets) {
   EXPECT_EQ(ReadU16(v, 0), 0xBEEF);
   EXPECT_EQ(ReadU16(v, 2), 72);
   EXPECT_EQ(v.substr(20, 4), std::string("\x00\x00\xA8\x40", 4));  // 5.25f, low byte first
-  EXPECT_EQ(ReadU16(v, 10), 0xFFFD);  // two's complement
+  EXPECT_EQ(ReadU16(v, 10), 0xFFFD);                               // two's complement
   EXPECT_EQ(ReadU16(v, 18), 11);
   EXPECT_EQ(ReadF32(v, 20), 5.25f);
   EXPECT_EQ(ReadU16(v, 24), 10);
@@ -122,7 +122,8 @@ TEST(DrugFileBytes, TrailerPointsAtTheIndexAndEntriesLocateTheSeries) {
   const std::int32_t expected[2][4] = {{11, 0, 60, 3}, {3, 24, 300, 2}};
   for (int e = 0; e < 2; ++e)
     for (int f = 0; f < 4; ++f)
-      EXPECT_EQ(ReadI32(b, p + 8 + 16 * e + 4 * f), expected[e][f]) << "entry " << e << " field " << f;
+      EXPECT_EQ(ReadI32(b, p + 8 + 16 * e + 4 * f), expected[e][f])
+          << "entry " << e << " field " << f;
   EXPECT_EQ(ReadF32(b, 8 + 4), 0.002f);  // second sample's effect value
   EXPECT_EQ(ReadF32(b, 24), 0.01f);      // first sample of the second series
 }
