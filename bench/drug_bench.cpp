@@ -45,8 +45,8 @@ struct HeldSeries {
     image = samples::DrugFileBytes(kLength, {{kDrug, 0, series}});
     drugview::ClearDrugIndex();
     file.OpenMemory(image);
-    drugview::ReadDrugIndexFrom(file);
-    drugview::LoadDrugSeriesFrom(file, kDrug);
+    drugview::drugIndex = recording::ReadDrugIndex(file);
+    drugview::drugSeries = recording::ReadDrugSeries(file, drugview::drugIndex, kDrug).series;
   }
   ~HeldSeries() { drugview::ClearDrugIndex(); }
 };

@@ -39,13 +39,6 @@ std::int16_t ToPixel(float v) {
   return static_cast<std::int16_t>(r);
 }
 
-// A stored value as the plot draws it: inhaled agents through their display factor, rounded to
-// single precision.
-float Displayed(float stored, int drug) {
-  if (!IsInhaled(drug)) return stored;
-  return static_cast<float>(static_cast<long double>(stored) * DrugTable(drug).displayFactor);
-}
-
 void DrawTimeTicks() {
   const PlotWindow& w = plotWindow;
   const int n = static_cast<int>(std::trunc(w.worldRight - w.worldLeft));
@@ -132,11 +125,11 @@ void DrawCurve(int drug, float DrugSample::*value, platform::LineStyle style) {
   const TimeBase time = TimeBaseOf(drug);
   const std::int32_t count = drugIndex.count[static_cast<std::size_t>(drug)];
   float t = time.first;
-  platform::MoveTo(ScreenX(t), ScreenY(Displayed(SampleAt(1).*value, drug)));
+  platform::MoveTo(ScreenX(t), ScreenY(recording::SingleConcentration(SampleAt(1).*value, drug)));
   for (std::int32_t k = 2; k <= count; ++k) {
     t = t + time.step;
     platform::SetLineStyle(style);
-    platform::LineTo(ScreenX(t), ScreenY(Displayed(SampleAt(k).*value, drug)));
+    platform::LineTo(ScreenX(t), ScreenY(recording::SingleConcentration(SampleAt(k).*value, drug)));
   }
 }
 
@@ -188,7 +181,7 @@ float YMaximum(int drug) {
   for (std::int32_t k = 2; k <= count; ++k)
     if (SampleAt(k).plasma > largest) largest = SampleAt(k).plasma;
   if (!(largest > 0)) largest = kSmallestYMaximum;
-  return Displayed(largest, drug);
+  return recording::SingleConcentration(largest, drug);
 }
 
 void PlotDrug(std::int8_t drug) {

@@ -16,13 +16,6 @@ constexpr int kTimeWidth = 10;
 constexpr int kTimeDecimals = 1;
 constexpr int kConcentrationWidth = 20;
 
-// Concentrations are written from the stored value times the display factor, in extended
-// precision and without rounding to single first.
-long double Displayed(float stored, int drug) {
-  const auto v = static_cast<long double>(stored);
-  return IsInhaled(drug) ? v * DrugTable(drug).displayFactor : v;
-}
-
 std::string TrimTrailingBlanks(std::string text) {
   const std::size_t end = text.find_last_not_of(' ');
   text.resize(end == std::string::npos ? 0 : end + 1);
@@ -48,9 +41,9 @@ std::string DrugLine(int drug) {
 
 void AppendDataLine(std::string& line, float minutes, float plasma, float effect, int drug) {
   line += recording::FixedField(minutes, kTimeWidth, kTimeDecimals);
-  line += recording::FixedField(Displayed(plasma, drug), kConcentrationWidth,
+  line += recording::FixedField(recording::ExactConcentration(plasma, drug), kConcentrationWidth,
                                 ConcentrationDecimals(plasma));
-  line += recording::FixedField(Displayed(effect, drug), kConcentrationWidth,
+  line += recording::FixedField(recording::ExactConcentration(effect, drug), kConcentrationWidth,
                                 ConcentrationDecimals(effect));
 }
 

@@ -26,42 +26,22 @@ constexpr std::array<Column, kSelectionColumns> kStartSelection = {
     Cells({14, 16, 15, 17, 18, 19, 20, 0, 21, 22, 23, 24, 25, 26, 27}),
 };
 
-// Line r of a group, r = 0..15; an empty text leaves the line blank.
+// The two groups of lines, each a column of the selection: line r (1..15) names the drug of
+// cell r, and the headings stand on line 0 and on lines whose cell holds no drug.
 struct Group {
-  int x;
-  std::array<std::string_view, 16> lines;
-  std::array<bool, 16> heading;
+  int column;
+  int x;  // of the headings and boxes, from the panel's left or right edge
+  std::array<std::string_view, 16> headings;
 };
 
-const Group kLeftGroup = {
-    8,
-    {"INHALATION AGENTS", "Enflurane", "Halothane", "Isoflurane", "Nitrous Oxide", "",
-     "IV ANESTHETICS", "Diazepam", "Droperidol", "Etomidate", "Ketamine", "Methohexital",
-     "Midazolam", "Propofol", "Thiopental", "Flumazenil"},
-    {true, false, false, false, false, false, true}};
-
+const Group kLeftGroup = {1, 8, {"INHALATION AGENTS", "", "", "", "", "", "IV ANESTHETICS"}};
 const Group kRightGroup = {
-    -168,
-    {"NARCOTICS", "Alfentanil", "Fentanyl", "Meperidine", "Methadone", "Morphine", "Sufentanil",
-     "Naloxone", "NEUROMUSCULAR AGENTS", "Atracurium", "Curare", "Metocurine", "Pancuronium",
-     "Vecuronium", "Edrophonium", "Neostigmine"},
-    {true, false, false, false, false, false, false, false, true}};
+    3, -168, {"NARCOTICS", "", "", "", "", "", "", "", "NEUROMUSCULAR AGENTS"}};
 
 constexpr int kNameIndent = 24;  // names stand this far right of the headings and boxes
 
 int Baseline(const shell::ScreenRegion& r, int line) {
   return r.top + 20 + 12 * line;
-}
-
-void DrawGroup(const Group& group, int x) {
-  const shell::ScreenRegion& r = shell::regions[shell::kListPanel];
-  for (std::size_t line = 0; line < group.lines.size(); ++line) {
-    if (group.lines[line].empty()) continue;
-    const bool heading = group.heading[line];
-    platform::SetColour(shell::colours[heading ? 1 : 3]);
-    platform::OutTextXY(heading ? x : x + kNameIndent, Baseline(r, static_cast<int>(line)),
-                        group.lines[line]);
-  }
 }
 
 bool CellInRange(int column, int row) {
@@ -89,10 +69,10 @@ std::uint8_t PickedDrug() {
 }
 
 bool DrugCellAvailable(std::int16_t column, std::int16_t row) {
-  // The group headings and the blank line share the box strips but are never cells.
-  const bool placed = (column == 1 && ((row >= 1 && row <= 4) || (row >= 7 && row <= 15))) ||
-                      (column == 3 && ((row >= 1 && row <= 7) || (row >= 9 && row <= 15)));
-  return placed && drugIndex.present[DrugCellAt(column, row).drug];
+  // Heading lines and the blank line share the box strips but hold no drug.
+  if (!CellInRange(column, row)) return false;
+  const std::uint8_t drug = DrugCellAt(column, row).drug;
+  return drug != 0 && drugIndex.present[drug];
 }
 
 bool DrugListCell(int column, int row, bool& selected) {
@@ -110,14 +90,28 @@ void DrawDrugListPanel() {
   platform::Rectangle(r.left, r.top, r.right, r.bottom);
   r.active = true;
 
-  DrawGroup(kLeftGroup, r.left + kLeftGroup.x);
-  DrawGroup(kRightGroup, r.right + kRightGroup.x);
+  for (const Group& group : {kLeftGroup, kRightGroup}) {
+    const int x = (group.column == 1 ? r.left : r.right) + group.x;
+    for (int line = 0; line <= kSelectionRows; ++line) {
+      const int y = Baseline(r, line);
+      const int drug = line == 0 ? 0 : DrugCellAt(group.column, line).drug;
+      const std::string_view heading = group.headings[static_cast<std::size_t>(line)];
+      if (drug != 0) {
+        platform::SetColour(shell::colours[3]);
+        platform::OutTextXY(x + kNameIndent, y, DrugTable(drug).name);
+      } else if (!heading.empty()) {
+        platform::SetColour(shell::colours[1]);
+        platform::OutTextXY(x, y, heading);
+      }
+    }
+  }
 
   platform::SetColour(shell::colours[3]);
-  for (int column : {1, 3}) {
-    const int boxLeft = column == 1 ? r.left + kLeftGroup.x : r.right + kRightGroup.x;
+  for (const Group& group : {kLeftGroup, kRightGroup}) {
+    const int boxLeft = (group.column == 1 ? r.left : r.right) + group.x;
     for (int row = 1; row <= kSelectionRows; ++row) {
-      if (!DrugCellAvailable(static_cast<std::int16_t>(column), static_cast<std::int16_t>(row)))
+      if (!DrugCellAvailable(static_cast<std::int16_t>(group.column),
+                             static_cast<std::int16_t>(row)))
         continue;
       const int y = Baseline(r, row);
       platform::Rectangle(boxLeft, y - 10, boxLeft + 10, y);

@@ -13,6 +13,12 @@ namespace {
 
 constexpr std::size_t kMaxFileName = 64;
 
+// The drugs of the previous recording and the pick among them go together.
+void ForgetDrugs() {
+  ClearDrugIndex();
+  ClearDrugSelection();
+}
+
 void RecordingLoaded() {
   catalogue::drugFileName =
       catalogue::DrugFileNameFor(catalogue::loadedFileName).substr(0, kMaxFileName);
@@ -44,8 +50,8 @@ shell::Program DrugDataProgram() {
   p.optionsBarRightInset = 1;
   p.optionsAnyRow = false;
   catalogue::Attach(p);
-  p.resetState = ClearDrugIndex;
-  p.resetForLoading = ClearDrugIndex;
+  p.resetState = ForgetDrugs;
+  p.resetForLoading = ForgetDrugs;
   p.recordingLoaded = RecordingLoaded;
   p.releaseAtEnd = ReleaseDrugSeries;
   p.showList = ShowDrugList;

@@ -9,6 +9,7 @@
 #include "drugview/concentration_table.hpp"
 #include "drugview/drug_file.hpp"
 #include "platform/files.hpp"
+#include "recording/drug_file.hpp"
 
 namespace {
 
@@ -16,22 +17,24 @@ namespace {
 // only slow the search down.
 constexpr std::int32_t kLinesPerSeries = 4;
 
+// The plot's and the table's numbers for a series held in the program's tables.
 void UseSeries(int drug) {
-  const drugview::DrugIndex& index = drugview::drugIndex;
+  const recording::DrugIndex& index = drugview::drugIndex;
   const auto d = static_cast<std::size_t>(drug);
   // A held series lies wholly within the file: its buffer is no larger than the input.
   if (drugview::drugSeries.bufferBytes != 8u * static_cast<std::size_t>(index.count[d]))
     __builtin_trap();
-  const drugview::TimeBase time = drugview::TimeBaseOf(drug);
+  (void)recording::SampleSeconds(index, drug, index.count[d]);
   const float top = drugview::YMaximum(drug);
   const int e = drugview::PowerOfTen(top);
   if (e < -46 || e > 39) __builtin_trap();
   (void)drugview::ConcentrationLabel(top, e);
+  const recording::TimeBase time = drugview::TimeBaseOf(drug);
   float t = time.first;
   std::string line;
   for (std::int32_t k = 1; k <= index.count[d] && k <= kLinesPerSeries; ++k) {
     if (k > 1) t = t + time.step;
-    const drugview::DrugSample& s = drugview::SampleAt(k);
+    const recording::DrugSample& s = drugview::SampleAt(k);
     line.clear();
     drugview::AppendDataLine(line, t, s.plasma, s.effect, drug);
     if (line.size() < 50) __builtin_trap();
@@ -41,17 +44,21 @@ void UseSeries(int drug) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  drugview::ClearDrugIndex();
   platform::ByteFile file;
   file.OpenMemory(std::string_view(reinterpret_cast<const char*>(data), size));
-  drugview::ReadDrugIndexFrom(file);
-  for (int drug = 0; drug < drugview::kDrugCount; ++drug) {
-    if (!drugview::drugIndex.present[static_cast<std::size_t>(drug)]) continue;
-    if (8u * static_cast<std::size_t>(drugview::drugIndex.count[static_cast<std::size_t>(drug)]) >
-        size)
-      __builtin_trap();
+  const recording::DrugIndex index = recording::ReadDrugIndex(file);
+  for (int drug = 0; drug < recording::kDrugCount; ++drug) {
+    const auto d = static_cast<std::size_t>(drug);
+    recording::DrugSeriesResult read = recording::ReadDrugSeries(file, index, drug);
+    if (!index.present[d]) {
+      if (read.ok()) __builtin_trap();
+      continue;
+    }
+    if (8u * static_cast<std::size_t>(index.count[d]) > size) __builtin_trap();
     // A drug that the index offers can always be loaded from the same bytes.
-    if (!drugview::LoadDrugSeriesFrom(file, static_cast<std::int8_t>(drug))) __builtin_trap();
+    if (!read.ok()) __builtin_trap();
+    drugview::drugIndex = index;
+    drugview::drugSeries = std::move(read.series);
     UseSeries(drug);
   }
   drugview::ClearDrugIndex();

@@ -1,14 +1,18 @@
 #include "platform/alloc.hpp"
 
+#include <atomic>
+
 namespace platform {
 namespace {
-long calls = 0;
-long failFrom = 0;
+// Atomic because the recording library allocates from several threads at once.
+std::atomic<long> calls = 0;
+std::atomic<long> failFrom = 0;
 }  // namespace
 
 bool AllocationAllowed() {
-  ++calls;
-  return failFrom == 0 || calls < failFrom;
+  const long call = ++calls;
+  const long from = failFrom;
+  return from == 0 || call < from;
 }
 
 void FailAllocationsFrom(long n) {

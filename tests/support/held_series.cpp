@@ -10,8 +10,10 @@ bool HeldSeries::Hold(int drug, std::int32_t length, std::int32_t start,
   drugview::ClearDrugIndex();
   image_ = samples::DrugFileBytes(length, {{drug, start, series}});
   file_.OpenMemory(image_);
-  drugview::ReadDrugIndexFrom(file_);
-  return drugview::LoadDrugSeriesFrom(file_, static_cast<std::int8_t>(drug));
+  drugview::drugIndex = recording::ReadDrugIndex(file_);
+  recording::DrugSeriesResult read = recording::ReadDrugSeries(file_, drugview::drugIndex, drug);
+  drugview::drugSeries = std::move(read.series);
+  return read.ok();
 }
 
 }  // namespace testsupport

@@ -1,5 +1,5 @@
-// The drug data file: its index, the loading of one series, and the time base.
-#include "drugview/drug_file.hpp"
+// The drug data file: its index, the reading of one series, and the time base.
+#include "recording/drug_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,37 +8,38 @@
 #include <string>
 #include <vector>
 
+#include "drugview/drug_file.hpp"
 #include "drugview/drug_list_panel.hpp"
+#include "drugview/drugdata_program.hpp"
 #include "platform/alloc.hpp"
 #include "platform/files.hpp"
+#include "tests/support/held_series.hpp"
+#include "tests/support/scenario.hpp"
 #include "tools/recording_files.hpp"
 
 namespace {
 
-using drugview::drugIndex;
-using drugview::drugSeries;
 using samples::IndexEntry;
 
 using Samples = std::vector<std::pair<float, float>>;
 
 class DrugFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::FailAllocationsFrom(0);
-    drugview::ClearDrugIndex();
-  }
-  void TearDown() override {
-    platform::FailAllocationsFrom(0);
-    drugview::ClearDrugIndex();
-  }
+  void SetUp() override { platform::FailAllocationsFrom(0); }
+  void TearDown() override { platform::FailAllocationsFrom(0); }
   // Reads the index of `bytes`; they stay the open file for loads.
   void Read(std::string bytes) {
     image = std::move(bytes);
     file.OpenMemory(image);
-    drugview::ReadDrugIndexFrom(file);
+    drugIndex = recording::ReadDrugIndex(file);
   }
-  bool Load(int drug) { return drugview::LoadDrugSeriesFrom(file, static_cast<std::int8_t>(drug)); }
-  static int PresentCount() {
+  // Reads a series; what was held before is given back whatever the outcome.
+  recording::SeriesFailure Load(int drug) {
+    recording::DrugSeriesResult read = recording::ReadDrugSeries(file, drugIndex, drug);
+    drugSeries = std::move(read.series);
+    return read.failure;
+  }
+  int PresentCount() const {
     int n = 0;
     for (bool p : drugIndex.present) n += p;
     return n;
@@ -51,6 +52,8 @@ class DrugFileTest : public ::testing::Test {
   }
   std::string image;
   platform::ByteFile file;
+  recording::DrugIndex drugIndex;
+  recording::DrugSeries drugSeries;
 };
 
 TEST_F(DrugFileTest, ReadsEveryFieldOfAnEntry) {
@@ -122,7 +125,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DrugFileTest, NoEntriesCountWhenTheCountIsZeroOrLess) {
   for (std::int32_t entryCount : {0, -1, std::numeric_limits<std::int32_t>::min()}) {
-    drugview::ClearDrugIndex();
     Read(samples::DrugFileBytesRaw(std::string(16, '\0'), entryCount, 600, {{11, 0, 0, 2}}));
     EXPECT_EQ(PresentCount(), 0) << entryCount;
     EXPECT_EQ(drugIndex.count[11], 0) << entryCount;
@@ -137,7 +139,6 @@ TEST_F(DrugFileTest, ALaterEntryForTheSameDrugReplacesTheEarlier) {
   EXPECT_EQ(drugIndex.startTime[16], 100);
   EXPECT_EQ(drugIndex.count[16], 1);
 
-  drugview::ClearDrugIndex();
   Read(samples::DrugFileBytesRaw(std::string(32, '\0'), 2, 600, {{16, 0, 0, 1}, {16, 8, 100, 3}}));
   EXPECT_TRUE(drugIndex.present[16]);
   EXPECT_EQ(drugIndex.position[16], 8);
@@ -151,7 +152,6 @@ TEST_F(DrugFileTest, ReadingStopsAtTheLastWholeEntry) {
   EXPECT_EQ(PresentCount(), 2);
 
   // An entry count of 2^31 - 1 reads what there is and no more.
-  drugview::ClearDrugIndex();
   Read(samples::DrugFileBytesRaw(std::string(16, '\0'), std::numeric_limits<std::int32_t>::max(),
                                  600, {{11, 0, 0, 2}}));
   EXPECT_EQ(PresentCount(), 1);
@@ -176,34 +176,30 @@ TEST_F(DrugFileTest, DamagedIndexHoldsNoDrug) {
       {"cut inside the entry", good.substr(0, indexAt + 8 + 10)},
   };
   for (const auto& [what, bytes] : cases) {
-    drugview::ClearDrugIndex();
     Read(bytes);
     EXPECT_EQ(PresentCount(), 0) << what;
   }
-  drugview::ClearDrugIndex();
   Read(withTrailer(static_cast<std::int32_t>(indexAt)));
   EXPECT_EQ(PresentCount(), 1) << "the well-formed file";
 }
 
+using recording::SeriesFailure;
+
 TEST_F(DrugFileTest, LoadsTheSeriesOfAPresentDrug) {
   Read(samples::DrugFileBytes(
       600, {{14, 0, {{9, 9}, {9, 9}}}, {16, 60, {{0.5f, -1.0f}, {2.0f, 3.0f}, {1e-6f, 7.0f}}}}));
-  ASSERT_TRUE(Load(16));
+  ASSERT_EQ(Load(16), SeriesFailure::kNone);
   EXPECT_EQ(drugSeries.loadedDrug, 16);
   EXPECT_EQ(drugSeries.bufferBytes, 24u);
-  EXPECT_EQ(drugview::SampleAt(1).plasma, 0.5f);
-  EXPECT_EQ(drugview::SampleAt(1).effect, -1.0f);
-  EXPECT_EQ(drugview::SampleAt(3).plasma, 1e-6f);
-  EXPECT_EQ(drugview::SampleAt(3).effect, 7.0f);
+  EXPECT_EQ(drugSeries.Count(), 3u);
+  EXPECT_EQ(drugSeries.At(1).plasma, 0.5f);
+  EXPECT_EQ(drugSeries.At(1).effect, -1.0f);
+  EXPECT_EQ(drugSeries.At(3).plasma, 1e-6f);
+  EXPECT_EQ(drugSeries.At(3).effect, 7.0f);
 
-  // Loading another drug gives the first one back.
-  ASSERT_TRUE(Load(14));
+  ASSERT_EQ(Load(14), SeriesFailure::kNone);
   EXPECT_EQ(drugSeries.loadedDrug, 14);
-  EXPECT_EQ(drugview::SampleAt(2).effect, 9.0f);
-
-  drugview::ReleaseDrugSeries();
-  EXPECT_EQ(drugSeries.loadedDrug, 0);
-  EXPECT_EQ(drugSeries.samples, nullptr);
+  EXPECT_EQ(drugSeries.At(2).effect, 9.0f);
 }
 
 TEST_F(DrugFileTest, LoadsMoreThan8191Samples) {
@@ -211,51 +207,85 @@ TEST_F(DrugFileTest, LoadsMoreThan8191Samples) {
   for (std::size_t i = 0; i < many.size(); ++i)
     many[i] = {static_cast<float>(i), -static_cast<float>(i)};
   Read(samples::DrugFileBytes(3600, {{11, 0, many}}));
-  ASSERT_TRUE(Load(11));
+  ASSERT_EQ(Load(11), SeriesFailure::kNone);
   EXPECT_EQ(drugSeries.bufferBytes, 800000u);
-  EXPECT_EQ(drugview::SampleAt(8192).plasma, 8191.0f);
-  EXPECT_EQ(drugview::SampleAt(100000).effect, -99999.0f);
+  EXPECT_EQ(drugSeries.At(8192).plasma, 8191.0f);
+  EXPECT_EQ(drugSeries.At(100000).effect, -99999.0f);
 }
 
-TEST_F(DrugFileTest, AFailedLoadHoldsNothing) {
+TEST_F(DrugFileTest, AFailedLoadHoldsNothingAndSaysWhy) {
   Read(samples::DrugFileBytes(600, {{14, 0, {{1, 1}, {2, 2}}}, {16, 0, {{3, 3}, {4, 4}}}}));
-  ASSERT_TRUE(Load(14));
+  auto failsWith = [&](int drug, SeriesFailure why) {
+    EXPECT_EQ(Load(drug), why) << drug;
+    EXPECT_EQ(drugSeries.loadedDrug, 0) << drug;
+    EXPECT_EQ(drugSeries.samples, nullptr) << drug;
+  };
+  failsWith(11, SeriesFailure::kNotPresent);
+  failsWith(-1, SeriesFailure::kNotPresent);
+  failsWith(29, SeriesFailure::kNotPresent);
 
-  // A drug that is not present.
-  EXPECT_FALSE(Load(11));
-  EXPECT_EQ(drugSeries.loadedDrug, 0);
-  EXPECT_EQ(drugSeries.samples, nullptr);
-
-  // No memory for the buffer.
-  ASSERT_TRUE(Load(14));
   platform::FailAllocationsFrom(1);
-  EXPECT_FALSE(Load(16));
-  EXPECT_EQ(drugSeries.loadedDrug, 0);
+  failsWith(16, SeriesFailure::kOutOfMemory);
   platform::FailAllocationsFrom(0);
 
-  // The file has shrunk since its index was read.
+  // The file has shrunk since its index was read, or has become empty.
   const std::string shorter = image.substr(0, 20);
   file.OpenMemory(shorter);
-  EXPECT_FALSE(Load(16));
-  EXPECT_EQ(drugSeries.loadedDrug, 0);
-
-  // The file has become empty.
+  failsWith(16, SeriesFailure::kCut);
   file.OpenMemory("");
-  EXPECT_FALSE(Load(14));
-  EXPECT_EQ(drugSeries.samples, nullptr);
+  failsWith(14, SeriesFailure::kCannotOpen);
+
+  // An index put together by hand that claims what no file can hold.
+  file.OpenMemory(image);
+  recording::DrugIndex made = drugIndex;
+  made.count[14] = -3;
+  EXPECT_EQ(recording::ReadDrugSeries(file, made, 14).failure, SeriesFailure::kNotPresent);
+  made.count[14] = 2;
+  made.position[14] = -8;
+  EXPECT_EQ(recording::ReadDrugSeries(file, made, 14).failure, SeriesFailure::kNotPresent);
+
+  EXPECT_EQ(recording::SeriesFailureMessage(SeriesFailure::kOutOfMemory, "DCASE1.DAT"),
+            "Out of memory!");
+  EXPECT_EQ(recording::SeriesFailureMessage(SeriesFailure::kCannotOpen, "DCASE1.DAT"),
+            "Cannot open DCASE1.DAT !");
 }
 
-TEST_F(DrugFileTest, ClearingForgetsTheSeriesTheDrugsAndThePick) {
-  Read(OneDrug(600, 16, 0, 2));
-  ASSERT_TRUE(Load(16));
+TEST_F(DrugFileTest, ReadsByHostPath) {
+  testsupport::WorkDir dir;
+  dir.Write("DCASE1.DAT", samples::DrugFileBytes(600, {{16, 0, {{3, 3}, {4, 4}}}}));
+  const std::string path = (dir.path() / "DCASE1.DAT").string();
+  const recording::DrugIndex index = recording::ReadDrugIndex(path);
+  EXPECT_EQ(recording::UsableDrugs(index), std::vector<int>{16});
+  const recording::DrugSeriesResult read = recording::ReadDrugSeries(path, index, 16);
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(read.series.At(2).plasma, 4.0f);
+
+  const std::string missing = (dir.path() / "DNONE.DAT").string();
+  EXPECT_TRUE(recording::UsableDrugs(recording::ReadDrugIndex(missing)).empty());
+  EXPECT_EQ(recording::ReadDrugSeries(missing, index, 16).failure, SeriesFailure::kCannotOpen);
+}
+
+TEST_F(DrugFileTest, UsableDrugsAreTheRealDrugsInNumberOrder) {
+  // Drugs 0 and 28 name no drug and are never offered, whatever the index says.
+  Read(samples::DrugFileBytes(600, {{28, 0, {{1, 1}, {1, 1}}},
+                                    {16, 0, {{1, 1}, {1, 1}}},
+                                    {0, 0, {{1, 1}, {1, 1}}},
+                                    {2, 0, {{1, 1}, {1, 1}}},
+                                    {11, 0, {{1, 1}}}}));
+  EXPECT_EQ(recording::UsableDrugs(drugIndex), (std::vector<int>{2, 16}));
+}
+
+TEST(DrugDataProgram, LoadingForgetsTheSeriesTheDrugsAndThePick) {
+  testsupport::HeldSeries held;
+  ASSERT_TRUE(held.Hold(16, 600, 0, {{1, 1}, {2, 2}}));
   drugview::DrugCellAt(3, 2).selected = true;
-  drugview::ClearDrugIndex();
-  EXPECT_EQ(drugSeries.loadedDrug, 0);
-  EXPECT_EQ(drugSeries.samples, nullptr);
-  EXPECT_EQ(drugIndex.recordingLength, 0);
-  EXPECT_EQ(PresentCount(), 0);
-  EXPECT_EQ(drugIndex.position[16], -1);
-  EXPECT_EQ(drugIndex.count[16], 0);
+  drugview::DrugDataProgram().resetForLoading();
+  EXPECT_EQ(drugview::drugSeries.loadedDrug, 0);
+  EXPECT_EQ(drugview::drugSeries.samples, nullptr);
+  EXPECT_EQ(drugview::drugIndex.recordingLength, 0);
+  EXPECT_TRUE(recording::UsableDrugs(drugview::drugIndex).empty());
+  EXPECT_EQ(drugview::drugIndex.position[16], -1);
+  EXPECT_EQ(drugview::drugIndex.count[16], 0);
   EXPECT_FALSE(drugview::DrugCellAt(3, 2).selected);
 }
 
@@ -268,27 +298,36 @@ TEST_F(DrugFileTest, TimeBase) {
                         Case{3600, 90, 2, 1.5f, 29.25f},         // (3600 - 90) / 120
                         Case{600, 600, 5, 10.0f, 0.0f},          // starting at the end: no step
                         Case{599, 0, 3, 0.0f, 599.0f / 180}}) {  // 3.3277...
-    drugview::ClearDrugIndex();
     Read(OneDrug(c.length, 11, c.start, c.count));
-    const drugview::TimeBase t = drugview::TimeBaseOf(11);
+    const recording::TimeBase t = recording::TimeBaseOf(drugIndex, 11);
     EXPECT_EQ(t.first, c.first) << c.length << " " << c.start;
     EXPECT_EQ(t.step, c.step) << c.length << " " << c.start;
   }
 }
 
+TEST_F(DrugFileTest, SampleSecondsAreWorkedOutNotAccumulated) {
+  // 599 s over 3 samples: 0, 199.333..., 398.666...; from 60 s of 600 over 4 steps of 135.
+  Read(OneDrug(599, 11, 0, 3));
+  EXPECT_EQ(recording::SampleSeconds(drugIndex, 11, 1), 0.0);
+  EXPECT_EQ(recording::SampleSeconds(drugIndex, 11, 3), 1198.0 / 3);
+  Read(OneDrug(600, 11, 60, 4));
+  EXPECT_EQ(recording::SampleSeconds(drugIndex, 11, 1), 60.0);
+  EXPECT_EQ(recording::SampleSeconds(drugIndex, 11, 4), 465.0);
+}
+
 TEST(DrugTable, NamesUnitsAndFactors) {
-  EXPECT_EQ(drugview::DrugTable(0).name, "No Drug  ");
-  EXPECT_EQ(drugview::DrugTable(28).unit, "No units");
-  EXPECT_EQ(drugview::DrugTable(2).unit, " % ");
-  EXPECT_EQ(drugview::DrugTable(16).unit, "mcg/cc");
-  EXPECT_EQ(drugview::DrugTable(5).name, "Methohexital");
+  EXPECT_EQ(recording::DrugTable(0).name, "No Drug  ");
+  EXPECT_EQ(recording::DrugTable(28).unit, "No units");
+  EXPECT_EQ(recording::DrugTable(2).unit, " % ");
+  EXPECT_EQ(recording::DrugTable(16).unit, "mcg/cc");
+  EXPECT_EQ(recording::DrugTable(5).name, "Methohexital");
   // The factors keep more digits than a double has.
-  EXPECT_NE(drugview::DrugTable(1).displayFactor, static_cast<long double>(55.55));
-  EXPECT_EQ(drugview::DrugTable(1).displayFactor, 55.55L);
-  EXPECT_EQ(drugview::DrugTable(3).displayFactor, 71.43L);
-  EXPECT_EQ(drugview::DrugTable(4).displayFactor, 212.76L);
-  EXPECT_EQ(drugview::DrugTable(2).displayFactor, 43.5L);
-  for (int d = 5; d <= 28; ++d) EXPECT_EQ(drugview::DrugTable(d).displayFactor, 1.0L) << d;
+  EXPECT_NE(recording::DrugTable(1).displayFactor, static_cast<long double>(55.55));
+  EXPECT_EQ(recording::DrugTable(1).displayFactor, 55.55L);
+  EXPECT_EQ(recording::DrugTable(3).displayFactor, 71.43L);
+  EXPECT_EQ(recording::DrugTable(4).displayFactor, 212.76L);
+  EXPECT_EQ(recording::DrugTable(2).displayFactor, 43.5L);
+  for (int d = 5; d <= 28; ++d) EXPECT_EQ(recording::DrugTable(d).displayFactor, 1.0L) << d;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "drugview/drug_file.hpp"
 #include "drugview/drug_list_panel.hpp"
+#include "drugview/drugdata_program.hpp"
 
 namespace {
 
@@ -43,7 +44,7 @@ TEST(DrugList, OnlyTheBoxesOfPresentDrugsCanBePicked) {
   EXPECT_TRUE(selected);
   EXPECT_FALSE(drugview::DrugListCell(3, 16, selected));
   EXPECT_FALSE(drugview::DrugListCell(2, 3, selected));
-  drugview::ClearDrugIndex();
+  drugview::DrugDataProgram().resetState();
   EXPECT_FALSE(drugview::DrugCellAt(3, 3).selected);
 }
 
