@@ -7,7 +7,7 @@
 #include <string>
 
 #include "catalogue/recording_panel.hpp"
-#include "platform/files.hpp"
+#include "platform/output_file.hpp"
 #include "tests/support/scenario.hpp"
 #include "tools/recording_files.hpp"
 #include "vsexport/recorder_stream.hpp"
@@ -78,10 +78,10 @@ void BM_PlainWrite(benchmark::State& state) {
   Clock::duration total{};
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
-    platform::TextFile file;
+    platform::OutputFile file;
     file.Create("plain.txt");
     file.Write(buffer);
-    file.Close();
+    file.Finish();
     total += Clock::now() - start;
   }
   plainSeconds =

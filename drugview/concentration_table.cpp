@@ -2,7 +2,7 @@
 
 #include "drugview/drug_file.hpp"
 #include "drugview/drug_list_panel.hpp"
-#include "platform/files.hpp"
+#include "platform/output_file.hpp"
 #include "recording/number_text.hpp"
 #include "shell/dialogs.hpp"
 
@@ -16,11 +16,6 @@ constexpr int kTimeWidth = 10;
 constexpr int kTimeDecimals = 1;
 constexpr int kConcentrationWidth = 20;
 
-std::string TrimTrailingBlanks(std::string text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  text.resize(end == std::string::npos ? 0 : end + 1);
-  return text;
-}
 
 }  // namespace
 
@@ -47,12 +42,16 @@ void AppendDataLine(std::string& line, float minutes, float plasma, float effect
                                 ConcentrationDecimals(effect));
 }
 
-void WriteConcentrationTable(std::string_view fileName, std::int8_t drug) {
+bool SeriesHeld(std::int8_t drug) {
+  return drug > 0 && drugSeries.loadedDrug == drug && drugSeries.samples != nullptr;
+}
+
+bool WriteConcentrationTable(std::string_view fileName, std::int8_t drug) {
   // Only the series in memory is written. When the drug's series could not be loaded there is
   // nothing to write, and an existing file of that name is left alone.
-  if (drug <= 0 || drugSeries.loadedDrug != drug || drugSeries.samples == nullptr) return;
-  platform::TextFile file;
-  if (!file.Create(std::string(fileName.substr(0, kMaxFileName)))) return;
+  if (!SeriesHeld(drug)) return false;
+  platform::OutputFile file;
+  if (!file.Create(std::string(fileName.substr(0, kMaxFileName)))) return false;
   std::string line = DrugLine(drug);
   line += kLineEnd;
   line += kHeadingLine;
@@ -70,14 +69,18 @@ void WriteConcentrationTable(std::string_view fileName, std::int8_t drug) {
     line += kLineEnd;
     file.Write(line);
   }
-  file.Close();
+  return file.Finish();
 }
 
 void OutputData(const shell::PointerEvent& event) {
   if (event.row != 1) return;
   const std::string name =
-      TrimTrailingBlanks(shell::AskText("Enter output file name for ascii data"));
-  WriteConcentrationTable(name, static_cast<std::int8_t>(PickedDrug()));
+      shell::TrimTrailingBlanks(shell::AskText("Enter output file name for ascii data"));
+  const auto drug = static_cast<std::int8_t>(PickedDrug());
+  // An empty name is the way to back out; a series that could not be loaded has nothing to
+  // write. Both pass in silence.
+  if (name.empty() || !SeriesHeld(drug)) return;
+  if (!WriteConcentrationTable(name, drug)) shell::ShowErrorBox(platform::CannotWriteMessage(name));
 }
 
 }  // namespace drugview

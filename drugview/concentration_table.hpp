@@ -11,11 +11,14 @@ namespace drugview {
 
 constexpr std::string_view kHeadingLine = "     Time (min)      Plasma Conc.      Effect Conc. ";
 
-// The Output Data command: asks for a file name and writes the picked drug's table.
+// The Output Data command: asks for a file name and writes the picked drug's table; a table
+// that cannot be written is reported in the error box.
 void OutputData(const shell::PointerEvent& event);
+// Whether the drug's series is the one held in memory, the only one that can be written.
+bool SeriesHeld(std::int8_t drug);
 // Writes the table of the drug's series when it is the one held; otherwise nothing is written.
-// A file that cannot be created is passed over in silence.
-void WriteConcentrationTable(std::string_view fileName, std::int8_t drug);
+// True when the whole table reached the file; an existing file is replaced only then.
+bool WriteConcentrationTable(std::string_view fileName, std::int8_t drug);
 
 // Decimals of a concentration field, chosen from the stored value.
 int ConcentrationDecimals(float stored);

@@ -215,24 +215,4 @@ std::size_t ByteFile::Read(void* buffer, std::size_t count) {
   return got;
 }
 
-TextFile::~TextFile() {
-  Close();
-}
-
-bool TextFile::Create(const std::string& hostPath) {
-  Close();
-  if (hostPath.empty()) return false;
-  file_ = std::fopen(hostPath.c_str(), "wb");
-  return file_ != nullptr;
-}
-
-void TextFile::Write(std::string_view text) {
-  if (file_ != nullptr && !text.empty()) std::fwrite(text.data(), 1, text.size(), file_);
-}
-
-void TextFile::Close() {
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
-}
-
 }  // namespace platform

@@ -53,21 +53,4 @@ class ByteFile {
   std::int64_t position_ = 0;
 };
 
-// A text file created for writing (replacing one of the same name); the caller writes the
-// line ends it wants.
-class TextFile {
- public:
-  TextFile() = default;
-  TextFile(const TextFile&) = delete;
-  TextFile& operator=(const TextFile&) = delete;
-  ~TextFile();
-
-  bool Create(const std::string& hostPath);
-  void Write(std::string_view text);
-  void Close();
-
- private:
-  std::FILE* file_ = nullptr;
-};
-
 }  // namespace platform

@@ -157,4 +157,10 @@ std::string EditLine(int x, int y, std::size_t maxLength, int textColour, int er
   return text;
 }
 
+std::string TrimTrailingBlanks(std::string text) {
+  const std::size_t end = text.find_last_not_of(' ');
+  text.resize(end == std::string::npos ? 0 : end + 1);
+  return text;
+}
+
 }  // namespace shell

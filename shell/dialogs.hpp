@@ -17,6 +17,8 @@ SavedArea OpenWaitBox(std::string_view caption);
 void CloseWaitBox(SavedArea& area);
 void ShowErrorBox(std::string_view message);
 std::string AskText(std::string_view prompt);  // exactly 48 characters
+// The entry box pads what was typed with blanks; a file name typed there ends before them.
+std::string TrimTrailingBlanks(std::string text);
 std::string EditLine(int x, int y, std::size_t maxLength, int textColour, int eraseColour);
 
 // Pops one key, an extended key (0 and its code) counting as one.

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.hpp"
+#include "platform/output_file.hpp"
 #include "recording/number_text.hpp"
 #include "shell/dialogs.hpp"
 #include "vsexport/vital_sign_panel.hpp"
@@ -243,12 +243,6 @@ class ClockParts {
   char hours_[kHours][2];
 };
 
-std::string TrimTrailingBlanks(std::string text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  text.resize(end == std::string::npos ? 0 : end + 1);
-  return text;
-}
-
 }  // namespace
 
 void SplitSeconds(std::uint16_t t, std::uint16_t& hours, std::uint16_t& minutes,
@@ -280,9 +274,9 @@ std::string DataLine(const VitalSignSample& sample) {
   return std::string(room, PutDataLine(Ticked(), sample, room));
 }
 
-void WriteVitalSignTable(const std::string& fileName) {
-  platform::TextFile file;
-  if (!file.Create(fileName)) return;
+bool WriteVitalSignTable(const std::string& fileName) {
+  platform::OutputFile file;
+  if (!file.Create(fileName)) return false;
   const TickedColumns ticked = Ticked();
   file.Write(HeadingLine(ticked, " time   ", &Column::title) + "\r\n");
   file.Write(HeadingLine(ticked, "hr:mn:sc", &Column::unit) + "\r\n");
@@ -307,14 +301,18 @@ void WriteVitalSignTable(const std::string& fileName) {
     }
   }
   file.Write(std::string_view(begin, static_cast<std::size_t>(at - begin)));
-  file.Close();
+  return file.Finish();
 }
 
 void OutputData(const shell::PointerEvent& /*event*/) {
-  const std::string name = TrimTrailingBlanks(shell::AskText("Enter file name for ascii data"));
+  const std::string name =
+      shell::TrimTrailingBlanks(shell::AskText("Enter file name for ascii data"));
+  // An empty name is the way to back out: nothing is read, written or shown.
+  if (name.empty()) return;
   ReadTimeline();
-  WriteVitalSignTable(name);
+  const bool written = WriteVitalSignTable(name);
   ReleaseTimeline();
+  if (!written) shell::ShowErrorBox(platform::CannotWriteMessage(name));
 }
 
 }  // namespace vsexport

@@ -12,11 +12,11 @@ namespace vsexport {
 constexpr std::size_t kMaxLine = 255;
 
 // The Output Data command: asks for a file name, reads the recorder file, writes the table and
-// releases what was read.
+// releases what was read; a table that cannot be written is reported in the error box.
 void OutputData(const shell::PointerEvent& event);
-// Writes the table of the loaded timeline with the columns ticked now; a file that cannot be
-// created is passed over in silence.
-void WriteVitalSignTable(const std::string& fileName);
+// Writes the table of the loaded timeline with the columns ticked now. True when the whole
+// table reached the file; an existing file is replaced only then.
+bool WriteVitalSignTable(const std::string& fileName);
 
 void SplitSeconds(std::uint16_t t, std::uint16_t& hours, std::uint16_t& minutes,
                   std::uint16_t& seconds);

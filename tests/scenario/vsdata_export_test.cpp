@@ -60,21 +60,7 @@ class VitalSignExportTest : public ::testing::Test {
   }
   // Whether the screen seen at the last key read is the error box with `message`.
   bool ErrorBoxShowed(const std::string& message) const {
-    if (keyScreens.empty()) return false;
-    const std::string box = keyScreens.back();
-    std::copy(box.begin(), box.end(), platform::TheScreen().pixels.begin());
-    const std::string first = "Error : " + message;
-    const int w = 8 * static_cast<int>(std::max<std::size_t>(first.size(), 25));
-    const int left = 315 - w / 2, right = w / 2 + 325;
-    if (Pixel(left, 170) != 14 || Pixel(right, 170) != 14 || Pixel(left - 1, 170) == 14 ||
-        Pixel(left + 1, 170) != 5)
-      return false;
-    // The text exactly as the box writes it: draw it again over a clean strip and compare.
-    platform::SetFillColour(5);
-    platform::Bar(left + 1, 157, right - 1, 164);
-    platform::SetColour(14);
-    platform::OutTextXY(320 - w / 2, 164, first);
-    return ScreenCopy() == box;
+    return !keyScreens.empty() && ErrorBoxShows(keyScreens.back(), message);
   }
   WorkDir dir;
   std::string header;
@@ -161,20 +147,6 @@ TEST_F(VitalSignExportTest, ReadFailuresAreShownAndTheTableHoldsWhatWasRead) {
     EXPECT_TRUE(ErrorBoxShowed(c.message)) << c.what;
     EXPECT_EQ(dir.Read("out.txt"), c.table) << c.what;
   }
-}
-
-TEST_F(VitalSignExportTest, AFileThatCannotBeMadeIsPassedOverInSilence) {
-  dir.Write("taken", "");
-  Load();
-  Tick({{1, 1}});
-  Export("");
-  Export("taken/out.txt");
-  Export("no-such-directory/out.txt");
-  EXPECT_EQ(RunVsData(), 0);
-  // Only the keys typed were read: no box waited for one.
-  EXPECT_EQ(keyScreens.size(), 1u + 14u + 26u);
-  EXPECT_FALSE(dir.Exists("no-such-directory"));
-  EXPECT_EQ(dir.Read("taken"), "");
 }
 
 }  // namespace

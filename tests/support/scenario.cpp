@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -104,6 +105,22 @@ std::string ScreenDiff(const std::string& a, const std::string& b) {
 void TypeLine(std::string_view text) {
   platform::headless::Type(text);
   platform::headless::Key(13);
+}
+
+bool ErrorBoxShows(const std::string& screen, const std::string& message) {
+  std::copy(screen.begin(), screen.end(), platform::TheScreen().pixels.begin());
+  const std::string first = "Error : " + message;
+  const int w = 8 * static_cast<int>(std::max<std::size_t>(first.size(), 25));
+  const int left = 315 - w / 2, right = w / 2 + 325;
+  if (Pixel(left, 170) != 14 || Pixel(right, 170) != 14 || Pixel(left - 1, 170) == 14 ||
+      Pixel(left + 1, 170) != 5)
+    return false;
+  // Draw the text again over a clean strip and compare.
+  platform::SetFillColour(5);
+  platform::Bar(left + 1, 157, right - 1, 164);
+  platform::SetColour(14);
+  platform::OutTextXY(320 - w / 2, 164, first);
+  return ScreenCopy() == screen;
 }
 
 }  // namespace testsupport

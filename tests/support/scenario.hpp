@@ -73,4 +73,8 @@ inline void ClickListCell(int column, int row) {
 }
 void TypeLine(std::string_view text);  // the text and Enter
 
+// Whether `screen` (a ScreenCopy) shows the error box with `message`, its text exactly as the
+// box writes it.
+bool ErrorBoxShows(const std::string& screen, const std::string& message);
+
 }  // namespace testsupport

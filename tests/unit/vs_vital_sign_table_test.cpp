@@ -342,10 +342,10 @@ TEST_F(VitalSignFileTest, LongTableMatchesItsLinesOneByOne) {
   EXPECT_EQ(written, expected);
 }
 
-TEST_F(VitalSignFileTest, UncreatableFileIsPassedOver) {
+TEST_F(VitalSignFileTest, UncreatableFileIsReported) {
   Load(samples::SampleRecordBytes(Typical()));
-  vsexport::WriteVitalSignTable("");
-  vsexport::WriteVitalSignTable("no-such-directory/out.txt");
+  EXPECT_FALSE(vsexport::WriteVitalSignTable(""));
+  EXPECT_FALSE(vsexport::WriteVitalSignTable("no-such-directory/out.txt"));
   EXPECT_FALSE(dir.Exists("no-such-directory"));
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
