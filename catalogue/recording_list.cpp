@@ -18,10 +18,6 @@ namespace {
 constexpr std::size_t kMaxListName = 80;
 constexpr int kPageLength = 18;
 
-void Call(shell::Action action) {
-  if (action != nullptr) action();
-}
-
 }  // namespace
 
 void FreeRecordingList() {
@@ -38,7 +34,7 @@ void StartCatalogue() {
   FreeRecordingList();
   loadedFileName.clear();
   drugFileName.clear();
-  Call(shell::TheProgram().resetState);
+  shell::Call(shell::TheProgram().resetState);
   shell::ReadConfiguration();
   ScanRecordings();
 }
@@ -98,11 +94,11 @@ RecordingEntry* PreviousPageTop() {
 void ResetForLoading() {
   loadedFileName.clear();
   drugFileName.clear();
-  Call(shell::TheProgram().resetForLoading);
+  shell::Call(shell::TheProgram().resetForLoading);
 }
 
 void ShutDownCatalogue() {
-  Call(shell::TheProgram().releaseAtEnd);
+  shell::Call(shell::TheProgram().releaseAtEnd);
   platform::DeleteFile("tsum.txt");
   platform::DeleteFile("tsyn.txt");
   // The list would live until the end anyway; giving it back keeps leak checks quiet.

@@ -6,6 +6,7 @@
 #include "platform/host.hpp"
 #include "shell/colours.hpp"
 #include "shell/dialogs.hpp"
+#include "shell/frame.hpp"
 #include "shell/menus.hpp"
 
 namespace catalogue {
@@ -94,7 +95,8 @@ void LoadRecording(const shell::PointerEvent& event) {
   if (entry == nullptr) return;
   ResetForLoading();
   loadedFileName = entry->fileName.substr(0, kMaxLoadedName);
-  if (shell::TheProgram().recordingLoaded != nullptr) shell::TheProgram().recordingLoaded();
+  shell::Call(shell::TheProgram().recordingLoaded);
+  shell::ShowRecordingInTitle(entry->fileName);
   shell::SavedArea area = shell::OpenWaitBox("Loading " + loadedFileName);
   for (std::size_t i = 1; i <= 3; ++i) shell::mainItems[i].enabled = true;
   for (RecordingEntry* e = listHead; e != nullptr; e = e->next) e->loaded = false;

@@ -15,6 +15,8 @@ int DetectGraphics();
 int InitGraphics(const std::string& windowTitle);
 std::string GraphicsErrorText(int code);
 bool GraphicsActive();
+// The window's title from now on; the name given to InitGraphics stays the stem of captures.
+void SetWindowTitle(const std::string& title);
 void CloseGraphics();  // does nothing when graphics mode is not on
 
 // Pointer driver: show/hide nest as on the classic driver (visible while the count is 0).

@@ -30,32 +30,19 @@ SavedArea SaveArea(const BoxRect& r) {
   area.x = static_cast<std::int16_t>(r.left);
   area.y = static_cast<std::int16_t>(r.top);
   const std::size_t size = platform::ImageSize(r.left, r.top, r.right, r.bottom);
-  area.image = platform::AllocateArray<std::uint8_t>(size);
+  area.image.reset(platform::AllocateArray<std::uint8_t>(size));
   if (area.image != nullptr) {
     area.imageSize = static_cast<std::uint16_t>(size);
-    platform::GetImage(r.left, r.top, r.right, r.bottom, area.image);
+    platform::GetImage(r.left, r.top, r.right, r.bottom, area.image.get());
   }
   return area;
 }
 
 void RestoreArea(SavedArea& area) {
-  if (area.image != nullptr) {
-    platform::PutImage(area.x, area.y, area.image);
-    delete[] area.image;
-  }
-  area.image = nullptr;
+  if (area.image != nullptr) platform::PutImage(area.x, area.y, area.image.get());
+  area.image.reset();
   area.imageSize = 0;
 }
-
-// Frees a saved area's buffer however the box is left (a closed window ends the program from
-// inside a box).
-struct AreaGuard {
-  SavedArea& area;
-  ~AreaGuard() {
-    delete[] area.image;
-    area.image = nullptr;
-  }
-};
 
 void DrawMessageBox(const BoxRect& r, std::string_view first, std::string_view second, int w) {
   platform::SetFillColour(colours[2]);
@@ -100,7 +87,6 @@ void ShowErrorBox(std::string_view message) {
   const int w = std::max(platform::TextWidth(first), platform::TextWidth(second));
   const BoxRect r = MessageBoxRect(w);
   SavedArea area = SaveArea(r);
-  AreaGuard guard{area};
   DrawMessageBox(r, first, second, w);
   ReadOneKey();
   while (platform::KeyWaiting()) ReadOneKey();
@@ -111,7 +97,6 @@ void ShowErrorBox(std::string_view message) {
 std::string AskText(std::string_view prompt) {
   HidePointer();
   SavedArea area = SaveArea({100, 150, 510, 190});
-  AreaGuard guard{area};
   platform::SetFillColour(colours[4]);
   platform::Bar(100, 150, 510, 190);
   platform::SetColour(colours[3]);

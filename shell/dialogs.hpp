@@ -1,13 +1,16 @@
 #pragma once
 // Pop-up boxes drawn over whatever the screen shows; each puts back what it covered.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace shell {
 
+// The screen under a box. The image is freed however the box ends, also when closing the window
+// ends the program from inside the caller's work while a wait box stands.
 struct SavedArea {
-  std::uint8_t* image = nullptr;
+  std::unique_ptr<std::uint8_t[]> image;
   std::uint16_t imageSize = 0;
   std::int16_t x = 0;
   std::int16_t y = 0;

@@ -5,17 +5,6 @@
 #include "shell/program.hpp"
 
 namespace shell {
-namespace {
-
-void Call(EventHandler handler, const PointerEvent& event) {
-  if (handler != nullptr) handler(event);
-}
-
-void Call(Action action) {
-  if (action != nullptr) action();
-}
-
-}  // namespace
 
 void DispatchCommand(const PointerEvent& event) {
   if (event.region >= kRegionCount || !regions[event.region].active) return;

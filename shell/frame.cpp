@@ -27,10 +27,6 @@ struct WindowClosed {};
   throw WindowClosed{};
 }
 
-void Call(Action action) {
-  if (action != nullptr) action();
-}
-
 void MainLoop() {
   for (;;) {
     currentEvent = ReadPointer();
@@ -108,6 +104,13 @@ void ResetScreen() {
   platform::SetBackgroundColour(colours[7]);
   platform::SetLineStyle(platform::LineStyle::Solid);
   ShowPointer();
+}
+
+void ShowRecordingInTitle(std::string_view fileName) {
+  std::string title = program.name;
+  title += " \u2013 ";  // an en dash
+  title += fileName;
+  platform::SetWindowTitle(title);
 }
 
 void ReportMissingConfiguration(std::string_view message) {

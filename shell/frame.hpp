@@ -29,6 +29,9 @@ void ResetScreen();
 // Every end of the program passes here: graphics mode is left (nothing happens when it is off).
 void LeaveGraphicsOnExit();
 
+// The window's title names the loaded recording by its host file name from now on.
+void ShowRecordingInTitle(std::string_view fileName);
+
 // A missing config.asc: the message goes to standard error, and into the error box when a
 // screen can be had already.
 void ReportMissingConfiguration(std::string_view message);

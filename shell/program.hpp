@@ -2,6 +2,7 @@
 // What differs between the two programs, handed to the shell once by each main. The catalogue
 // fills its own entries (see catalogue::Attach); the rest comes from the program's own module.
 #include <string>
+#include <utility>
 
 #include "shell/regions.hpp"
 
@@ -44,6 +45,12 @@ struct Program {
   // Whether list cell (column, row) is an item, and if so whether it is ticked.
   bool (*listCell)(int column, int row, bool& selected) = nullptr;
 };
+
+// Runs one of the description's hooks; a program that leaves a hook empty does without it.
+template <class Hook, class... Args>
+void Call(Hook hook, Args&&... args) {
+  if (hook != nullptr) hook(std::forward<Args>(args)...);
+}
 
 const Program& TheProgram();
 void UseProgram(const Program& program);  // also puts the region table to its start values

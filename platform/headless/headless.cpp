@@ -19,6 +19,7 @@ struct HeadlessState {
   int initError = 0;
   std::string initErrorText;
   bool graphicsOn = false;
+  std::string title;
   long delayTotal = 0;
   CloseHandler closeHandler = nullptr;
   std::function<void()> keyHook;
@@ -46,9 +47,10 @@ int DetectGraphics() {
   return hs.displayAvailable ? kDriverVga : kDriverNone;
 }
 
-int InitGraphics(const std::string&) {
+int InitGraphics(const std::string& windowTitle) {
   if (hs.initError != 0) return hs.initError;
   hs.graphicsOn = true;
+  hs.title = windowTitle;
   ResetGraphicsState();
   return 0;
 }
@@ -61,6 +63,9 @@ bool GraphicsActive() {
 }
 void CloseGraphics() {
   hs.graphicsOn = false;
+}
+void SetWindowTitle(const std::string& title) {
+  if (hs.graphicsOn) hs.title = title;
 }
 
 PointerState PointerRead() {
@@ -176,12 +181,18 @@ std::size_t StepsLeft() {
 long DelayTotal() {
   return hs.delayTotal;
 }
+const std::string& WindowTitle() {
+  return hs.title;
+}
 
 void OnKeyRead(std::function<void()> hook) {
   hs.keyHook = std::move(hook);
 }
 void OnDelay(std::function<void(int)> hook) {
   hs.delayHook = std::move(hook);
+}
+void CloseWindow() {
+  if (hs.closeHandler != nullptr) hs.closeHandler();
 }
 
 bool SavePng(const std::string& path) {

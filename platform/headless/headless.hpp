@@ -29,11 +29,14 @@ void Type(std::string_view text);  // one key per byte
 // the screen or the state between two moves of a scenario.
 void Check(std::function<void()> check);
 std::size_t StepsLeft();
-long DelayTotal();  // milliseconds waited since Reset
+long DelayTotal();                 // milliseconds waited since Reset
+const std::string& WindowTitle();  // as the program last set it
 bool SavePng(const std::string& path);
 // Called each time the program starts to read a key, so a test can look at a box while it waits.
 void OnKeyRead(std::function<void()> hook);
 // Called at each delay, with its length.
 void OnDelay(std::function<void(int)> hook);
+// The user closes the window now (from a hook or a check): the program ends from where it is.
+void CloseWindow();
 
 }  // namespace platform::headless

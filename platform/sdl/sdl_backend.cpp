@@ -1,8 +1,11 @@
 // The real window: translates SDL events into pointer and key states and presents the screen
 // array. It never spins: with nothing new to report it presents and sleeps until an event.
 #include <SDL.h>
+#include <langinfo.h>
 
+#include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <string>
 
@@ -20,13 +23,14 @@ struct Window {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
-  std::string title;
+  std::string name;  // the program's name: the stem of screen captures
   bool videoInitialised = false;
   bool on = false;
   std::uint64_t presentedGeneration = ~0ull;
   bool presentedPointer = false;
   bool needsPresent = true;
   bool stateReported = false;  // the current pointer state has been handed out once
+  bool dropText = false;       // the key just pressed was taken whole: drop the text it types
   PointerState pointer;
   std::deque<int> keys;  // a code, or 0x100 + code for an extended key
   CloseHandler closeHandler = nullptr;
@@ -79,7 +83,7 @@ void Present() {
 void Capture() {
   for (int n = 1; n <= 999; ++n) {
     char name[300];
-    std::snprintf(name, sizeof name, "%s-%03d.png", w.title.c_str(), n);
+    std::snprintf(name, sizeof name, "%s-%03d.png", w.name.c_str(), n);
     if (std::FILE* f = std::fopen(name, "rb")) {
       std::fclose(f);
       continue;
@@ -148,9 +152,23 @@ int ExtendedCode(SDL_Keycode key) {
   return -1;
 }
 
+// On the PC keyboard Alt with a letter or a digit of the top row reads as an extended key, by
+// the key's place on the keyboard: Alt+Q is 16, Alt+A 30, Alt+1 120, ...
+int AltCode(SDL_Scancode key) {
+  static constexpr int kLetters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                       49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+  if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z) return kLetters[key - SDL_SCANCODE_A];
+  if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_0) return 120 + (key - SDL_SCANCODE_1);
+  if (key == SDL_SCANCODE_MINUS) return 130;
+  if (key == SDL_SCANCODE_EQUALS) return 131;
+  return -1;
+}
+
 void HandleKeyDown(const SDL_KeyboardEvent& k) {
   const SDL_Keycode key = k.keysym.sym;
   const Uint16 mod = k.keysym.mod;
+  // A key's text arrives right after its key event, before the next key's.
+  w.dropText = false;
   if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
     const bool full = (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(w.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -182,6 +200,15 @@ void HandleKeyDown(const SDL_KeyboardEvent& k) {
   if (extended >= 0) {
     PushKey(0x100 + extended);
     return;
+  }
+  // Only the left Alt: on many layouts the right one is AltGr, which types characters.
+  if (mod & KMOD_LALT) {
+    const int alt = AltCode(k.keysym.scancode);
+    if (alt >= 0) {
+      PushKey(0x100 + alt);
+      w.dropText = true;
+      return;
+    }
   }
   // Control letters give their control codes; ordinary characters arrive as text input.
   if ((mod & KMOD_CTRL) && key >= SDLK_a && key <= SDLK_z)
@@ -242,7 +269,8 @@ void Handle(const SDL_Event& e) {
       HandleKeyDown(e.key);
       break;
     case SDL_TEXTINPUT:
-      HandleText(e.text.text);
+      if (!w.dropText) HandleText(e.text.text);
+      w.dropText = false;
       break;
     case SDL_WINDOWEVENT:
       w.needsPresent = true;
@@ -269,13 +297,27 @@ void WaitForEvent(int timeoutMs = -1) {
   PumpPending();
 }
 
+// The window system takes the title (a host file name after an en dash) and gives typed text in
+// the character set of the C library's locale, which is plain ASCII until a program picks one.
+// Characters only: numbers and everything else keep the C library's own rules.
+void UseUtf8Characters() {
+  const char* chosen = std::setlocale(LC_CTYPE, "");
+  if (chosen == nullptr || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+bool StartVideo() {
+  if (w.videoInitialised) return true;
+  UseUtf8Characters();
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  w.videoInitialised = true;
+  return true;
+}
+
 }  // namespace
 
 int DetectGraphics() {
-  if (!w.videoInitialised) {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return kDriverNone;
-    w.videoInitialised = true;
-  }
+  if (!StartVideo()) return kDriverNone;
   // Without a display SDL falls back to drivers that draw nowhere; nobody could see the screen.
   const char* driver = SDL_GetCurrentVideoDriver();
   const std::string name = driver != nullptr ? driver : "";
@@ -285,14 +327,19 @@ int DetectGraphics() {
 
 int InitGraphics(const std::string& windowTitle) {
   if (w.on) return 0;
-  if (!w.videoInitialised && SDL_Init(SDL_INIT_VIDEO) != 0) {
+  if (!StartVideo()) {
     w.lastError = SDL_GetError();
     return -1;
   }
-  w.videoInitialised = true;
-  w.title = windowTitle;
+  w.name = windowTitle;
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // A 640 x 350 picture of 16 colours, presented only when it changes, needs no GPU: the
+  // software renderer drawing into the window's plain framebuffer keeps the program small
+  // (an OpenGL renderer brings a whole rasteriser into memory where no GPU is present). Set
+  // above the environment's hints, so the program behaves the same for every user.
+  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_OVERRIDE);
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
   // The largest comfortable 4:3 window: most of the usable height of the display.
   int width = 800, height = 600;
   SDL_Rect usable;
@@ -314,9 +361,9 @@ int InitGraphics(const std::string& windowTitle) {
     w.lastError = SDL_GetError();
     return -2;
   }
-  SDL_SetWindowMinimumSize(w.window, 320, 175);
-  w.renderer = SDL_CreateRenderer(w.window, -1, 0);
-  if (w.renderer == nullptr) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
+  // Below the screen's own size the nearest-pixel picture drops whole rows of the letters.
+  SDL_SetWindowMinimumSize(w.window, kScreenWidth, kScreenHeight);
+  w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
   if (w.renderer == nullptr) {
     w.lastError = SDL_GetError();
     SDL_DestroyWindow(w.window);
@@ -346,6 +393,10 @@ std::string GraphicsErrorText(int) {
 }
 bool GraphicsActive() {
   return w.on;
+}
+
+void SetWindowTitle(const std::string& title) {
+  if (w.window != nullptr) SDL_SetWindowTitle(w.window, title.c_str());
 }
 
 void CloseGraphics() {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "platform/files.hpp"
 #include "shell/colours.hpp"
+#include "tests/support/scenario.hpp"
 
 namespace {
 
@@ -68,27 +71,41 @@ TEST(Config, UpperCaseTouchesOnlySmallLetters) {
   EXPECT_EQ(s, "ABZ AZ 09 \xe9\xff{}");
 }
 
-TEST(Colours, BothColumns) {
-  shell::blackAndWhite = false;
-  shell::ComputeColourScheme();
-  EXPECT_EQ(shell::colours[1], 14);
-  EXPECT_EQ(shell::colours[2], 5);
-  EXPECT_EQ(shell::colours[3], 15);
-  EXPECT_EQ(shell::colours[4], 1);
-  EXPECT_EQ(shell::colours[7], 7);
-  EXPECT_EQ(shell::colours[38], 8);
-  EXPECT_EQ(shell::colours[39], 14);
-  EXPECT_EQ(shell::colours[52], 7);
-  shell::blackAndWhite = true;
-  shell::ComputeColourScheme();
-  EXPECT_EQ(shell::colours[1], 15);
-  EXPECT_EQ(shell::colours[2], 1);
-  EXPECT_EQ(shell::colours[4], 0);
-  EXPECT_EQ(shell::colours[7], 0);
-  EXPECT_EQ(shell::colours[39], 15);
-  for (int slot = 1; slot <= shell::kColourSlots; ++slot) {
-    const int c = shell::colours[slot];
-    EXPECT_TRUE(c == 0 || c == 1 || c == 15) << slot;
+// A hand-made config.asc read as at start-up, then the slots the screen shows: the background,
+// the panels, the highlight, and the plot's fill and curves, plus one slot the programs never
+// draw with, so the whole column is seen to switch.
+TEST(Colours, ConfigurationChoosesTheLook) {
+  struct Slot {
+    int slot;
+    int colour, monochrome;
+  } const slots[] = {
+      {7, 7, 0},     // screen background: light grey, black
+      {4, 1, 0},     // panel fill: blue, black
+      {3, 15, 15},   // panel frames and text: white in both
+      {1, 14, 15},   // highlighted text: yellow, white
+      {2, 5, 1},     // highlight bar: magenta, blue
+      {38, 8, 0},    // plot fill: dark grey, black
+      {39, 14, 15},  // curves: yellow, white
+      {43, 7, 1},
+  };
+  testsupport::WorkDir dir;
+  for (const char* config : {"MONITOR BW\r\n", "PRINTER LASER\r\n", "monitor BW\r\n"}) {
+    SCOPED_TRACE(config);
+    const bool monochrome = std::string_view(config).find("BW") != std::string_view::npos;
+    dir.Write("config.asc", config);
+    // The start value. The scheme is left as the case before computed it: the colour look must
+    // replace the monochrome one slot by slot.
+    shell::blackAndWhite = false;
+    shell::ReadConfiguration();
+    EXPECT_EQ(shell::blackAndWhite, monochrome);
+    for (const Slot& s : slots)
+      EXPECT_EQ(shell::colours[s.slot], monochrome ? s.monochrome : s.colour) << "slot " << s.slot;
+    if (monochrome) {
+      for (int slot = 1; slot <= shell::kColourSlots; ++slot) {
+        const int c = shell::colours[slot];
+        EXPECT_TRUE(c == 0 || c == 1 || c == 15) << "slot " << slot;
+      }
+    }
   }
   shell::blackAndWhite = false;
   shell::ComputeColourScheme();

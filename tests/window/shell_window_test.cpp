@@ -1,5 +1,5 @@
 // Both programs in a real window: the main screen, a highlight, the colour schemes, the missing
-// configuration box, and Exit Program.
+// configuration box, Exit Program, the title and the keys the window takes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +7,7 @@
 
 #include "tests/support/scenario.hpp"
 #include "tests/window/window_harness.hpp"
+#include "tools/recording_files.hpp"
 
 namespace {
 
@@ -105,6 +106,38 @@ TEST_P(ShellWindowTest, ClosingTheWindowEndsLikeExitProgram) {
   program.CloseWindow();
   EXPECT_EQ(program.WaitForExit(10), 0);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "tsyn.txt"));
+}
+
+// The loaded recording's name in the title; Alt with a letter or digit typed into the file name
+// box is an extended key and types nothing, as on the PC keyboard.
+TEST(VsDataWindow, TitleAfterLoadingAndAltKeysInTheFileName) {
+  WorkDir dir;
+  WriteFile(dir.path() / "config.asc", "MONITOR COLOR\r\n");
+  samples::HeaderFields h;
+  h.name = "Case";
+  samples::VitalSignSample sample;
+  sample.time = 61;
+  sample.heartRate = 72;
+  WriteFile(dir.path() / "Recorder" / "RCASE11.DAT",
+            samples::RecorderHeaderBytes(h) + samples::SampleRecordBytes(sample));
+  RunningProgram program("VSDATA", dir.path().string());
+  ASSERT_TRUE(program.HasWindow());
+  program.Click(60, 52);   // Load File
+  program.Click(153, 44);  // the recording
+  program.Settle(1000);
+  EXPECT_EQ(program.Title(), "vsdata \u2013 RCASE11.DAT");
+  program.Click(60, 66);   // Vital Signs
+  program.Click(153, 48);  // Heart Rate
+  program.Click(60, 222);  // Output Data
+  program.Key("alt+x alt+F alt+1");
+  program.Type("hr.txt");
+  program.Key("Return");
+  program.Settle(500);
+  program.Click(60, 80);  // Exit Program
+  EXPECT_EQ(program.WaitForExit(), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "hr.txt"));
+  for (const char* typed : {"xhr.txt", "x", "F", "1", "xF1hr.txt"})
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / typed)) << typed;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, ShellWindowTest, ::testing::Values("DRUGDATA", "VSDATA"),

@@ -98,6 +98,10 @@ void RunningProgram::Type(const std::string& text) {
   Settle(200);
 }
 
+std::string RunningProgram::Title() const {
+  return Shell("xdotool getwindowname " + window_ + " 2>/dev/null");
+}
+
 void RunningProgram::CloseWindow() {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return;

@@ -22,6 +22,7 @@ class RunningProgram {
   void Click(int x, int y);
   void Key(const std::string& keysym);
   void Type(const std::string& text);
+  std::string Title() const;
   // Asks the window to close, as a window manager's close button does.
   void CloseWindow();
   // Presses F12 and reads the capture it writes; false when none appears.
