@@ -13,6 +13,7 @@ using Action = void (*)();
 
 struct Program {
   std::string name;       // window title and the stem of screen captures
+  std::string summary;    // what the program does, in one line of its --help
   std::string mainTitle;  // title of the main panel
   int mainTitleOffset = 0;
   std::string secondItem;  // main panel row 2, offered once a recording is loaded
