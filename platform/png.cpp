@@ -79,14 +79,14 @@ Bytes StoredZlib(const Bytes& raw) {
 
 }  // namespace
 
-bool WritePng(const std::string& path, const std::uint8_t* indices, int width, int height,
-              const std::array<std::uint32_t, 16>& palette) {
-  if (indices == nullptr || width <= 0 || height <= 0) return false;
+std::string EncodePng(const std::uint8_t* indices, int width, int height,
+                      const std::array<std::uint32_t, 16>& palette) {
+  if (indices == nullptr || width <= 0 || height <= 0) return {};
   const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
   const std::size_t rowBytes = (w + 1) / 2;
   // Captures are screen-sized; refusing absurd sizes keeps the whole file in memory cheaply.
   constexpr std::size_t kMaxRaw = std::size_t{1} << 30;
-  if (h > kMaxRaw / (rowBytes + 1)) return false;
+  if (h > kMaxRaw / (rowBytes + 1)) return {};
 
   Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
@@ -130,7 +130,13 @@ bool WritePng(const std::string& path, const std::uint8_t* indices, int width, i
                    begin + static_cast<std::ptrdiff_t>(std::min(kMaxChunk, stream.size() - pos))));
   }
   PutChunk(file, "IEND", {});
+  return std::string(file.begin(), file.end());
+}
 
+bool WritePng(const std::string& path, const std::uint8_t* indices, int width, int height,
+              const std::array<std::uint32_t, 16>& palette) {
+  const std::string file = EncodePng(indices, width, height, palette);
+  if (file.empty()) return false;
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
   const bool written = std::fwrite(file.data(), 1, file.size(), f) == file.size();

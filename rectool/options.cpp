@@ -1,0 +1,215 @@
+#include "rectool/options.hpp"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
+
+#include "rectool/drug_names.hpp"
+
+#ifndef REVIEW_VERSION
+#define REVIEW_VERSION "1.0.0"
+#endif
+
+namespace rectool {
+namespace {
+
+char Lower(char c) {
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+// Small letters, and '-' for a blank: the form names are compared and keyed in.
+std::string Folded(std::string_view text) {
+  std::string folded;
+  for (char c : text) folded += c == ' ' ? '-' : Lower(c);
+  return folded;
+}
+
+constexpr int kFirstDrug = 1;
+constexpr int kLastDrug = 27;
+
+}  // namespace
+
+std::optional<SignSet> ParseSigns(std::string_view list, std::string* unknown) {
+  SignSet signs{};
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = std::min(list.find(',', start), list.size());
+    const std::string name = Folded(list.substr(start, comma - start));
+    if (name == "all") {
+      signs.fill(true);
+    } else {
+      const auto* found = std::find(kSignNames.begin(), kSignNames.end(), name);
+      if (found == kSignNames.end()) {
+        if (unknown != nullptr) *unknown = std::string(list.substr(start, comma - start));
+        return std::nullopt;
+      }
+      signs[static_cast<std::size_t>(found - kSignNames.begin())] = true;
+    }
+    if (comma == list.size()) return signs;
+    start = comma + 1;
+  }
+}
+
+int ParseDrug(std::string_view text) {
+  if (!text.empty() && text.size() <= 2 &&
+      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    const int number = std::stoi(std::string(text));
+    return number >= kFirstDrug && number <= kLastDrug ? number : 0;
+  }
+  const std::string folded = Folded(text);
+  for (int drug = kFirstDrug; drug <= kLastDrug; ++drug)
+    if (Folded(DrugName(drug)) == folded) return drug;
+  return 0;
+}
+
+std::string DrugKey(int drug) {
+  return Folded(DrugName(drug));
+}
+
+Parsed ParseCommandLine(const std::vector<std::string>& args) {
+  Parsed parsed;
+  Options& o = parsed.options;
+  std::string format;
+  std::string signs = "all";
+  std::string drug;
+
+  CLI::App app{
+      "Every recording's data from the command line: the tables of drugdata and vsdata, "
+      "CSV and JSON at full precision, event messages and plots.",
+      "rectool"};
+  app.set_version_flag("--version", "rectool " REVIEW_VERSION);
+  app.require_subcommand(1);
+  app.fallthrough();
+  app.add_option("--dir", o.dir, "The directory that holds Recorder/ (default: the current one)")
+      ->type_name("DIR");
+
+  const auto addFormat = [&format](CLI::App* command, std::vector<std::string> names) {
+    const std::string description =
+        "Output format: " + CLI::detail::join(names, ", ") + " (default " + names.front() + ")";
+    format = names.front();
+    command->add_option("--format", format, description)
+        ->check(CLI::IsMember(names))
+        ->type_name("FORMAT");
+  };
+  const auto addRecording = [&o](CLI::App* command) {
+    command
+        ->add_option("REC", o.recording,
+                     "A recorder file: a path, or a name in Recorder/ in any case")
+        ->required();
+  };
+  const auto addOutput = [&o](CLI::App* command, bool required) {
+    auto* option = command->add_option(
+        "-o,--output", o.output,
+        required ? "The PNG file to write" : "The file to write (default or '-': standard output)");
+    option->type_name("FILE");
+    if (required) option->required();
+  };
+  const auto addSigns = [&signs](CLI::App* command) {
+    command
+        ->add_option("--signs", signs,
+                     "Comma-separated vital signs, any case: hr, abp, cvp, pap, paop, co, rr, tv, "
+                     "pip, eep, spo2, fio2, agin, aget, etco2, ph, pco2, po2, glucose, temp, or "
+                     "all (the default)")
+        ->type_name("LIST");
+  };
+  const auto addDrug = [&drug](CLI::App* command) {
+    command
+        ->add_option("DRUG", drug,
+                     "A drug's name, any case, '-' or a blank alike (propofol, nitrous-oxide), or "
+                     "its number 1 to 27")
+        ->required();
+  };
+
+  CLI::App* list = app.add_subcommand("list", "One line per recording, newest first");
+  list->add_flag("--details", o.details,
+                 "Also the sample count, duration, event count and usable drugs");
+  addFormat(list, {"text", "csv", "json"});
+
+  CLI::App* vitals = app.add_subcommand("vitals", "A recording's vital signs");
+  addRecording(vitals);
+  addSigns(vitals);
+  addFormat(vitals, {"table", "csv"});
+  addOutput(vitals, false);
+
+  CLI::App* drugCommand = app.add_subcommand("drug", "A drug's concentrations in a recording");
+  addRecording(drugCommand);
+  addDrug(drugCommand);
+  addFormat(drugCommand, {"table", "csv"});
+  addOutput(drugCommand, false);
+
+  CLI::App* events = app.add_subcommand("events", "A recording's event messages");
+  addRecording(events);
+  addFormat(events, {"text", "csv"});
+  addOutput(events, false);
+
+  CLI::App* plot = app.add_subcommand("plot", "drugdata's screen with a drug's plot, as PNG");
+  addRecording(plot);
+  addDrug(plot);
+  addOutput(plot, true);
+  plot->add_option("--scale", o.scale, "Each pixel as N x N pixels, N from 1 to 8 (default 1)")
+      ->check(CLI::Range(1, 8))
+      ->type_name("N");
+
+  CLI::App* exportCommand =
+      app.add_subcommand("export", "Every table of every recording into a directory");
+  exportCommand->add_option("--out", o.outDir, "The directory to write into")
+      ->required()
+      ->type_name("DIR");
+  addSigns(exportCommand);
+  addFormat(exportCommand, {"table", "csv"});
+
+  // CLI11 wants the arguments after the program's name, last first.
+  std::vector<std::string> rest;
+  if (args.size() > 1) rest.assign(args.rbegin(), args.rend() - 1);
+  const auto usageError = [&](const std::string& message) {
+    parsed.exitCode = 2;
+    parsed.err = "rectool: " + message + "\n\n" + app.help();
+    return parsed;
+  };
+  try {
+    app.parse(rest);
+  } catch (const CLI::CallForHelp&) {
+    parsed.exitCode = 0;
+    parsed.out = app.help();
+    return parsed;
+  } catch (const CLI::CallForAllHelp&) {
+    parsed.exitCode = 0;
+    parsed.out = app.help("", CLI::AppFormatMode::All);
+    return parsed;
+  } catch (const CLI::CallForVersion& e) {
+    parsed.exitCode = 0;
+    parsed.out = std::string(e.what()) + "\n";
+    return parsed;
+  } catch (const CLI::ParseError& e) {
+    return usageError(e.what());
+  }
+
+  const CLI::App* chosen = app.get_subcommands().front();
+  const std::string& name = chosen->get_name();
+  o.command = name == "list"     ? Command::List
+              : name == "vitals" ? Command::Vitals
+              : name == "drug"   ? Command::Drug
+              : name == "events" ? Command::Events
+              : name == "plot"   ? Command::Plot
+                                 : Command::Export;
+  o.format = format == "csv"     ? Format::Csv
+             : format == "json"  ? Format::Json
+             : format == "table" ? Format::Table
+                                 : Format::Text;
+  if (o.command == Command::Vitals || o.command == Command::Export) {
+    std::string unknown;
+    const std::optional<SignSet> set = ParseSigns(signs, &unknown);
+    if (!set) return usageError("unknown vital sign '" + unknown + "'");
+    o.signs = *set;
+  }
+  if (o.command == Command::Drug || o.command == Command::Plot) {
+    o.drug = ParseDrug(drug);
+    if (o.drug == 0) return usageError("unknown drug '" + drug + "'");
+  }
+  if (o.output == "-") o.output.clear();
+  if (o.command == Command::Plot && o.output.empty())
+    return usageError("plot writes a PNG file: give it with -o FILE.png");
+  return parsed;
+}
+
+}  // namespace rectool

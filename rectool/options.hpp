@@ -1,0 +1,55 @@
+#pragma once
+// rectool's command line: the commands, their options, the names of signs and drugs.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rectool {
+
+enum class Command { List, Vitals, Drug, Events, Plot, Export };
+enum class Format { Text, Table, Csv, Json };
+
+// The twenty vital signs in the table's column order.
+constexpr std::size_t kSignCount = 20;
+constexpr std::array<std::string_view, kSignCount> kSignNames = {
+    "hr",   "abp",  "cvp",  "pap",  "paop",  "co", "rr",   "tv",  "pip",     "eep",
+    "spo2", "fio2", "agin", "aget", "etco2", "ph", "pco2", "po2", "glucose", "temp"};
+using SignSet = std::array<bool, kSignCount>;  // [i]: column i of the table is written
+
+// A comma-separated list of sign names or "all", in any case and any order; nothing when a name
+// is unknown (`unknown` then holds it).
+std::optional<SignSet> ParseSigns(std::string_view list, std::string* unknown = nullptr);
+// A drug by its table name (any case, a blank or a '-' alike) or its number 1..27; 0 when none.
+int ParseDrug(std::string_view text);
+// The drug's name in small letters with '-' for blanks: "nitrous-oxide".
+std::string DrugKey(int drug);
+
+struct Options {
+  Command command = Command::List;
+  std::string dir;        // the directory that holds Recorder/; empty: the current one
+  std::string recording;  // REC
+  int drug = 0;           // 1..27
+  SignSet signs{};
+  Format format = Format::Text;
+  std::string output;  // -o; empty or "-": standard output
+  std::string outDir;  // export --out
+  bool details = false;
+  int scale = 1;
+};
+
+struct Parsed {
+  // -1: go on and run the command; otherwise end at once with this exit code after writing
+  // `out` to standard output and `err` to standard error (help, version, usage errors).
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+  Options options;
+};
+
+// args[0] is the program's name.
+Parsed ParseCommandLine(const std::vector<std::string>& args);
+
+}  // namespace rectool

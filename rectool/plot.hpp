@@ -1,0 +1,26 @@
+#pragma once
+// drugdata's screen with a drug plotted, as its F12 capture holds it.
+#include <string>
+
+namespace rectool {
+
+struct PlotRequest {
+  std::string recorderPath;  // the recorder file on the host
+  std::string drugPath;      // its drug data file on the host; empty when there is none
+  std::string configPath;    // config.asc of the working directory; empty when there is none
+  int drug = 0;              // 1..27
+  int scale = 1;             // 1..8
+};
+
+struct PlotResult {
+  bool drawn = false;  // false: the drug has no data in the recording, or the files were unusable
+  std::string error;   // why nothing was drawn, when it was not for want of data
+  std::string png;     // the screen, each pixel scale x scale
+};
+
+// Runs drugdata itself on the scripted backend, in a scratch working directory that holds copies
+// of the three files: it loads the recording, opens the drug list, picks the drug and leaves the
+// pointer on no item. Only one plot at a time: the program's tables are global.
+PlotResult PlotScreen(const PlotRequest& request);
+
+}  // namespace rectool

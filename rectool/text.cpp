@@ -1,0 +1,128 @@
+#include "rectool/text.hpp"
+
+#include <iconv.h>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+#include "recording/number_text.hpp"
+
+namespace rectool {
+namespace {
+
+template <class Real>
+void AppendShortest(std::string& out, Real v) {
+  if (std::isnan(v)) {
+    out += "nan";  // whatever its sign and payload
+    return;
+  }
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof text, v);
+  out.append(text, result.ptr);
+}
+
+// The UTF-8 text of each byte 128..255, made once through iconv; a table can be read from any
+// number of threads, where one iconv descriptor could not.
+class Cp437Table {
+ public:
+  Cp437Table() {
+    iconv_t cd = iconv_open("UTF-8", "CP437");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+      throw std::runtime_error("code page 437 is not available from iconv");
+    for (int b = 128; b < 256; ++b) {
+      char in = static_cast<char>(b);
+      char outBytes[8];
+      char* inPtr = &in;
+      char* outPtr = outBytes;
+      std::size_t inLeft = 1, outLeft = sizeof outBytes;
+      if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
+        iconv_close(cd);
+        throw std::runtime_error("iconv cannot convert a byte of code page 437");
+      }
+      texts_[static_cast<std::size_t>(b - 128)].assign(outBytes, outPtr);
+    }
+    iconv_close(cd);
+  }
+  const std::string& operator[](unsigned char b) const { return texts_[b - 128u]; }
+
+ private:
+  std::array<std::string, 128> texts_;
+};
+
+const Cp437Table& TheCp437Table() {
+  static const Cp437Table table;
+  return table;
+}
+
+void TwoPlaces(std::string& out, unsigned v) {
+  out += static_cast<char>('0' + v / 10);
+  out += static_cast<char>('0' + v % 10);
+}
+
+}  // namespace
+
+void AppendReal(std::string& out, float v) {
+  AppendShortest(out, v);
+}
+void AppendReal(std::string& out, double v) {
+  AppendShortest(out, v);
+}
+
+void AppendInteger(std::string& out, long long v) {
+  recording::AppendIntegerField(out, v, 0);
+}
+
+void AppendClock(std::string& out, std::uint16_t seconds) {
+  const unsigned hours = seconds / 3600u;
+  TwoPlaces(out, hours);  // at most 18
+  out += ':';
+  TwoPlaces(out, seconds % 3600u / 60u);
+  out += ':';
+  TwoPlaces(out, seconds % 60u);
+}
+
+void AppendCsvField(std::string& out, std::string_view utf8) {
+  const bool quote = utf8.find_first_of(",\"\r\n") != std::string_view::npos ||
+                     (!utf8.empty() && (utf8.front() == ' ' || utf8.back() == ' '));
+  if (!quote) {
+    out += utf8;
+    return;
+  }
+  out += '"';
+  for (char c : utf8) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+void AppendCp437AsUtf8(std::string& out, std::string_view bytes) {
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 128)
+      out += c;
+    else
+      out += TheCp437Table()[b];
+  }
+}
+
+std::string Cp437ToUtf8(std::string_view bytes) {
+  std::string out;
+  AppendCp437AsUtf8(out, bytes);
+  return out;
+}
+
+std::size_t DisplayWidth(std::string_view utf8) {
+  std::size_t n = 0;
+  for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+void AppendPadded(std::string& out, std::string_view utf8, std::size_t width) {
+  out += utf8;
+  for (std::size_t w = DisplayWidth(utf8); w < width; ++w) out += ' ';
+}
+
+}  // namespace rectool

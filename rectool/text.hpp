@@ -1,0 +1,30 @@
+#pragma once
+// The small texts rectool's CSV, JSON and plain-text output are made of: full-precision reals,
+// clock times, CSV fields, and the PC's code page 437 turned into UTF-8.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace rectool {
+
+// The shortest text that reads back to exactly the same value; "nan" for every NaN, "inf" and
+// "-inf" for the infinities.
+void AppendReal(std::string& out, float v);
+void AppendReal(std::string& out, double v);
+void AppendInteger(std::string& out, long long v);
+// "hh:mm:ss", hours with two places at least: 65535 s is "18:12:15".
+void AppendClock(std::string& out, std::uint16_t seconds);
+// A CSV field of UTF-8 text, quoted when it holds a comma, a quote, a line end or a blank at an
+// edge (quotes doubled inside).
+void AppendCsvField(std::string& out, std::string_view utf8);
+
+// Bytes of the PC's code page 437 as UTF-8 (bytes below 128 are ASCII and stay as they are).
+// Safe from any thread.
+void AppendCp437AsUtf8(std::string& out, std::string_view bytes);
+std::string Cp437ToUtf8(std::string_view bytes);
+// How many characters a UTF-8 text shows as, for lining up columns.
+std::size_t DisplayWidth(std::string_view utf8);
+// The text, then blanks up to `width` characters.
+void AppendPadded(std::string& out, std::string_view utf8, std::size_t width);
+
+}  // namespace rectool
