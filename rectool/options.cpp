@@ -3,12 +3,10 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
+#include <map>
 
 #include "rectool/drug_names.hpp"
-
-#ifndef REVIEW_VERSION
-#define REVIEW_VERSION "1.0.0"
-#endif
+#include "review_version.hpp"
 
 namespace rectool {
 namespace {
@@ -69,7 +67,7 @@ std::string DrugKey(int drug) {
 Parsed ParseCommandLine(const std::vector<std::string>& args) {
   Parsed parsed;
   Options& o = parsed.options;
-  std::string format;
+  std::map<std::string, std::string> formats;  // by command; the chosen command's is read
   std::string signs = "all";
   std::string drug;
 
@@ -77,15 +75,16 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
       "Every recording's data from the command line: the tables of drugdata and vsdata, "
       "CSV and JSON at full precision, event messages and plots.",
       "rectool"};
-  app.set_version_flag("--version", "rectool " REVIEW_VERSION);
+  app.set_version_flag("--version", std::string("rectool ") + review::kVersion);
   app.require_subcommand(1);
   app.fallthrough();
   app.add_option("--dir", o.dir, "The directory that holds Recorder/ (default: the current one)")
       ->type_name("DIR");
 
-  const auto addFormat = [&format](CLI::App* command, std::vector<std::string> names) {
+  const auto addFormat = [&formats](CLI::App* command, std::vector<std::string> names) {
     const std::string description =
         "Output format: " + CLI::detail::join(names, ", ") + " (default " + names.front() + ")";
+    std::string& format = formats[command->get_name()];
     format = names.front();
     command->add_option("--format", format, description)
         ->check(CLI::IsMember(names))
@@ -181,11 +180,16 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
     parsed.out = std::string(e.what()) + "\n";
     return parsed;
   } catch (const CLI::ParseError& e) {
+    // A word that names no command is left over rather than taken as one.
+    const std::vector<std::string> left = app.remaining();
+    if (app.get_subcommands().empty() && !left.empty() && left.front().rfind('-', 0) != 0)
+      return usageError("unknown command '" + left.front() + "'");
     return usageError(e.what());
   }
 
   const CLI::App* chosen = app.get_subcommands().front();
   const std::string& name = chosen->get_name();
+  const std::string format = formats.count(name) != 0 ? formats[name] : "";
   o.command = name == "list"     ? Command::List
               : name == "vitals" ? Command::Vitals
               : name == "drug"   ? Command::Drug

@@ -2,6 +2,7 @@
 # Installs the Debian packages the build, the programs and the tests need.
 set -euo pipefail
 packages=(build-essential cmake libsdl2-dev libx11-dev libgtest-dev libbenchmark-dev clang
+          libcli11-dev nlohmann-json3-dev
           libclang-rt-dev xvfb xdotool)
 missing=()
 for p in "${packages[@]}"; do

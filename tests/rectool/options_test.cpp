@@ -1,0 +1,133 @@
+// rectool's command line: what it takes, and what it refuses with exit code 2.
+#include "rectool/options.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using rectool::Command;
+using rectool::Format;
+using rectool::ParseCommandLine;
+
+rectool::Parsed Parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "rectool");
+  return ParseCommandLine(args);
+}
+
+TEST(RectoolOptions, CommandsTakeTheirOptionsAndDefaults) {
+  rectool::Parsed p = Parse({"--dir", "cases", "vitals", "rcase1.dat", "--signs", "TEMP,hr"});
+  ASSERT_EQ(p.exitCode, -1) << p.err;
+  EXPECT_EQ(p.options.command, Command::Vitals);
+  EXPECT_EQ(p.options.dir, "cases");
+  EXPECT_EQ(p.options.recording, "rcase1.dat");
+  EXPECT_EQ(p.options.format, Format::Table);
+  rectool::SignSet expected{};
+  expected[0] = expected[19] = true;
+  EXPECT_EQ(p.options.signs, expected);
+  EXPECT_TRUE(p.options.output.empty());
+
+  p = Parse({"drug", "R1.DAT", "Nitrous-Oxide", "--format", "csv", "-o", "-", "--dir", "d"});
+  ASSERT_EQ(p.exitCode, -1) << p.err;
+  EXPECT_EQ(p.options.drug, 4);
+  EXPECT_EQ(p.options.format, Format::Csv);
+  EXPECT_TRUE(p.options.output.empty());  // "-" is the standard output
+  EXPECT_EQ(p.options.dir, "d");          // the global option after the command too
+
+  p = Parse({"plot", "R1.DAT", "27", "-o", "x.png", "--scale", "8"});
+  ASSERT_EQ(p.exitCode, -1) << p.err;
+  EXPECT_EQ(p.options.drug, 27);
+  EXPECT_EQ(p.options.scale, 8);
+
+  p = Parse({"export", "--out", "tables"});
+  ASSERT_EQ(p.exitCode, -1) << p.err;
+  EXPECT_EQ(p.options.outDir, "tables");
+  EXPECT_EQ(p.options.format, Format::Table);
+  EXPECT_EQ(p.options.signs, rectool::ParseSigns("all"));
+
+  p = Parse({"list", "--details", "--format", "json"});
+  ASSERT_EQ(p.exitCode, -1) << p.err;
+  EXPECT_TRUE(p.options.details);
+  EXPECT_EQ(p.options.format, Format::Json);
+  EXPECT_EQ(Parse({"events", "R"}).options.format, Format::Text);
+}
+
+TEST(RectoolOptions, HelpAndVersionGoToStandardOutput) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help"},
+                                             {"list", "--help"},
+                                             {"vitals", "--help"},
+                                             {"drug", "--help"},
+                                             {"events", "--help"},
+                                             {"plot", "--help"},
+                                             {"export", "--help"}}) {
+    const rectool::Parsed p = Parse(args);
+    EXPECT_EQ(p.exitCode, 0);
+    EXPECT_NE(p.out.find("Usage"), std::string::npos) << p.out;
+    EXPECT_TRUE(p.err.empty());
+  }
+  EXPECT_NE(Parse({"plot", "--help"}).out.find("--scale"), std::string::npos);
+  const rectool::Parsed v = Parse({"--version"});
+  EXPECT_EQ(v.exitCode, 0);
+  EXPECT_EQ(v.out.rfind("rectool ", 0), 0u);
+}
+
+TEST(RectoolOptions, UsageErrorsGiveAMessageAndTheUsage) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{}, "A subcommand is required"},
+      {{"frobnicate"}, "frobnicate"},
+      {{"list", "--colour"}, "--colour"},
+      {{"list", "--format", "xml"}, "xml"},
+      {{"vitals"}, "REC"},
+      {{"vitals", "R", "--signs", "hr,bp"}, "unknown vital sign 'bp'"},
+      {{"vitals", "R", "--signs", ""}, "unknown vital sign ''"},
+      {{"vitals", "R", "--format", "json"}, "json"},
+      {{"drug", "R", "aspirin"}, "unknown drug 'aspirin'"},
+      {{"drug", "R", "0"}, "unknown drug '0'"},
+      {{"drug", "R", "28"}, "unknown drug '28'"},
+      {{"drug", "R"}, "DRUG"},
+      {{"events", "R", "--format", "table"}, "table"},
+      {{"plot", "R", "propofol"}, "-o"},
+      {{"plot", "R", "propofol", "-o", "-"}, "PNG"},
+      {{"plot", "R", "propofol", "-o", "p.png", "--scale", "9"}, "9"},
+      {{"plot", "R", "propofol", "-o", "p.png", "--scale", "0"}, "0"},
+      {{"export"}, "--out"},
+      {{"export", "--out", "d", "--signs", "all,pulse"}, "pulse"},
+      {{"vitals", "R", "extra"}, "extra"},
+  };
+  for (const Case& c : cases) {
+    const rectool::Parsed p = Parse(c.args);
+    EXPECT_EQ(p.exitCode, 2) << c.message;
+    EXPECT_TRUE(p.out.empty());
+    EXPECT_EQ(p.err.rfind("rectool: ", 0), 0u) << p.err;
+    EXPECT_NE(p.err.find(c.message), std::string::npos) << p.err;
+    EXPECT_NE(p.err.find("Usage"), std::string::npos) << p.err;
+  }
+}
+
+TEST(RectoolOptions, SignAndDrugNames) {
+  rectool::SignSet all;
+  all.fill(true);
+  EXPECT_EQ(rectool::ParseSigns("ALL"), all);
+  EXPECT_EQ(rectool::ParseSigns("hr,hr,all"), all);
+  const auto some = rectool::ParseSigns("Glucose,abp,EtCO2");
+  ASSERT_TRUE(some);
+  for (std::size_t i = 0; i < rectool::kSignCount; ++i)
+    EXPECT_EQ((*some)[i], i == 1 || i == 14 || i == 18) << rectool::kSignNames[i];
+  EXPECT_FALSE(rectool::ParseSigns("hr,,abp"));
+
+  EXPECT_EQ(rectool::ParseDrug("propofol"), 11);
+  EXPECT_EQ(rectool::ParseDrug("nitrous oxide"), 4);
+  EXPECT_EQ(rectool::ParseDrug("NITROUS-OXIDE"), 4);
+  EXPECT_EQ(rectool::ParseDrug("1"), 1);
+  EXPECT_EQ(rectool::ParseDrug("No Drug  "), 0);
+  EXPECT_EQ(rectool::ParseDrug("-1"), 0);
+  EXPECT_EQ(rectool::ParseDrug(""), 0);
+  EXPECT_EQ(rectool::DrugKey(4), "nitrous-oxide");
+  EXPECT_EQ(rectool::DrugKey(16), "fentanyl");
+}
+
+}  // namespace

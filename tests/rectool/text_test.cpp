@@ -1,0 +1,78 @@
+// The small texts of rectool's CSV, JSON and plain-text output.
+#include "rectool/text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+std::string Real(float v) {
+  std::string s;
+  rectool::AppendReal(s, v);
+  return s;
+}
+std::string Real(double v) {
+  std::string s;
+  rectool::AppendReal(s, v);
+  return s;
+}
+
+TEST(RectoolText, RealsAreShortestAndReadBackToTheSameBits) {
+  EXPECT_EQ(Real(0.1f), "0.1");
+  EXPECT_EQ(Real(37.0f), "37");
+  EXPECT_EQ(Real(-3.25f), "-3.25");
+  EXPECT_EQ(Real(1e30f), "1e+30");
+  EXPECT_EQ(Real(0.1), "0.1");
+  EXPECT_EQ(Real(0.1f * 43.5), "4.350000064820051");  // a computed double keeps its digits
+  for (const float v : {0.1f, 1.0f / 3.0f, 7.40f, 123456.7f, 1e-40f,
+                        std::numeric_limits<float>::max(), std::nextafter(0.05f, 1.0f)}) {
+    const std::string text = Real(v);
+    float back = 0;
+    std::from_chars(text.data(), text.data() + text.size(), back);
+    EXPECT_EQ(std::memcmp(&back, &v, sizeof v), 0) << text;
+  }
+}
+
+TEST(RectoolText, NotFiniteRealsHaveOneTextEach) {
+  EXPECT_EQ(Real(std::numeric_limits<float>::quiet_NaN()), "nan");
+  EXPECT_EQ(Real(-std::numeric_limits<float>::quiet_NaN()), "nan");
+  EXPECT_EQ(Real(std::numeric_limits<double>::infinity()), "inf");
+  EXPECT_EQ(Real(-std::numeric_limits<float>::infinity()), "-inf");
+}
+
+TEST(RectoolText, ClockHasTwoPlacesForEveryPart) {
+  for (const auto& [seconds, text] : std::vector<std::pair<std::uint16_t, std::string>>{
+           {0, "00:00:00"}, {3725, "01:02:05"}, {36000, "10:00:00"}, {65535, "18:12:15"}}) {
+    std::string s;
+    rectool::AppendClock(s, seconds);
+    EXPECT_EQ(s, text);
+  }
+}
+
+TEST(RectoolText, CsvFieldsAreQuotedOnlyWhereNeeded) {
+  for (const auto& [field, text] : std::vector<std::pair<std::string, std::string>>{
+           {"plain", "plain"},
+           {"", ""},
+           {"a,b", "\"a,b\""},
+           {"say \"hi\"", "\"say \"\"hi\"\"\""},
+           {"two\nlines", "\"two\nlines\""},
+           {"cr\r", "\"cr\r\""},
+           {" edge", "\" edge\""}}) {
+    std::string s;
+    rectool::AppendCsvField(s, field);
+    EXPECT_EQ(s, text) << field;
+  }
+}
+
+TEST(RectoolText, CodePage437BecomesUtf8) {
+  EXPECT_EQ(rectool::Cp437ToUtf8("ASCII stays"), "ASCII stays");
+  EXPECT_EQ(rectool::Cp437ToUtf8("\x82t\xE1"), "\xC3\xA9t\xC3\x9F");           // é t ß
+  EXPECT_EQ(rectool::Cp437ToUtf8("\xB0\xF8"), "\xE2\x96\x91\xC2\xB0");         // ░ °
+  EXPECT_EQ(rectool::DisplayWidth(rectool::Cp437ToUtf8("\x82\xB0x")), 3u);
+}
+
+}  // namespace
