@@ -5,7 +5,7 @@
 #include <cctype>
 #include <map>
 
-#include "rectool/drug_names.hpp"
+#include "recording/drug_file.hpp"
 #include "review_version.hpp"
 
 namespace rectool {
@@ -21,9 +21,6 @@ std::string Folded(std::string_view text) {
   for (char c : text) folded += c == ' ' ? '-' : Lower(c);
   return folded;
 }
-
-constexpr int kFirstDrug = 1;
-constexpr int kLastDrug = 27;
 
 }  // namespace
 
@@ -52,16 +49,16 @@ int ParseDrug(std::string_view text) {
   if (!text.empty() && text.size() <= 2 &&
       std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     const int number = std::stoi(std::string(text));
-    return number >= kFirstDrug && number <= kLastDrug ? number : 0;
+    return number >= recording::kFirstDrug && number <= recording::kLastDrug ? number : 0;
   }
   const std::string folded = Folded(text);
-  for (int drug = kFirstDrug; drug <= kLastDrug; ++drug)
-    if (Folded(DrugName(drug)) == folded) return drug;
+  for (int drug = recording::kFirstDrug; drug <= recording::kLastDrug; ++drug)
+    if (Folded(recording::DrugTable(drug).name) == folded) return drug;
   return 0;
 }
 
 std::string DrugKey(int drug) {
-  return Folded(DrugName(drug));
+  return Folded(recording::DrugTable(drug).name);
 }
 
 Parsed ParseCommandLine(const std::vector<std::string>& args) {

@@ -1,0 +1,28 @@
+#pragma once
+// rectool's own formats of a recording's data: CSV and aligned text. The programs' tables come
+// from the recording library itself.
+#include <cstdint>
+
+#include "platform/output_file.hpp"
+#include "recording/drug_file.hpp"
+#include "recording/recorder_body.hpp"
+#include "rectool/options.hpp"
+
+namespace rectool {
+
+// Header `time_s,clock` and the chosen signs' columns in the table's order, then a row per
+// sample; LF line ends.
+void WriteVitalsCsv(const recording::RecorderBody& body, const SignSet& signs,
+                    platform::ByteSink& sink);
+// Header `time_s,time_min,plasma,effect,unit`, then a row per sample of the series. Times are
+// worked out in double precision; concentrations are in the drug line's unit.
+void WriteDrugCsv(const recording::DrugIndex& index, const recording::DrugSeries& series,
+                  int drug, platform::ByteSink& sink);
+// Every event in file order with the time and clock of the sample before it.
+void WriteEventsCsv(const recording::RecorderBody& body, platform::ByteSink& sink);
+void WriteEventsText(const recording::RecorderBody& body, platform::ByteSink& sink);
+
+// The unit of a drug as the CSV gives it: the drug line's unit without its blanks (" % " -> "%").
+std::string_view CsvUnit(int drug);
+
+}  // namespace rectool
