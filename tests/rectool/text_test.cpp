@@ -54,14 +54,14 @@ TEST(RectoolText, ClockHasTwoPlacesForEveryPart) {
 }
 
 TEST(RectoolText, CsvFieldsAreQuotedOnlyWhereNeeded) {
-  for (const auto& [field, text] : std::vector<std::pair<std::string, std::string>>{
-           {"plain", "plain"},
-           {"", ""},
-           {"a,b", "\"a,b\""},
-           {"say \"hi\"", "\"say \"\"hi\"\"\""},
-           {"two\nlines", "\"two\nlines\""},
-           {"cr\r", "\"cr\r\""},
-           {" edge", "\" edge\""}}) {
+  for (const auto& [field, text] :
+       std::vector<std::pair<std::string, std::string>>{{"plain", "plain"},
+                                                        {"", ""},
+                                                        {"a,b", "\"a,b\""},
+                                                        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+                                                        {"two\nlines", "\"two\nlines\""},
+                                                        {"cr\r", "\"cr\r\""},
+                                                        {" edge", "\" edge\""}}) {
     std::string s;
     rectool::AppendCsvField(s, field);
     EXPECT_EQ(s, text) << field;
@@ -70,8 +70,8 @@ TEST(RectoolText, CsvFieldsAreQuotedOnlyWhereNeeded) {
 
 TEST(RectoolText, CodePage437BecomesUtf8) {
   EXPECT_EQ(rectool::Cp437ToUtf8("ASCII stays"), "ASCII stays");
-  EXPECT_EQ(rectool::Cp437ToUtf8("\x82t\xE1"), "\xC3\xA9t\xC3\x9F");           // é t ß
-  EXPECT_EQ(rectool::Cp437ToUtf8("\xB0\xF8"), "\xE2\x96\x91\xC2\xB0");         // ░ °
+  EXPECT_EQ(rectool::Cp437ToUtf8("\x82t\xE1"), "\xC3\xA9t\xC3\x9F");    // é t ß
+  EXPECT_EQ(rectool::Cp437ToUtf8("\xB0\xF8"), "\xE2\x96\x91\xC2\xB0");  // ░ °
   EXPECT_EQ(rectool::DisplayWidth(rectool::Cp437ToUtf8("\x82\xB0x")), 3u);
 }
 
