@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "recording/number_text.hpp"
+
 namespace catalogue {
 namespace {
 
@@ -30,7 +32,10 @@ std::string IncidentName(std::uint8_t code) {
       "Vaporizor",  "Airway", "Esophageal",  "Obstructed", "Endobronchial", "Bronchospasm",
       "Extubation", "M.H."};
   if (code < names.size() && code != 1) return names[code];
-  return "Code " + std::to_string(code);
+  recording::Text text;
+  text.Append("Code ");
+  text.Integer(code, 0);
+  return text.String();
 }
 
 }  // namespace catalogue

@@ -4,6 +4,7 @@
 #include "catalogue/recording_list.hpp"
 #include "platform/graphics.hpp"
 #include "platform/host.hpp"
+#include "recording/number_text.hpp"
 #include "shell/colours.hpp"
 #include "shell/dialogs.hpp"
 #include "shell/frame.hpp"
@@ -19,8 +20,12 @@ namespace {
 constexpr std::size_t kMaxLoadedName = 64;
 constexpr int kLines = 18;
 
+// Only the first four digits of a larger number have room.
 std::string NumberText(std::uint16_t n) {
-  return std::to_string(n).substr(0, 4);
+  recording::Text text;
+  text.Integer(n, 0);
+  text.Cut(4);
+  return text.String();
 }
 
 bool RecordingLine(int row, bool& loaded) {

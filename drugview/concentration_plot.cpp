@@ -58,9 +58,10 @@ void DrawTimeTicks() {
     const int x = ScreenX(static_cast<float>(i));
     if (i % labelledEvery == 0) {
       platform::Line(x, axisY, x, axisY - kLabelledTick);
-      const std::string label = recording::IntegerField(i, 0);
+      recording::Text label;
+      label.Integer(i, 0);
       platform::SetTextJustify(HJust::Left, VJust::Top);
-      platform::OutTextXY(x - platform::TextWidth(label) / 2, axisY, label);
+      platform::OutTextXY(x - platform::TextWidth(label.View()) / 2, axisY, label.View());
     } else if (i % shortEvery == 0) {
       platform::Line(x, axisY, x, axisY - kShortTick);
     }
@@ -86,8 +87,10 @@ void DrawConcentrationTicks() {
   const int top = ScreenY(w.worldTop);
   platform::SetTextJustify(HJust::Centre, VJust::Bottom);
   platform::OutTextXY(axisX, top - 4, "x10");
+  recording::Text exponent;
+  exponent.Integer(e, 0);
   platform::OutTextXY(axisX + platform::TextWidth("x10") / 2 + 4,
-                      top - 4 - platform::TextHeight("x10") / 2, recording::IntegerField(e, 0));
+                      top - 4 - platform::TextHeight("x10") / 2, exponent.View());
 }
 
 void DrawAxes() {
@@ -172,7 +175,9 @@ int PowerOfTen(float v) {
 
 std::string ConcentrationLabel(float y, int e) {
   const long double scale = std::exp(static_cast<long double>(-e) * std::log(10.0L));
-  return recording::PadLeft(recording::FixedText(static_cast<long double>(y) * scale, 2), 5);
+  recording::Text label;
+  label.Fixed(static_cast<long double>(y) * scale, 5, 2);
+  return label.String();
 }
 
 float YMaximum(int drug) {

@@ -16,7 +16,6 @@ constexpr int kTimeWidth = 10;
 constexpr int kTimeDecimals = 1;
 constexpr int kConcentrationWidth = 20;
 
-
 }  // namespace
 
 int ConcentrationDecimals(float stored) {
@@ -35,11 +34,13 @@ std::string DrugLine(int drug) {
 }
 
 void AppendDataLine(std::string& line, float minutes, float plasma, float effect, int drug) {
-  line += recording::FixedField(minutes, kTimeWidth, kTimeDecimals);
-  line += recording::FixedField(recording::ExactConcentration(plasma, drug), kConcentrationWidth,
-                                ConcentrationDecimals(plasma));
-  line += recording::FixedField(recording::ExactConcentration(effect, drug), kConcentrationWidth,
-                                ConcentrationDecimals(effect));
+  recording::Text text;
+  text.Fixed(minutes, kTimeWidth, kTimeDecimals);
+  text.Fixed(recording::ExactConcentration(plasma, drug), kConcentrationWidth,
+             ConcentrationDecimals(plasma));
+  text.Fixed(recording::ExactConcentration(effect, drug), kConcentrationWidth,
+             ConcentrationDecimals(effect));
+  line += text.View();
 }
 
 bool SeriesHeld(std::int8_t drug) {

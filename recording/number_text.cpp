@@ -6,211 +6,161 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <vector>
+#include <string_view>
 
 namespace recording {
 namespace {
 
+static_assert(std::numeric_limits<long double>::radix == 2);
 static_assert(std::numeric_limits<long double>::digits <= 64, "the mantissa must fit in 64 bits");
-
-// An unsigned integer of any size, least significant 32-bit limb first. Only what exact
-// binary-to-decimal conversion needs.
-class BigNat {
- public:
-  explicit BigNat(std::uint64_t v) {
-    limbs_.push_back(static_cast<std::uint32_t>(v));
-    limbs_.push_back(static_cast<std::uint32_t>(v >> 32));
-    Trim();
-  }
-
-  bool IsZero() const { return limbs_.empty(); }
-
-  void MultiplyBy(std::uint32_t m) {
-    std::uint64_t carry = 0;
-    for (auto& limb : limbs_) {
-      const std::uint64_t t = std::uint64_t{limb} * m + carry;
-      limb = static_cast<std::uint32_t>(t);
-      carry = t >> 32;
-    }
-    if (carry != 0) limbs_.push_back(static_cast<std::uint32_t>(carry));
-    Trim();
-  }
-
-  void AddOne() {
-    for (auto& limb : limbs_)
-      if (++limb != 0) return;
-    limbs_.push_back(1);
-  }
-
-  void ShiftLeft(std::size_t bits) {
-    if (IsZero() || bits == 0) return;
-    const std::size_t whole = bits / 32, part = bits % 32;
-    if (part != 0) {
-      std::uint32_t carry = 0;
-      for (auto& limb : limbs_) {
-        const std::uint32_t next = limb >> (32 - part);
-        limb = (limb << part) | carry;
-        carry = next;
-      }
-      if (carry != 0) limbs_.push_back(carry);
-    }
-    limbs_.insert(limbs_.begin(), whole, 0);
-  }
-
-  bool Bit(std::size_t index) const {
-    const std::size_t limb = index / 32;
-    return limb < limbs_.size() && ((limbs_[limb] >> (index % 32)) & 1u) != 0;
-  }
-
-  void ShiftRight(std::size_t bits) {
-    const std::size_t whole = bits / 32, part = bits % 32;
-    if (whole >= limbs_.size()) {
-      limbs_.clear();
-      return;
-    }
-    limbs_.erase(limbs_.begin(), limbs_.begin() + static_cast<std::ptrdiff_t>(whole));
-    if (part != 0) {
-      for (std::size_t i = 0; i < limbs_.size(); ++i) {
-        const std::uint32_t high = i + 1 < limbs_.size() ? limbs_[i + 1] << (32 - part) : 0;
-        limbs_[i] = (limbs_[i] >> part) | high;
-      }
-    }
-    Trim();
-  }
-
-  // Decimal digits, most significant first; "0" for zero.
-  std::string Decimal() const {
-    constexpr std::uint32_t kChunk = 1000000000;  // nine digits at a time
-    std::vector<std::uint32_t> rest = limbs_;
-    std::vector<std::uint32_t> chunks;  // least significant first
-    while (!rest.empty()) {
-      std::uint64_t remainder = 0;
-      for (std::size_t i = rest.size(); i-- > 0;) {
-        const std::uint64_t cur = (remainder << 32) | rest[i];
-        rest[i] = static_cast<std::uint32_t>(cur / kChunk);
-        remainder = cur % kChunk;
-      }
-      while (!rest.empty() && rest.back() == 0) rest.pop_back();
-      chunks.push_back(static_cast<std::uint32_t>(remainder));
-    }
-    if (chunks.empty()) return "0";
-    std::string out;
-    for (std::size_t i = chunks.size(); i-- > 0;) {
-      char nine[9];
-      std::uint32_t c = chunks[i];
-      for (int k = 8; k >= 0; --k) {
-        nine[k] = static_cast<char>('0' + c % 10);
-        c /= 10;
-      }
-      if (i + 1 == chunks.size()) {
-        int first = 0;
-        while (first < 8 && nine[first] == '0') ++first;
-        out.append(nine + first, nine + 9);
-      } else {
-        out.append(nine, nine + 9);
-      }
-    }
-    return out;
-  }
-
- private:
-  void Trim() {
-    while (!limbs_.empty() && limbs_.back() == 0) limbs_.pop_back();
-  }
-
-  std::vector<std::uint32_t> limbs_;
-};
 
 __extension__ typedef unsigned __int128 Wide;
 
-constexpr std::uint64_t kPowersOfTen[20] = {1ull,
-                                            10ull,
-                                            100ull,
-                                            1000ull,
-                                            10000ull,
-                                            100000ull,
-                                            1000000ull,
-                                            10000000ull,
-                                            100000000ull,
-                                            1000000000ull,
-                                            10000000000ull,
-                                            100000000000ull,
-                                            1000000000000ull,
-                                            10000000000000ull,
-                                            100000000000000ull,
-                                            1000000000000000ull,
-                                            10000000000000000ull,
-                                            100000000000000000ull,
-                                            1000000000000000000ull,
-                                            10000000000000000000ull};
+constexpr int kMaxDecimals = 20;
+constexpr int kChunkDigits = 19;  // any 19 decimal digits fit in 64 bits
+constexpr std::uint64_t kPowersOfTen[kChunkDigits + 1] = {1ull,
+                                                          10ull,
+                                                          100ull,
+                                                          1000ull,
+                                                          10000ull,
+                                                          100000ull,
+                                                          1000000ull,
+                                                          10000000ull,
+                                                          100000000ull,
+                                                          1000000000ull,
+                                                          10000000000ull,
+                                                          100000000000ull,
+                                                          1000000000000ull,
+                                                          10000000000000ull,
+                                                          100000000000000ull,
+                                                          1000000000000000ull,
+                                                          10000000000000000ull,
+                                                          100000000000000000ull,
+                                                          1000000000000000000ull,
+                                                          10000000000000000000ull};
+constexpr std::uint64_t kChunk = kPowersOfTen[kChunkDigits];
 
-// Room for the longest text the quick path writes: 20 digits, a point, a sign and the zeros in
-// front of a small value.
-constexpr std::size_t kQuickRoom = 48;
+// The largest long double is below 2^16384; times 10^20 (below 2^67) it needs 16,451 bits.
+constexpr int kLimbs = (std::numeric_limits<long double>::max_exponent + 67) / 64 + 2;
+// Base-10^19 chunks of a number of kLimbs limbs: 64 bits hold 19.27 decimal digits.
+constexpr int kChunks = kLimbs * 64 / 63 + 2;
 
-// The common case without wide integers: a finite value that a double holds exactly, whose
-// rounded, scaled magnitude fits in 64 bits. Writes the text at the end of `room` and gives its
-// length; 0 when the value needs the general path. The rounding is the same as there: the exact
-// binary value, an exact half away from zero.
-std::size_t QuickFixedText(long double v, int decimals, char (&room)[kQuickRoom]) {
-  const double d = static_cast<double>(v);
-  if (static_cast<long double>(d) != v || decimals > 19) return 0;
-  const auto bits = std::bit_cast<std::uint64_t>(d);
-  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-  std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
-  int exponent = -1074;  // |d| = mantissa * 2^exponent
-  if (biased != 0) {
-    mantissa |= std::uint64_t{1} << 52;
-    exponent = biased - 1075;
+// An unsigned integer in 64-bit limbs, least significant first, kept on the stack. An ordinary
+// table value never needs more than two limbs, and those are handled as one 128-bit integer.
+class Exact {
+ public:
+  explicit Exact(std::uint64_t v) : size_(v != 0 ? 1 : 0) { limbs_[0] = v; }
+
+  void MultiplyBy(std::uint64_t m) {
+    std::uint64_t carry = 0;
+    for (int i = 0; i < size_; ++i) {
+      const Wide t = Wide{limbs_[i]} * m + carry;
+      limbs_[i] = static_cast<std::uint64_t>(t);
+      carry = static_cast<std::uint64_t>(t >> 64);
+    }
+    if (carry != 0) limbs_[size_++] = carry;
   }
-  const Wide scaled = static_cast<Wide>(mantissa) * kPowersOfTen[decimals];  // below 2^117
-  Wide rounded = 0;
-  if (exponent >= 0) {
-    if (exponent > 10) return 0;
-    rounded = scaled << exponent;
-  } else if (exponent > -128) {
-    const int drop = -exponent;
-    rounded = (scaled >> drop) + ((scaled >> (drop - 1)) & 1);
+
+  void ShiftLeft(int bits) {
+    if (size_ == 0) return;
+    const int whole = bits / 64, part = bits % 64;
+    const int top = size_ + whole;
+    if (part == 0) {
+      for (int i = size_ - 1; i >= 0; --i) limbs_[i + whole] = limbs_[i];
+      size_ = top;
+    } else {
+      limbs_[top] = limbs_[size_ - 1] >> (64 - part);
+      for (int i = size_ - 1; i > 0; --i)
+        limbs_[i + whole] = (limbs_[i] << part) | (limbs_[i - 1] >> (64 - part));
+      limbs_[whole] = limbs_[0] << part;
+      size_ = top + (limbs_[top] != 0 ? 1 : 0);
+    }
+    for (int i = 0; i < whole; ++i) limbs_[i] = 0;
   }
-  if ((rounded >> 64) != 0) return 0;
-  auto magnitude = static_cast<std::uint64_t>(rounded);
 
-  char* const end = room + kQuickRoom;
-  char* p = end;
-  int written = 0;
-  do {
-    if (decimals > 0 && written == decimals) *--p = '.';
-    *--p = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-    ++written;
-  } while (magnitude != 0 || written <= decimals);
-  if (d < 0) *--p = '-';
-  return static_cast<std::size_t>(end - p);
-}
-
-// Appends the text that runs from `text` to the end of `room`, with blanks in front up to
-// `width`. The blanks are put into the room when they fit, so that the field goes into `out` in
-// one piece.
-template <std::size_t N>
-void AppendPadded(std::string& out, char (&room)[N], char* text, int width) {
-  const auto length = static_cast<std::size_t>(room + N - text);
-  const std::size_t wanted = width > 0 ? static_cast<std::size_t>(width) : 0;
-  if (length < wanted && static_cast<std::size_t>(text - room) >= wanted - length) {
-    while (static_cast<std::size_t>(room + N - text) < wanted) *--text = ' ';
-  } else if (length < wanted) {
-    out.append(wanted - length, ' ');
+  // Drops the lowest `bits` bits (at least 1). A dropped part of at least one half, that is
+  // with its highest bit set, rounds the rest up: on a magnitude that is away from zero.
+  void ShiftRightRounded(int bits) {
+    if (size_ <= 2) {
+      const Wide v = Wide{limbs_[0]} | (size_ == 2 ? Wide{limbs_[1]} << 64 : 0);
+      const Wide roundUp = bits <= 128 ? (v >> (bits - 1)) & 1 : 0;
+      Set((bits < 128 ? v >> bits : 0) + roundUp);
+      return;
+    }
+    const bool roundUp = Bit(bits - 1);
+    const int whole = bits / 64, part = bits % 64;
+    if (whole >= size_) {
+      size_ = 0;
+    } else {
+      const int kept = size_ - whole;
+      for (int i = 0; i < kept; ++i) {
+        const std::uint64_t high =
+            part != 0 && i + 1 < kept ? limbs_[i + whole + 1] << (64 - part) : 0;
+        limbs_[i] = (limbs_[i + whole] >> part) | high;
+      }
+      size_ = kept;
+      if (limbs_[size_ - 1] == 0) --size_;
+    }
+    if (roundUp) AddOne();
   }
-  out.append(text, static_cast<std::size_t>(room + N - text));
-}
 
-int ClampDecimals(int decimals) {
-  return decimals < 0 ? 0 : decimals > 20 ? 20 : decimals;
-}
+  // Takes the number apart into base-10^19 chunks, least significant first, and gives their
+  // count (at least 1). Every chunk but the last has exactly 19 digits; the last may have 20.
+  // Leaves the number destroyed.
+  int Chunks(std::uint64_t* chunks) {
+    int count = 0;
+    while (size_ > 1) {
+      std::uint64_t remainder = 0;
+      for (int i = size_ - 1; i >= 0; --i) {
+        const Wide cur = (Wide{remainder} << 64) | limbs_[i];
+        limbs_[i] = static_cast<std::uint64_t>(cur / kChunk);
+        remainder = static_cast<std::uint64_t>(cur % kChunk);
+      }
+      if (limbs_[size_ - 1] == 0) --size_;
+      chunks[count++] = remainder;
+    }
+    // Dividing two limbs or more by 10^19 leaves at least 1, so only zero itself gets here
+    // without a limb.
+    chunks[count++] = size_ == 1 ? limbs_[0] : 0;
+    return count;
+  }
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+ private:
+  void Set(Wide v) {
+    limbs_[0] = static_cast<std::uint64_t>(v);
+    limbs_[1] = static_cast<std::uint64_t>(v >> 64);
+    size_ = limbs_[1] != 0 ? 2 : limbs_[0] != 0 ? 1 : 0;
+  }
+
+  bool Bit(int index) const {
+    const int limb = index / 64;
+    return limb < size_ && ((limbs_[limb] >> (index % 64)) & 1u) != 0;
+  }
+
+  void AddOne() {
+    for (int i = 0; i < size_; ++i)
+      if (++limbs_[i] != 0) return;
+    limbs_[size_++] = 1;
+  }
+
+  int size_;
+  std::uint64_t limbs_[kLimbs];
+};
+
+// The one rounding rule: the magnitude mantissa * 2^exponent times 10^decimals, exactly,
+// rounded to an integer with halves going up; given as chunks as Exact::Chunks gives them.
+int RoundedChunks(std::uint64_t mantissa, int exponent, int decimals, std::uint64_t* chunks) {
+  Exact scaled(mantissa);
+  if (decimals > kChunkDigits) {
+    scaled.MultiplyBy(kPowersOfTen[kChunkDigits]);
+    scaled.MultiplyBy(kPowersOfTen[decimals - kChunkDigits]);
+  } else if (decimals > 0) {
+    scaled.MultiplyBy(kPowersOfTen[decimals]);
+  }
+  if (exponent > 0) scaled.ShiftLeft(exponent);
+  if (exponent < 0) scaled.ShiftRightRounded(-exponent);
+  return scaled.Chunks(chunks);
+}
 
 // Decimal digits of n; 1 for zero.
 int DigitCount(std::uint64_t n) {
@@ -220,169 +170,156 @@ int DigitCount(std::uint64_t n) {
   return guess + (n >= kPowersOfTen[guess] ? 1 : 0);
 }
 
-// Writes n as exactly `count` digits (zeros in front) ending just before `end`; n < 10^count.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes n as exactly `count` digits (zeros in front) ending just before `end`.
 void PutDigits(char* end, std::uint64_t n, int count) {
   for (; count >= 2; count -= 2) {
     end -= 2;
     std::memcpy(end, kDigitPairs + 2 * (n % 100), 2);
     n /= 100;
   }
-  if (count == 1) *--end = static_cast<char>('0' + n);
+  if (count == 1) *--end = static_cast<char>('0' + n % 10);
 }
 
-// Blanks in front of a text of `length` up to `width`; gives where the text goes. The room holds
-// at least kFieldRoom characters, so a short run of blanks is written in one piece.
-char* PutBlanks(char* at, int width, int length) {
-  if (width <= length) return at;
-  constexpr std::size_t kShortRun = 16;
-  static_assert(kShortRun <= kFieldRoom);
-  const auto blanks = static_cast<std::size_t>(width - length);
-  std::memset(at, ' ', kShortRun);
-  if (blanks > kShortRun) std::memset(at + kShortRun, ' ', blanks - kShortRun);
-  return at + blanks;
-}
-
-// The text of magnitude / 10^decimals, with "-" in front when `negative`, right-aligned in
-// `width`.
-char* PutScaled(char* at, std::uint64_t magnitude, int decimals, bool negative, int width) {
-  const int digits = std::max(DigitCount(magnitude), decimals + 1);
-  const int length = digits + (decimals > 0 ? 1 : 0) + (negative ? 1 : 0);
-  at = PutBlanks(at, width, length);
-  char* const end = at + length;
-  char* p = end;
-  if (decimals > 0) {
-    for (int i = 0; i < decimals; ++i) {
-      *--p = static_cast<char>('0' + magnitude % 10);
-      magnitude /= 10;
-    }
-    *--p = '.';
+// The same with a point before the last `decimals` of them (none for 0).
+void PutDigits(char* end, std::uint64_t n, int count, int decimals) {
+  if (decimals == 0) return PutDigits(end, n, count);
+  int left = decimals;
+  for (; left >= 2; left -= 2) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * (n % 100), 2);
+    n /= 100;
   }
-  PutDigits(p, magnitude, digits - decimals);
-  if (negative) *at = '-';
-  return end;
+  if (left == 1) {
+    *--end = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+  *--end = '.';
+  PutDigits(end, n, count - decimals);
 }
 
-// A float times 10^12 still fits in 64 bits, so up to 12 decimals a finite float is rounded in
-// plain integers: |v| * 10^decimals = scaled * 2^exponent exactly.
-constexpr int kFloatQuickDecimals = 12;
-static_assert(((std::uint64_t{1} << 24) - 1) <= UINT64_MAX / kPowersOfTen[kFloatQuickDecimals]);
-
-// The rounded magnitude of v * 10^decimals, halves away from zero; false when the value needs
-// the general path.
-bool QuickFloatMagnitude(float v, int decimals, std::uint64_t& magnitude) {
-  const auto bits = std::bit_cast<std::uint32_t>(v);
-  const int biased = static_cast<int>((bits >> 23) & 0xFF);
-  if (biased == 0xFF || decimals > kFloatQuickDecimals) return false;
-  std::uint64_t mantissa = bits & ((std::uint32_t{1} << 23) - 1);
-  int exponent = -149;
-  if (biased != 0) {
-    mantissa |= std::uint64_t{1} << 23;
-    exponent = biased - 150;
-  }
-  const std::uint64_t scaled = mantissa * kPowersOfTen[decimals];
-  if (exponent >= 0) {
-    if (exponent >= 64 || (exponent > 0 && (scaled >> (64 - exponent)) != 0)) return false;
-    magnitude = scaled << exponent;
+// The blanks in front of a number are few as a rule.
+void PutBlanks(char* at, std::size_t count) {
+  if (count > 16) {
+    std::memset(at, ' ', count);
   } else {
-    // The highest dropped bit set means a remainder of at least one half: round up.
-    const int drop = -exponent;
-    magnitude = drop > 64    ? 0
-                : drop == 64 ? scaled >> 63
-                             : (scaled >> drop) + ((scaled >> (drop - 1)) & 1);
+    for (std::size_t i = 0; i < count; ++i) at[i] = ' ';
   }
-  return true;
 }
 
 }  // namespace
 
-std::string FixedText(long double v, int decimals) {
-  if (std::isnan(v)) return "Nan";
-  if (std::isinf(v)) return v < 0 ? "-Inf" : "+Inf";
-  decimals = ClampDecimals(decimals);
-  char room[kQuickRoom];
-  if (const std::size_t length = QuickFixedText(v, decimals, room))
-    return std::string(room + kQuickRoom - length, length);
+void Text::Grow(std::size_t count) {
+  buffer_.resize(std::max(size_ + count, 2 * buffer_.size() + 64));
+}
 
-  const bool negative = v < 0;  // false for negative zero
-  // |v| = mantissa * 2^shift exactly, with the mantissa taken as a 64-bit integer.
-  int exponent = 0;
-  const long double fraction = std::frexp(std::fabs(v), &exponent);
-  const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
-  const long shift = static_cast<long>(exponent) - 64;
+void Text::Put(std::string_view text, int width) {
+  const std::size_t field = std::max(text.size(), width > 0 ? static_cast<std::size_t>(width) : 0);
+  char* const at = Room(field);
+  std::memset(at, ' ', field - text.size());
+  std::memcpy(at + field - text.size(), text.data(), text.size());
+  size_ += field;
+}
 
-  BigNat scaled(mantissa);
-  for (int i = 0; i < decimals; ++i) scaled.MultiplyBy(10);
-  if (shift >= 0) {
-    scaled.ShiftLeft(static_cast<std::size_t>(shift));
+// Each type is taken apart from its bits: sign, biased exponent and mantissa.
+void Text::Fixed(float v, int width, int decimals) {
+  const auto bits = std::bit_cast<std::uint32_t>(v);
+  const int biased = static_cast<int>((bits >> 23) & 0xFF);
+  std::uint64_t mantissa = bits & 0x7FFFFF;
+  const bool negative = (bits >> 31) != 0 && (bits & 0x7FFFFFFF) != 0;
+  if (biased == 0xFF) return Put(mantissa != 0 ? "Nan" : negative ? "-Inf" : "+Inf", width);
+  if (biased != 0) mantissa |= 0x800000;
+  PutFixed(mantissa, (biased == 0 ? 1 : biased) - 150, negative, width, decimals);
+}
+
+void Text::Fixed(double v, int width, int decimals) {
+  const auto bits = std::bit_cast<std::uint64_t>(v);
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+  const bool negative = (bits >> 63) != 0 && (bits << 1) != 0;
+  if (biased == 0x7FF) return Put(mantissa != 0 ? "Nan" : negative ? "-Inf" : "+Inf", width);
+  if (biased != 0) mantissa |= std::uint64_t{1} << 52;
+  PutFixed(mantissa, (biased == 0 ? 1 : biased) - 1075, negative, width, decimals);
+}
+
+// The x86 extended format: a 64-bit mantissa with its integer bit, then the sign and a 15-bit
+// exponent. Any other long double goes through frexp.
+constexpr bool kX87 = std::numeric_limits<long double>::digits == 64 &&
+                      std::numeric_limits<long double>::max_exponent == 16384 &&
+                      std::endian::native == std::endian::little;
+
+void Text::Fixed(long double v, int width, int decimals) {
+  if constexpr (kX87) {
+    unsigned char bytes[sizeof(long double)];
+    std::memcpy(bytes, &v, sizeof bytes);
+    std::uint64_t mantissa = 0;
+    std::memcpy(&mantissa, bytes, 8);
+    const int signAndExponent = bytes[8] | bytes[9] << 8;
+    const int biased = signAndExponent & 0x7FFF;
+    const bool negative = (signAndExponent >> 15) != 0 && mantissa != 0;
+    if (biased == 0x7FFF)
+      return Put((mantissa << 1) != 0 ? "Nan" : negative ? "-Inf" : "+Inf", width);
+    PutFixed(mantissa, (biased == 0 ? 1 : biased) - 16383 - 63, negative, width, decimals);
   } else {
-    // Dropping `drop` bits leaves a remainder of at least one half exactly when the highest
-    // dropped bit is set; that rounds up, which is away from zero on the magnitude.
-    const auto drop = static_cast<std::size_t>(-shift);
-    const bool roundUp = scaled.Bit(drop - 1);
-    scaled.ShiftRight(drop);
-    if (roundUp) scaled.AddOne();
+    if (!std::isfinite(v)) return Put(std::isnan(v) ? "Nan" : v < 0 ? "-Inf" : "+Inf", width);
+    // The fraction lies in [0.5, 1); scaling it by 2^64 is exact and leaves an integer below
+    // 2^64 whatever the width of the mantissa.
+    int exponent = 0;
+    const long double fraction = std::frexp(std::fabs(v), &exponent);
+    PutFixed(static_cast<std::uint64_t>(fraction * 0x1p64L), exponent - 64, v < 0, width, decimals);
   }
-
-  std::string digits = scaled.Decimal();
-  const auto fractionDigits = static_cast<std::size_t>(decimals);
-  if (digits.size() <= fractionDigits) digits.insert(0, fractionDigits + 1 - digits.size(), '0');
-  if (fractionDigits > 0) digits.insert(digits.size() - fractionDigits, 1, '.');
-  if (negative) digits.insert(0, 1, '-');
-  return digits;
 }
 
-std::string PadLeft(std::string_view text, std::size_t width) {
-  std::string out;
-  if (text.size() < width) out.assign(width - text.size(), ' ');
-  out.append(text);
-  return out;
-}
+void Text::PutFixed(unsigned long long mantissa, int exponent, bool negative, int width,
+                    int decimals) {
+  decimals = std::clamp(decimals, 0, kMaxDecimals);
+  std::uint64_t chunks[kChunks];
+  const int count = RoundedChunks(mantissa, exponent, decimals, chunks);
 
-std::string FixedField(long double v, int width, int decimals) {
-  return PadLeft(FixedText(v, decimals), width > 0 ? static_cast<std::size_t>(width) : 0);
-}
-
-void AppendFixedField(std::string& out, long double v, int width, int decimals) {
-  char room[kQuickRoom];
+  const int digits =
+      std::max(kChunkDigits * (count - 1) + DigitCount(chunks[count - 1]), decimals + 1);
   const std::size_t length =
-      std::isfinite(v) ? QuickFixedText(v, ClampDecimals(decimals), room) : 0;
-  if (length != 0) {
-    AppendPadded(out, room, room + kQuickRoom - length, width);
+      static_cast<std::size_t>(digits + (decimals > 0 ? 1 : 0) + (negative ? 1 : 0));
+  const std::size_t field = std::max(length, width > 0 ? static_cast<std::size_t>(width) : 0);
+  char* const at = Room(field);
+  char* const end = at + field;
+  if (count == 1) {
+    PutDigits(end, chunks[0], digits, decimals);
   } else {
-    out += FixedField(v, width, decimals);
+    // Every digit right-aligned in the field, with zeros in front up to one before the point;
+    // then the whole part moves one place left to make room for the point.
+    char* p = end;
+    for (int i = 0; i + 1 < count; ++i, p -= kChunkDigits) PutDigits(p, chunks[i], kChunkDigits);
+    const int top = DigitCount(chunks[count - 1]);
+    PutDigits(p, chunks[count - 1], top);
+    std::memset(end - digits, '0',
+                static_cast<std::size_t>(digits - kChunkDigits * (count - 1) - top));
+    if (decimals > 0) {
+      std::memmove(end - digits - 1, end - digits, static_cast<std::size_t>(digits - decimals));
+      end[-decimals - 1] = '.';
+    }
   }
+  PutBlanks(at, field - length);
+  if (negative) at[field - length] = '-';
+  size_ += field;
 }
 
-void AppendIntegerField(std::string& out, long long v, int width) {
-  char room[kFieldRoom];
-  const char* const end = PutIntegerField(room, v, 0);
-  const auto length = static_cast<std::size_t>(end - room);
-  if (width > 0 && length < static_cast<std::size_t>(width))
-    out.append(static_cast<std::size_t>(width) - length, ' ');
-  out.append(room, length);
-}
-
-char* PutFixedField(char* at, float v, int width, int decimals) {
-  decimals = ClampDecimals(decimals);
-  std::uint64_t magnitude = 0;
-  if (QuickFloatMagnitude(v, decimals, magnitude))
-    return PutScaled(at, magnitude, decimals, v < 0, width);
-  const std::string text = FixedText(v, decimals);
-  at = PutBlanks(at, width, static_cast<int>(text.size()));
-  std::memcpy(at, text.data(), text.size());
-  return at + text.size();
-}
-
-char* PutIntegerField(char* at, long long v, int width) {
-  const unsigned long long magnitude =
-      v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-  return PutScaled(at, magnitude, 0, v < 0, width);
-}
-
-std::string IntegerField(long long v, int width) {
-  std::string out;
-  AppendIntegerField(out, v, width);
-  return out;
+void Text::Integer(long long v, int width) {
+  const std::uint64_t magnitude =
+      v < 0 ? 0ull - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  const int digits = DigitCount(magnitude);
+  const bool negative = v < 0;
+  const std::size_t length = static_cast<std::size_t>(digits + (negative ? 1 : 0));
+  const std::size_t field = std::max(length, width > 0 ? static_cast<std::size_t>(width) : 0);
+  char* const at = Room(field);
+  PutDigits(at + field, magnitude, digits);
+  PutBlanks(at, field - length);
+  if (negative) at[field - length] = '-';
+  size_ += field;
 }
 
 }  // namespace recording

@@ -1,38 +1,76 @@
 #pragma once
 // Every number the programs show or export is turned into text here, so that the digits follow
-// one rule everywhere and never depend on the C library's formatting.
+// one rule everywhere and never depend on the C library's formatting. There is one way in: a
+// Text, to which numbers and other pieces are appended. A table puts its lines into one Text and
+// hands it to its output in large pieces; a label is a Text of its own.
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace recording {
 
-// Fixed-point text of v with `decimals` digits after the point (0..20; 0 gives no point),
-// rounded to the nearest such text from v's exact binary value; an exact half goes away from
-// zero (4.25L with 1 decimal -> "4.3"; 0.125 -> "0.13" with 2). A magnitude below 1 has "0"
-// before the point; a value < 0 carries "-" (even if it rounds to zero: -0.001 with 2 -> "-0.00");
-// negative zero is written without a sign. Any finite magnitude is written in full (1e30f with 1
-// decimal -> all 31 integer digits exactly as the binary value has them). Not finite: "Nan",
-// "+Inf", "-Inf".
-// A decimal count outside 0..20 is taken as the nearer end of that range.
-std::string FixedText(long double v, int decimals);
-// Blanks in front until the text is at least `width` long; never cuts.
-std::string PadLeft(std::string_view text, std::size_t width);
-// FixedText right-aligned in a field of at least `width`.
-std::string FixedField(long double v, int width, int decimals);
-// Decimal integer, "-" when negative, right-aligned in at least `width` (0 = no alignment).
-std::string IntegerField(long long v, int width);
+class Text {
+ public:
+  // Appends the fixed-point text of v with `decimals` digits after the point (0..20; 0 gives
+  // no point), rounded from v's exact binary value; an exact half goes away from zero (4.25L
+  // with 1 decimal gives "4.3", 0.125 with 2 gives "0.13"). A magnitude below 1 has "0" before
+  // the point; a value < 0 carries "-" (even when it rounds to zero: -0.001 with 2 gives
+  // "-0.00"); negative zero has no sign. Any finite magnitude is written in full (1e30f with 1
+  // decimal gives all 31 integer digits exactly as the binary value has them). Not finite:
+  // "Nan", "+Inf", "-Inf". A decimal count outside 0..20 is taken as the nearer end of that
+  // range. The text is right-aligned with blanks in front in a field of at least `width`
+  // characters (0 or less: no alignment) and never cut. The value is taken exactly as the
+  // argument's type holds it.
+  void Fixed(float v, int width, int decimals);
+  void Fixed(double v, int width, int decimals);
+  void Fixed(long double v, int width, int decimals);
+  // Appends v in decimal, "-" in front when negative, right-aligned like Fixed.
+  void Integer(long long v, int width);
 
-// The same two fields appended to `out`, for tables of many lines: the same texts, without a
-// string made for every number.
-void AppendFixedField(std::string& out, long double v, int width, int decimals);
-void AppendIntegerField(std::string& out, long long v, int width);
+  void Append(std::string_view text) {
+    std::memcpy(Room(text.size()), text.data(), text.size());
+    size_ += text.size();
+  }
+  void Append(char c) {
+    *Room(1) = c;
+    ++size_;
+  }
+  void Blanks(std::size_t count) {
+    // Runs of blanks between fields are short: a fixed run of 16 costs less than a call.
+    constexpr std::size_t kShortRun = 16;
+    char* const at = Room(count < kShortRun ? kShortRun : count);
+    std::memset(at, ' ', kShortRun);
+    if (count > kShortRun) std::memset(at + kShortRun, ' ', count - kShortRun);
+    size_ += count;
+  }
+  // Drops everything after the first `length` characters.
+  void Cut(std::size_t length) {
+    if (length < size_) size_ = length;
+  }
+  void Clear() { size_ = 0; }
+  void Reserve(std::size_t capacity) {
+    if (capacity > buffer_.size()) buffer_.resize(capacity);
+  }
 
-// The same two fields written straight into a buffer, for the longest tables; a float argument
-// is taken exactly as it is. The buffer needs room for at least kFieldRoom characters, and for
-// `width` when that is more. Gives the end of the field.
-constexpr std::size_t kFieldRoom = 64;  // the longest float text: 39 digits, 20 decimals, a sign
-char* PutFixedField(char* at, float v, int width, int decimals);
-char* PutIntegerField(char* at, long long v, int width);
+  std::size_t Size() const { return size_; }
+  std::string_view View() const { return {buffer_.data(), size_}; }
+  std::string String() const { return std::string(View()); }
+
+ private:
+  // Where the next `count` characters go; the size is not changed.
+  char* Room(std::size_t count) {
+    if (buffer_.size() - size_ < count) Grow(count);
+    return buffer_.data() + size_;
+  }
+  void Grow(std::size_t count);
+  void Put(std::string_view text, int width);
+  // The finite value (negative ? -1 : 1) * mantissa * 2^exponent.
+  void PutFixed(unsigned long long mantissa, int exponent, bool negative, int width, int decimals);
+
+  std::vector<char> buffer_;  // its size is the capacity; the text is the first size_ bytes
+  std::size_t size_ = 0;
+};
 
 }  // namespace recording

@@ -77,77 +77,67 @@ std::string HeadingLine(const TickedColumns& ticked, std::string_view first,
   return line;
 }
 
-// Room for a line before it is cut: a field starts only while the line is within kMaxLine, and
-// no field with its blanks needs more than two number fields' room.
-constexpr std::size_t kLineRoom = kMaxLine + 2 * recording::kFieldRoom;
-
-// The runs of blanks between fields are short; the room behind a field always takes a run of 16.
-char* PutBlanks(char* at, std::size_t count) {
-  constexpr std::size_t kShortRun = 16;
-  std::memset(at, ' ', kShortRun);
-  if (count > kShortRun) std::memset(at + kShortRun, ' ', count - kShortRun);
-  return at + count;
-}
-
 // Minutes and seconds always take two places, with a "0" in front of a single digit.
-char* PutTwoPlaces(char* at, std::uint16_t v) {
-  char* const end = recording::PutIntegerField(at, v, 2);
-  if (*at == ' ') *at = '0';
-  return end;
+void AppendTwoPlaces(recording::Text& out, std::uint16_t v) {
+  if (v < 10) out.Append('0');
+  out.Integer(v, 0);
 }
 
-char* PutClock(char* at, std::uint16_t t) {
+void AppendClock(recording::Text& out, std::uint16_t t) {
   std::uint16_t hours = 0, minutes = 0, seconds = 0;
   SplitSeconds(t, hours, minutes, seconds);
-  at = recording::PutIntegerField(at, hours, 2);
-  *at++ = ':';
-  at = PutTwoPlaces(at, minutes);
-  *at++ = ':';
-  return PutTwoPlaces(at, seconds);
+  out.Integer(hours, 2);
+  out.Append(':');
+  AppendTwoPlaces(out, minutes);
+  out.Append(':');
+  AppendTwoPlaces(out, seconds);
 }
 
-char* PutField(char* at, const Column& c, const VitalSignSample& sample) {
+void AppendField(recording::Text& out, const Column& c, const VitalSignSample& sample) {
   switch (c.field) {
     case Field::Integer:
-      at = recording::PutIntegerField(at, sample.Integer(c.offset), c.width);
-      return PutBlanks(at, c.after);
+      out.Integer(sample.Integer(c.offset), c.width);
+      out.Blanks(c.after);
+      return;
     case Field::Real:
-      at = recording::PutFixedField(at, sample.Real(c.offset), c.width, c.decimals);
-      return PutBlanks(at, c.after);
+      out.Fixed(sample.Real(c.offset), c.width, c.decimals);
+      out.Blanks(c.after);
+      return;
     case Field::Pressures: {
-      char* const start = at;
-      at = recording::PutIntegerField(at, sample.Integer(c.offset), c.width);
-      *at++ = ' ';
-      at = recording::PutIntegerField(at, sample.Integer(c.offset + 2u), 1);
-      *at++ = ' ';
-      at = recording::PutIntegerField(at, sample.Integer(c.offset + 4u), 1);
-      const auto length = static_cast<std::size_t>(at - start);
-      return length < c.after ? PutBlanks(at, c.after - length) : at;
+      const std::size_t start = out.Size();
+      out.Integer(sample.Integer(c.offset), c.width);
+      out.Append(' ');
+      out.Integer(sample.Integer(c.offset + 2u), 1);
+      out.Append(' ');
+      out.Integer(sample.Integer(c.offset + 4u), 1);
+      const std::size_t length = out.Size() - start;
+      if (length < c.after) out.Blanks(c.after - length);
+      return;
     }
   }
-  return at;
 }
 
-// Writes the line of one sample, without its line end, into room for kLineRoom characters;
-// gives its end. `putField` writes one field and gives its end.
-template <class PutClockFn, class PutFieldFn>
-char* PutDataLine(const TickedColumns& ticked, const VitalSignSample& sample, char* at,
-                  PutClockFn putClock, PutFieldFn putField) {
-  char* const start = at;
-  at = putClock(at, sample.Time());
-  *at++ = ' ';
+// Appends the line of one sample, without its line end, cut after kMaxLine characters.
+// `appendField` appends one field.
+template <class AppendClockFn, class AppendFieldFn>
+void AppendDataLine(const TickedColumns& ticked, const VitalSignSample& sample,
+                    recording::Text& out, AppendClockFn appendClock, AppendFieldFn appendField) {
+  const std::size_t start = out.Size();
+  appendClock(out, sample.Time());
+  out.Append(' ');
   for (std::size_t i = 0; i < ticked.size(); ++i) {
-    if (static_cast<std::size_t>(at - start) > kMaxLine) break;  // cut anyway
-    at = putField(at, i, *ticked[i], sample);
+    if (out.Size() - start > kMaxLine) break;  // cut anyway
+    appendField(out, i, *ticked[i], sample);
   }
-  return static_cast<std::size_t>(at - start) > kMaxLine ? start + kMaxLine : at;
+  if (out.Size() - start > kMaxLine) out.Cut(start + kMaxLine);
 }
 
-char* PutDataLine(const TickedColumns& ticked, const VitalSignSample& sample, char* at) {
-  return PutDataLine(ticked, sample, at, PutClock,
-                     [](char* to, std::size_t, const Column& c, const VitalSignSample& s) {
-                       return PutField(to, c, s);
-                     });
+void AppendDataLine(const TickedColumns& ticked, const VitalSignSample& sample,
+                    recording::Text& out) {
+  AppendDataLine(ticked, sample, out, AppendClock,
+                 [](recording::Text& to, std::size_t, const Column& c, const VitalSignSample& s) {
+                   AppendField(to, c, s);
+                 });
 }
 
 // A recording's signs take few distinct values: settings and lab values stay put for long
@@ -158,7 +148,8 @@ class FieldMemo {
  public:
   explicit FieldMemo(std::size_t columns) : slots_(columns * kSlots) {}
 
-  char* Put(char* at, std::size_t column, const Column& c, const VitalSignSample& sample) {
+  void Append(recording::Text& out, std::size_t column, const Column& c,
+              const VitalSignSample& sample) {
     const std::uint64_t key = Key(c, sample);
     // Two slots a key may sit in, so that a few keys that meet in one are still kept.
     const std::size_t first =
@@ -166,19 +157,21 @@ class FieldMemo {
     for (std::size_t i = first; i < first + 2; ++i) {
       const Slot& seen = slots_[i];
       if (seen.length != 0 && seen.key == key) {
-        std::memcpy(at, seen.text, kText);
-        return at + seen.length;
+        // The whole slot and then back to the field's end: a copy of fixed length is quick.
+        out.Append(std::string_view(seen.text, kText));
+        out.Cut(out.Size() - kText + seen.length);
+        return;
       }
     }
     Slot& slot = slots_[slots_[first].length == 0 ? first : first + 1];
-    char* const end = PutField(at, c, sample);
-    const auto length = static_cast<std::size_t>(end - at);
+    const std::size_t start = out.Size();
+    AppendField(out, c, sample);
+    const std::size_t length = out.Size() - start;
     if (length <= kText) {
       slot.key = key;
       slot.length = static_cast<std::uint8_t>(length);
-      std::memcpy(slot.text, at, kText);
+      std::memcpy(slot.text, out.View().data() + start, length);
     }
-    return end;
   }
 
  private:
@@ -214,26 +207,26 @@ class FieldMemo {
 class ClockParts {
  public:
   ClockParts() {
-    char room[recording::kFieldRoom];
+    recording::Text text;
     for (std::uint16_t v = 0; v < kPlaces; ++v) {
-      PutTwoPlaces(room, v);
-      std::memcpy(places_[v], room, 2);
+      text.Clear();
+      AppendTwoPlaces(text, v);
+      std::memcpy(places_[v], text.View().data(), 2);
     }
     for (std::uint16_t h = 0; h < kHours; ++h) {
-      recording::PutIntegerField(room, h, 2);
-      std::memcpy(hours_[h], room, 2);
+      text.Clear();
+      text.Integer(h, 2);
+      std::memcpy(hours_[h], text.View().data(), 2);
     }
   }
 
-  char* Put(char* at, std::uint16_t t) const {
+  void Append(recording::Text& out, std::uint16_t t) const {
     std::uint16_t hours = 0, minutes = 0, seconds = 0;
     SplitSeconds(t, hours, minutes, seconds);
-    std::memcpy(at, hours_[hours], 2);
-    at[2] = ':';
-    std::memcpy(at + 3, places_[minutes], 2);
-    at[5] = ':';
-    std::memcpy(at + 6, places_[seconds], 2);
-    return at + 8;
+    const char clock[8] = {hours_[hours][0],    hours_[hours][1],    ':',
+                           places_[minutes][0], places_[minutes][1], ':',
+                           places_[seconds][0], places_[seconds][1]};
+    out.Append(std::string_view(clock, sizeof clock));
   }
 
  private:
@@ -254,8 +247,9 @@ void SplitSeconds(std::uint16_t t, std::uint16_t& hours, std::uint16_t& minutes,
 }
 
 std::string FormatClock(std::uint16_t t) {
-  char room[recording::kFieldRoom * 3];
-  return std::string(room, PutClock(room, t));
+  recording::Text text;
+  AppendClock(text, t);
+  return text.String();
 }
 
 void PadRight(std::string& text, std::uint8_t width) {
@@ -270,8 +264,9 @@ std::string UnitLine() {
 }
 
 std::string DataLine(const VitalSignSample& sample) {
-  char room[kLineRoom];
-  return std::string(room, PutDataLine(Ticked(), sample, room));
+  recording::Text line;
+  AppendDataLine(Ticked(), sample, line);
+  return line.String();
 }
 
 bool WriteVitalSignTable(const std::string& fileName) {
@@ -282,25 +277,23 @@ bool WriteVitalSignTable(const std::string& fileName) {
   file.Write(HeadingLine(ticked, "hr:mn:sc", &Column::unit) + "\r\n");
   // The lines go to the file in large pieces: a write per line would cost more than the line.
   constexpr std::size_t kPiece = 256 * 1024;
-  std::vector<char> piece(kPiece + kLineRoom + 2);
-  char* const begin = piece.data();
-  char* at = begin;
+  recording::Text piece;
+  piece.Reserve(kPiece + 2 * kMaxLine);
   FieldMemo memo(ticked.size());
   const ClockParts clock;
   for (const SampleNode* s = loadedTimeline.firstSample; s != nullptr; s = s->next) {
-    at = PutDataLine(
-        ticked, s->sample, at, [&clock](char* to, std::uint16_t t) { return clock.Put(to, t); },
-        [&memo](char* to, std::size_t i, const Column& c, const VitalSignSample& sample) {
-          return memo.Put(to, i, c, sample);
-        });
-    *at++ = '\r';
-    *at++ = '\n';
-    if (static_cast<std::size_t>(at - begin) >= kPiece) {
-      file.Write(std::string_view(begin, static_cast<std::size_t>(at - begin)));
-      at = begin;
+    AppendDataLine(
+        ticked, s->sample, piece,
+        [&clock](recording::Text& to, std::uint16_t t) { clock.Append(to, t); },
+        [&memo](recording::Text& to, std::size_t i, const Column& c,
+                const VitalSignSample& sample) { memo.Append(to, i, c, sample); });
+    piece.Append("\r\n");
+    if (piece.Size() >= kPiece) {
+      file.Write(piece.View());
+      piece.Clear();
     }
   }
-  file.Write(std::string_view(begin, static_cast<std::size_t>(at - begin)));
+  file.Write(piece.View());
   return file.Finish();
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,17 @@
 namespace {
 
 using namespace recording;
+
+std::string Fixed(long double v, int width, int decimals) {
+  Text text;
+  text.Fixed(v, width, decimals);
+  return text.String();
+}
+std::string Integer(long long v, int width) {
+  Text text;
+  text.Integer(v, width);
+  return text.String();
+}
 
 struct FixedCase {
   long double value;
@@ -68,7 +80,7 @@ const FixedCase kFixedCases[] = {
 
 TEST(FixedTextTest, RoundsTheExactBinaryValue) {
   for (const auto& c : kFixedCases)
-    EXPECT_EQ(FixedText(c.value, c.decimals), c.text)
+    EXPECT_EQ(Fixed(c.value, 0, c.decimals), c.text)
         << "decimals " << c.decimals << ", expected " << c.text;
 }
 
@@ -77,7 +89,7 @@ TEST(FixedTextTest, RoundsTheExactBinaryValue) {
 TEST(FixedTextTest, PowersOfTwoAreWrittenInFull) {
   std::string expected = "1";  // most significant digit first
   for (int k = 0; k <= 1100; ++k) {
-    ASSERT_EQ(FixedText(std::ldexp(1.0L, k), 0), expected) << "2^" << k;
+    ASSERT_EQ(Fixed(std::ldexp(1.0L, k), 0, 0), expected) << "2^" << k;
     int carry = 0;
     for (auto it = expected.rbegin(); it != expected.rend(); ++it) {
       const int d = (*it - '0') * 2 + carry;
@@ -90,104 +102,65 @@ TEST(FixedTextTest, PowersOfTwoAreWrittenInFull) {
 
 TEST(FixedTextTest, LargestLongDoubleIsExactAndQuick) {
   const long double max = std::numeric_limits<long double>::max();
-  const std::string text = FixedText(max, 2);
+  const std::string text = Fixed(max, 0, 2);
   ASSERT_EQ(text.size(), 4933u + 3u);
   EXPECT_EQ(text.substr(0, 20), "11897314953572317650");
   EXPECT_EQ(text.substr(text.size() - 23), "19552086811989770240.00");
-  EXPECT_EQ(FixedText(-max, 0)[0], '-');
+  EXPECT_EQ(Fixed(-max, 0, 0)[0], '-');
 }
 
 TEST(FieldTest, AlignsRightAndNeverCuts) {
-  EXPECT_EQ(PadLeft("ab", 5), "   ab");
-  EXPECT_EQ(PadLeft("abcdef", 3), "abcdef");
-  EXPECT_EQ(PadLeft("", 2), "  ");
-  EXPECT_EQ(FixedField(7.4f, 8, 2), "    7.40");
-  EXPECT_EQ(FixedField(-0.001, 6, 2), " -0.00");
-  EXPECT_EQ(FixedField(1e30f, 5, 0), "1000000015047466219876688855040");
-  EXPECT_EQ(FixedField(2.5, -4, 0), "3");
-  EXPECT_EQ(FixedField(std::numeric_limits<long double>::quiet_NaN(), 6, 1), "   Nan");
+  EXPECT_EQ(Fixed(7.4f, 8, 2), "    7.40");
+  EXPECT_EQ(Fixed(-0.001, 6, 2), " -0.00");
+  EXPECT_EQ(Fixed(1e30f, 5, 0), "1000000015047466219876688855040");
+  EXPECT_EQ(Fixed(2.5, -4, 0), "3");
+  EXPECT_EQ(Fixed(0.25, 4, 2), "0.25");
+  EXPECT_EQ(Fixed(std::numeric_limits<long double>::quiet_NaN(), 6, 1), "   Nan");
+  EXPECT_EQ(Fixed(-std::numeric_limits<float>::infinity(), 2, 1), "-Inf");
 }
 
-// The buffer forms must write exactly the fields of the string forms, quick path or not.
-std::string PutFixed(float v, int width, int decimals) {
-  char room[kFieldRoom + 64];
-  char* end = PutFixedField(room, v, width, decimals);
-  return std::string(room, end);
-}
-std::string PutInteger(long long v, int width) {
-  char room[kFieldRoom + 64];
-  char* end = PutIntegerField(room, v, width);
-  return std::string(room, end);
-}
-
-TEST(FieldTest, BufferFieldsMatchTheStringFields) {
-  const float special[] = {0.0f,
-                           -0.0f,
-                           -0.001f,
-                           0.005f,
-                           4.25f,
-                           -4.25f,
-                           99.995f,
-                           1e30f,
-                           -std::numeric_limits<float>::max(),
-                           std::numeric_limits<float>::min(),
-                           std::numeric_limits<float>::denorm_min(),
-                           -std::numeric_limits<float>::denorm_min(),
-                           16777215.0f,
-                           1099511627776.0f,  // 2^40: the last place the quick path takes
-                           std::numeric_limits<float>::quiet_NaN(),
-                           std::numeric_limits<float>::infinity(),
-                           -std::numeric_limits<float>::infinity()};
-  for (const float v : special)
-    for (int decimals = -1; decimals <= 21; ++decimals)
-      for (const int width : {-2, 0, 3, 8, 16, 17, 40})
-        ASSERT_EQ(PutFixed(v, width, decimals), FixedField(v, width, decimals))
-            << v << " " << width << " " << decimals;
-
-  // Floats at and next to every decimal half in the range the tables use.
-  for (int n = -20000; n <= 20000; ++n) {
-    for (int decimals = 0; decimals <= 4; ++decimals) {
-      const float half = static_cast<float>((n + 0.5L) / std::pow(10.0L, decimals));
-      for (const float v : {half, std::nextafter(half, 0.0f), std::nextafter(half, 1e9f)})
-        ASSERT_EQ(PutFixed(v, 6, decimals), FixedField(v, 6, decimals)) << v << " " << decimals;
-    }
-  }
-
-  std::mt19937 random(7);
-  std::uniform_int_distribution<std::uint32_t> floatBits;
-  std::uniform_int_distribution<int> decimalsOf(0, 20);
-  for (int i = 0; i < 20000; ++i) {
-    const std::uint32_t bits = floatBits(random);
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    const int decimals = decimalsOf(random);
-    ASSERT_EQ(PutFixed(v, 10, decimals), FixedField(v, 10, decimals)) << v << " " << decimals;
-  }
-
-  for (const long long v :
-       {0ll, 7ll, -7ll, 9ll, 10ll, -10ll, 99ll, 100ll, 32767ll, -32768ll, 99999999ll, 100000000ll,
-        std::numeric_limits<long long>::max(), std::numeric_limits<long long>::min()})
-    for (const int width : {-1, 0, 1, 2, 5, 16, 17, 30}) {
-      ASSERT_EQ(PutInteger(v, width), IntegerField(v, width)) << v << " " << width;
-      std::string appended = "x";
-      AppendIntegerField(appended, v, width);
-      std::string expected = "x";
-      expected += IntegerField(v, width);
-      ASSERT_EQ(appended, expected) << v << " " << width;
-    }
+TEST(TextTest, PiecesFollowOneAnother) {
+  Text line;
+  line.Append("ab");
+  line.Fixed(1.5, 5, 1);
+  line.Integer(-7, 3);
+  line.Fixed(std::numeric_limits<float>::infinity(), 5, 1);
+  line.Append('|');
+  line.Blanks(2);
+  line.Fixed(3e38L, 0, 0);
+  EXPECT_EQ(line.View(), "ab  1.5 -7 +Inf|  299999999999999999997937801345797980160");
+  line.Cut(4);
+  line.Cut(10);
+  EXPECT_EQ(line.String(), "ab  ");
+  line.Clear();
+  for (int i = 0; i < 1000; ++i) line.Integer(i % 10, 2);  // grows past any first capacity
+  EXPECT_EQ(line.Size(), 2000u);
+  EXPECT_EQ(line.View().substr(1990), " 5 6 7 8 9");
 }
 
 TEST(FieldTest, IntegersInAllRanges) {
-  EXPECT_EQ(IntegerField(0, 0), "0");
-  EXPECT_EQ(IntegerField(42, 5), "   42");
-  EXPECT_EQ(IntegerField(-42, 5), "  -42");
-  EXPECT_EQ(IntegerField(INT16_MIN, 6), "-32768");
-  EXPECT_EQ(IntegerField(INT16_MIN, 4), "-32768");
-  EXPECT_EQ(IntegerField(INT16_MAX, 7), "  32767");
-  EXPECT_EQ(IntegerField(123456, 0), "123456");
-  EXPECT_EQ(IntegerField(7, -3), "7");
-  EXPECT_EQ(IntegerField(std::numeric_limits<long long>::min(), 0), "-9223372036854775808");
-  EXPECT_EQ(IntegerField(std::numeric_limits<long long>::max(), 0), "9223372036854775807");
+  EXPECT_EQ(Integer(0, 0), "0");
+  EXPECT_EQ(Integer(42, 5), "   42");
+  EXPECT_EQ(Integer(-42, 5), "  -42");
+  EXPECT_EQ(Integer(INT16_MIN, 6), "-32768");
+  EXPECT_EQ(Integer(INT16_MIN, 4), "-32768");
+  EXPECT_EQ(Integer(INT16_MAX, 7), "  32767");
+  EXPECT_EQ(Integer(123456, 0), "123456");
+  EXPECT_EQ(Integer(7, -3), "7");
+  EXPECT_EQ(Integer(std::numeric_limits<long long>::min(), 0), "-9223372036854775808");
+  EXPECT_EQ(Integer(std::numeric_limits<long long>::max(), 0), "9223372036854775807");
+  // Every digit count, against the standard library's integer text.
+  for (const long long v :
+       {0ll, 7ll, -7ll, 9ll, 10ll, -10ll, 99ll, 100ll, 32767ll, -32768ll, 99999999ll, 100000000ll,
+        999999999999999999ll, 1000000000000000000ll, std::numeric_limits<long long>::max(),
+        std::numeric_limits<long long>::min()})
+    for (const int width : {-1, 0, 1, 2, 5, 16, 17, 30}) {
+      const std::string text = std::to_string(v);
+      const std::size_t blanks = width > 0 && static_cast<std::size_t>(width) > text.size()
+                                     ? static_cast<std::size_t>(width) - text.size()
+                                     : 0;
+      ASSERT_EQ(Integer(v, width), std::string(blanks, ' ') + text) << v << " " << width;
+    }
 }
 
 }  // namespace
@@ -223,6 +196,58 @@ std::string ReferenceFixed(long double v, int decimals) {
   return (v < 0 ? "-" : "") + text;
 }
 
+std::string ReferenceField(long double v, int width, int decimals) {
+  const std::string text = ReferenceFixed(v, std::clamp(decimals, 0, 20));
+  const std::size_t blanks = width > 0 && static_cast<std::size_t>(width) > text.size()
+                                 ? static_cast<std::size_t>(width) - text.size()
+                                 : 0;
+  return std::string(blanks, ' ') + text;
+}
+
+TEST(FixedTextReference, FloatsAtTheEdgesAgreeWithTheExactExpansion) {
+  const float special[] = {0.0f,
+                           -0.0f,
+                           -0.001f,
+                           0.005f,
+                           4.25f,
+                           -4.25f,
+                           99.995f,
+                           1e30f,
+                           -std::numeric_limits<float>::max(),
+                           std::numeric_limits<float>::min(),
+                           std::numeric_limits<float>::denorm_min(),
+                           -std::numeric_limits<float>::denorm_min(),
+                           16777215.0f,
+                           1099511627776.0f};
+  for (const float v : special)
+    for (int decimals = -1; decimals <= 21; ++decimals)
+      for (const int width : {-2, 0, 3, 8, 16, 17, 40})
+        ASSERT_EQ(Fixed(v, width, decimals), ReferenceField(v, width, decimals))
+            << v << " " << width << " " << decimals;
+
+  // Floats at and next to every decimal half in the range the tables use.
+  for (int n = -20000; n <= 20000; ++n) {
+    for (int decimals = 0; decimals <= 4; ++decimals) {
+      const float half = static_cast<float>((n + 0.5L) / std::pow(10.0L, decimals));
+      for (const float v : {half, std::nextafter(half, 0.0f), std::nextafter(half, 1e9f)})
+        ASSERT_EQ(Fixed(v, 6, decimals), ReferenceField(v, 6, decimals)) << v << " " << decimals;
+    }
+  }
+
+  // Any float at any decimal count.
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::uint32_t> floatBits;
+  std::uniform_int_distribution<int> decimalsOf(0, 20);
+  for (int i = 0; i < 20000; ++i) {
+    const std::uint32_t bits = floatBits(random);
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    if (!std::isfinite(v)) continue;
+    const int decimals = decimalsOf(random);
+    ASSERT_EQ(Fixed(v, 10, decimals), ReferenceField(v, 10, decimals)) << v << " " << decimals;
+  }
+}
+
 TEST(FixedTextReference, RandomFloatsAndDoublesAgreeWithTheExactExpansion) {
   std::mt19937_64 random(20261222);
   std::uniform_int_distribution<std::uint32_t> floatBits;
@@ -234,10 +259,7 @@ TEST(FixedTextReference, RandomFloatsAndDoublesAgreeWithTheExactExpansion) {
     std::memcpy(&f, &bits, sizeof f);
     if (!std::isfinite(f) || std::fabs(f) > 1e30f) continue;
     const int decimals = decimalsOf(random);
-    ASSERT_EQ(FixedText(f, decimals), ReferenceFixed(f, decimals)) << f << " " << decimals;
-    std::string appended;
-    AppendFixedField(appended, f, 12, decimals);
-    ASSERT_EQ(appended, FixedField(f, 12, decimals));
+    ASSERT_EQ(Fixed(f, 12, decimals), ReferenceField(f, 12, decimals)) << f << " " << decimals;
     ++checked;
   }
   // Values with a decimal half right at the rounding place, and their neighbours.
@@ -246,7 +268,7 @@ TEST(FixedTextReference, RandomFloatsAndDoublesAgreeWithTheExactExpansion) {
       const long double half = (n + 0.5L) / std::pow(10.0L, decimals);
       for (long double v : {half, std::nextafter(half, 0.0L), std::nextafter(half, 1e9L)}) {
         const double d = static_cast<double>(v);
-        ASSERT_EQ(FixedText(d, decimals), ReferenceFixed(d, decimals)) << d << " " << decimals;
+        ASSERT_EQ(Fixed(d, 0, decimals), ReferenceFixed(d, decimals)) << d << " " << decimals;
         ++checked;
       }
     }
