@@ -71,7 +71,9 @@ void AppendReal(std::string& out, double v) {
 }
 
 void AppendInteger(std::string& out, long long v) {
-  recording::AppendIntegerField(out, v, 0);
+  recording::Text text;
+  text.Integer(v, 0);
+  out += text.View();
 }
 
 void AppendClock(std::string& out, std::uint16_t seconds) {
