@@ -2,8 +2,11 @@
 // configuration box, Exit Program, the title and the keys the window takes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "tests/support/scenario.hpp"
 #include "tests/window/window_harness.hpp"
@@ -12,6 +15,7 @@
 namespace {
 
 using namespace testsupport;
+namespace fs = std::filesystem;
 
 void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
   std::filesystem::create_directories(p.parent_path());
@@ -106,6 +110,75 @@ TEST_P(ShellWindowTest, ClosingTheWindowEndsLikeExitProgram) {
   program.CloseWindow();
   EXPECT_EQ(program.WaitForExit(10), 0);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "tsyn.txt"));
+}
+
+// What the window shows: at 640 x 350 the screen pixel for pixel; larger, the 4:3 picture
+// between black bars, every screen pixel a block of one palette colour, and the pointer mapped
+// through the bars onto the screen.
+TEST(DrugDataWindow, PictureBetweenBarsAndThePointerOverIt) {
+  WorkDir dir;
+  WriteFile(dir.path() / "config.asc", "MONITOR COLOR\r\n");
+  fs::create_directories(dir.path() / "Recorder");
+  RunningProgram program("DRUGDATA", dir.path().string());
+  ASSERT_TRUE(program.HasWindow());
+  program.MoveTo(300, 330);
+  PngImage screen;
+  ASSERT_TRUE(program.Capture(screen));
+  const auto rgb = [&](int x, int y) { return screen.palette[PixelAt(screen, x, y) & 15]; };
+  std::vector<std::uint32_t> shown;
+  int w = 0, h = 0;
+  ASSERT_TRUE(program.WindowPixels(shown, w, h));
+  ASSERT_EQ(w, 640);
+  ASSERT_EQ(h, 350);
+  int differing = 0;
+  for (int y = 0; y < 350; ++y)
+    for (int x = 0; x < 640; ++x)
+      differing += shown[static_cast<std::size_t>(y * 640 + x)] != rgb(x, y);
+  EXPECT_EQ(differing, 0);
+
+  // 1000 x 500: the picture is 666 x 500 from x 167; bars of 167 columns on both sides.
+  program.Resize(1000, 500);
+  ASSERT_TRUE(program.WindowPixels(shown, w, h));
+  ASSERT_EQ(w, 1000);
+  ASSERT_EQ(h, 500);
+  const auto at = [&](int x, int y) { return shown[static_cast<std::size_t>(y * w + x)]; };
+  for (int y = 0; y < h; y += 7) {
+    EXPECT_EQ(at(166, y), 0u) << y;
+    EXPECT_EQ(at(833, y), 0u) << y;
+  }
+  EXPECT_EQ(at(167, 0), 0xAAAAAAu);  // the screen's background reaches both edges
+  EXPECT_EQ(at(832, 499), 0xAAAAAAu);
+  int blended = 0, misplaced = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 167; x <= 832; ++x) {
+      const std::uint32_t c = at(x, y);
+      blended += std::find(screen.palette.begin(), screen.palette.end(), c) == screen.palette.end();
+    }
+  // The middle of each screen pixel's block shows it wherever its neighbours share its colour,
+  // whichever way the scaling rounds at the block edges.
+  for (int sy = 1; sy < 349; ++sy)
+    for (int sx = 1; sx < 639; ++sx) {
+      bool uniform = true;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) uniform &= rgb(sx + dx, sy + dy) == rgb(sx, sy);
+      if (!uniform) continue;
+      const int x = 167 + (sx * 666 + 333) / 640, y = (sy * 500 + 250) / 350;
+      misplaced += at(x, y) != rgb(sx, sy);
+    }
+  EXPECT_EQ(blended, 0);
+  EXPECT_EQ(misplaced, 0);
+
+  // Load File at screen (60, 52) is at window (229, 74); a press over the bar beside it reads as
+  // screen x 0, outside the main panel, and does nothing.
+  program.Click(20, 74);
+  ASSERT_TRUE(program.Capture(screen));
+  EXPECT_EQ(PixelAt(screen, 140, 20), 7);
+  program.Click(229, 74);
+  program.MoveTo(500, 480);
+  ASSERT_TRUE(program.Capture(screen));
+  EXPECT_EQ(PixelAt(screen, 140, 20), 15);  // the recording panel's frame
+  program.CloseWindow();
+  EXPECT_EQ(program.WaitForExit(10), 0);
 }
 
 // The loaded recording's name in the title; Alt with a letter or digit typed into the file name

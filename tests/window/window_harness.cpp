@@ -1,6 +1,7 @@
 #include "tests/window/window_harness.hpp"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,6 +97,38 @@ void RunningProgram::Type(const std::string& text) {
   Shell("xdotool windowfocus --sync " + window_ + " 2>/dev/null; xdotool type --delay 30 '" + text +
         "'");
   Settle(200);
+}
+
+void RunningProgram::Resize(int width, int height) {
+  Shell("xdotool windowsize --sync " + window_ + " " + std::to_string(width) + " " +
+        std::to_string(height) + " 2>/dev/null");
+  Settle(500);
+}
+
+bool RunningProgram::WindowPixels(std::vector<std::uint32_t>& pixels, int& width,
+                                  int& height) const {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  const Window window = std::stoul(window_);
+  XWindowAttributes attributes{};
+  bool ok = XGetWindowAttributes(display, window, &attributes) != 0;
+  XImage* image = ok ? XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                                 static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap)
+                     : nullptr;
+  ok = image != nullptr;
+  if (ok) {
+    width = attributes.width;
+    height = attributes.height;
+    pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+               static_cast<std::size_t>(x)] =
+            static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
+    XDestroyImage(image);
+  }
+  XCloseDisplay(display);
+  return ok;
 }
 
 std::string RunningProgram::Title() const {

@@ -2,7 +2,9 @@
 // Starting a built program in its own window on the test display and driving it with xdotool.
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tests/support/png_read.hpp"
 
@@ -23,6 +25,10 @@ class RunningProgram {
   void Key(const std::string& keysym);
   void Type(const std::string& text);
   std::string Title() const;
+  // Sets the window's size, as a user dragging its edge does.
+  void Resize(int width, int height);
+  // What the window shows now, 0xRRGGBB row by row; false when it cannot be read.
+  bool WindowPixels(std::vector<std::uint32_t>& pixels, int& width, int& height) const;
   // Asks the window to close, as a window manager's close button does.
   void CloseWindow();
   // Presses F12 and reads the capture it writes; false when none appears.
