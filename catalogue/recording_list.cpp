@@ -1,9 +1,9 @@
 #include "catalogue/recording_list.hpp"
 
-#include "catalogue/recorder_header.hpp"
 #include "catalogue/recording_panel.hpp"
 #include "platform/alloc.hpp"
 #include "platform/files.hpp"
+#include "recording/recording_list.hpp"
 #include "shell/config.hpp"
 #include "shell/frame.hpp"
 #include "shell/program.hpp"
@@ -16,7 +16,6 @@ RecordingEntry* pageTop = nullptr;
 namespace {
 
 constexpr std::size_t kMaxListName = 80;
-constexpr int kPageLength = 18;
 
 }  // namespace
 
@@ -34,26 +33,26 @@ void StartCatalogue() {
   FreeRecordingList();
   loadedFileName.clear();
   drugFileName.clear();
+  loadedHostPath.clear();
+  drugHostPath.clear();
   shell::Call(shell::TheProgram().resetState);
   shell::ReadConfiguration();
   ScanRecordings();
 }
 
 void ScanRecordings() {
-  for (const platform::FoundFile& found : platform::FindFiles("Recorder\\R*.dat")) {
-    platform::ByteFile file;
-    if (!file.OpenHost(found.hostPath)) {
-      shell::WriteTextLine("Cannot open " + found.name + " !");
-      shell::EndProgram(1);
-    }
-    char buffer[kHeaderSize];
-    const std::size_t got = file.Read(buffer, sizeof buffer);
-    file.Close();
-    RecorderHeader header;
-    if (!DecodeHeader(std::string_view(buffer, got), header)) continue;
+  recording::RecordingList found = recording::ListRecordings("Recorder", false);
+  if (!found.ok()) {
+    shell::WriteTextLine(found.failure);
+    shell::EndProgram(1);
+  }
+  // The library gives the newest first; the list is built from its tail so that its head
+  // stays the newest.
+  for (auto r = found.entries.rbegin(); r != found.entries.rend(); ++r) {
     // Without memory for the entry this recording is left out and the scan goes on.
-    RecordingEntry* entry = MakeEntry(found.name, header);
+    RecordingEntry* entry = MakeEntry(r->fileName, r->header);
     if (entry == nullptr) continue;
+    entry->hostPath = std::move(r->hostPath);
     entry->next = listHead;
     if (listHead != nullptr) listHead->previous = entry;
     listHead = entry;
@@ -61,7 +60,7 @@ void ScanRecordings() {
   pageTop = listHead;
 }
 
-RecordingEntry* MakeEntry(const std::string& fileName, const RecorderHeader& header) {
+RecordingEntry* MakeEntry(const std::string& fileName, const recording::RecorderHeader& header) {
   auto* entry = platform::Allocate<RecordingEntry>();
   if (entry == nullptr) return nullptr;
   entry->fileName = fileName.substr(0, kMaxListName);
@@ -82,18 +81,20 @@ RecordingEntry* EntryAt(std::int16_t steps) {
 }
 
 RecordingEntry* NextPageTop() {
-  RecordingEntry* entry = EntryAt(kPageLength);
+  RecordingEntry* entry = EntryAt(shell::kRecordingPageLength);
   return entry != nullptr ? entry : pageTop;
 }
 
 RecordingEntry* PreviousPageTop() {
-  RecordingEntry* entry = EntryAt(-kPageLength);
+  RecordingEntry* entry = EntryAt(-shell::kRecordingPageLength);
   return entry != nullptr ? entry : listHead;
 }
 
 void ResetForLoading() {
   loadedFileName.clear();
   drugFileName.clear();
+  loadedHostPath.clear();
+  drugHostPath.clear();
   shell::Call(shell::TheProgram().resetForLoading);
 }
 

@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <string>
 
+#include "recording/recorder_header.hpp"
+
 namespace catalogue {
 
 struct RecordingEntry {
-  std::string fileName;  // as the directory holds it, at most 80 characters
+  std::string fileName;  // as the directory holds it, at most 80 characters: for display
+  std::string hostPath;  // the file as the scan found it, whole: for every open
   std::string name;      // at most 80 characters
   std::uint16_t datePart1 = 0;
   std::uint16_t datePart2 = 0;
@@ -17,14 +20,12 @@ struct RecordingEntry {
   bool loaded = false;
 };
 
-struct RecorderHeader;
-
 extern RecordingEntry* listHead;
 extern RecordingEntry* pageTop;
 
 void StartCatalogue();
 void ScanRecordings();
-RecordingEntry* MakeEntry(const std::string& fileName, const RecorderHeader& header);
+RecordingEntry* MakeEntry(const std::string& fileName, const recording::RecorderHeader& header);
 RecordingEntry* EntryAt(std::int16_t steps);
 RecordingEntry* NextPageTop();
 RecordingEntry* PreviousPageTop();

@@ -1,10 +1,12 @@
 #include "catalogue/recording_panel.hpp"
 
-#include "catalogue/recorder_header.hpp"
 #include "catalogue/recording_list.hpp"
+#include "platform/files.hpp"
 #include "platform/graphics.hpp"
 #include "platform/host.hpp"
 #include "recording/number_text.hpp"
+#include "recording/recorder_header.hpp"
+#include "recording/recording_list.hpp"
 #include "shell/colours.hpp"
 #include "shell/dialogs.hpp"
 #include "shell/frame.hpp"
@@ -14,11 +16,14 @@ namespace catalogue {
 
 std::string loadedFileName;
 std::string drugFileName;
+std::string loadedHostPath;
+std::string drugHostPath;
 
 namespace {
 
 constexpr std::size_t kMaxLoadedName = 64;
-constexpr int kLines = 18;
+// The file column starts at x 482 and the panel ends at 599: 14 characters of 8 pixels fit.
+constexpr std::size_t kFileColumnCharacters = 14;
 
 // Only the first four digits of a larger number have room.
 std::string NumberText(std::uint16_t n) {
@@ -42,17 +47,22 @@ void DrawLine(int i, const RecordingEntry& entry) {
   if (entry.loaded) platform::OutTextXY(148, y, "x");
   platform::OutTextXY(162, y, entry.name.substr(0, 14));
   platform::OutTextXY(290, y, DateText(entry.datePart1, entry.datePart2, entry.datePart3));
-  platform::OutTextXY(374, y, IncidentName(entry.incident));
-  platform::OutTextXY(482, y, entry.fileName);
+  platform::OutTextXY(374, y, recording::IncidentName(entry.incident));
+  platform::OutTextXY(482, y, entry.fileName.substr(0, kFileColumnCharacters));
 }
 
 }  // namespace
 
-std::string DrugFileNameFor(const std::string& recorderFileName) {
-  std::string name = recorderFileName;
-  const std::size_t at = name.find_first_of("Rr");
-  if (at != std::string::npos) name[at] = name[at] == 'R' ? 'D' : 'd';
-  return name;
+// The drug data file beside a recorder file, found without regard to case as the name it
+// derives; the derived name when there is none (opening it then fails, as for a missing file).
+std::string DrugHostPathFor(const std::string& recorderHostPath) {
+  const std::size_t slash = recorderHostPath.rfind('/');
+  const std::string directory =
+      slash == std::string::npos ? std::string() : recorderHostPath.substr(0, slash);
+  const std::string wanted = recording::DrugFileNameFor(
+      slash == std::string::npos ? recorderHostPath : recorderHostPath.substr(slash + 1));
+  const std::string found = platform::FindInDirectory(directory, wanted);
+  return platform::JoinHostPath(directory, found.empty() ? wanted : found);
 }
 
 std::string DateText(std::uint16_t part1, std::uint16_t part2, std::uint16_t part3) {
@@ -72,7 +82,7 @@ void DrawRecordingPanel() {
   platform::OutTextXY(290, 34, "Date");
   platform::OutTextXY(374, 34, "Incident");
   platform::OutTextXY(482, 34, "File");
-  for (int i = 0; i < kLines; ++i) {
+  for (int i = 0; i < shell::kRecordingPageLength; ++i) {
     if (const RecordingEntry* entry = EntryAt(static_cast<std::int16_t>(i))) DrawLine(i, *entry);
   }
   shell::ShowPointer();
@@ -95,11 +105,13 @@ void PreviousPage() {
 }
 
 void LoadRecording(const shell::PointerEvent& event) {
-  if (event.column != 1 || event.row < 1 || event.row > kLines) return;
+  if (event.column != 1 || event.row < 1 || event.row > shell::kRecordingPageLength) return;
   RecordingEntry* entry = EntryAt(static_cast<std::int16_t>(event.row - 1));
   if (entry == nullptr) return;
   ResetForLoading();
   loadedFileName = entry->fileName.substr(0, kMaxLoadedName);
+  loadedHostPath = entry->hostPath;
+  drugHostPath = DrugHostPathFor(entry->hostPath);
   shell::Call(shell::TheProgram().recordingLoaded);
   shell::ShowRecordingInTitle(entry->fileName);
   shell::SavedArea area = shell::OpenWaitBox("Loading " + loadedFileName);

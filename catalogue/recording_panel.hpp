@@ -7,11 +7,12 @@
 
 namespace catalogue {
 
-extern std::string loadedFileName;  // at most 64 characters
-extern std::string drugFileName;    // at most 64 characters; drugdata only
-
-// The drug data file that goes with a recorder file: its first R becomes D, in the same case.
-std::string DrugFileNameFor(const std::string& recorderFileName);
+extern std::string loadedFileName;  // at most 64 characters, for display
+extern std::string drugFileName;    // at most 64 characters, for display; drugdata only
+// The loaded recorder file and its drug data file as found on the host, whole, in the
+// directory the scan used: what loading and the export open.
+extern std::string loadedHostPath;
+extern std::string drugHostPath;
 std::string DateText(std::uint16_t part1, std::uint16_t part2, std::uint16_t part3);
 
 void DrawRecordingPanel();

@@ -13,7 +13,7 @@ DrugSeries drugSeries;
 namespace {
 
 bool OpenDrugFile(platform::ByteFile& file) {
-  return file.Open("recorder\\" + catalogue::drugFileName);
+  return file.OpenHost(catalogue::drugHostPath);
 }
 
 }  // namespace

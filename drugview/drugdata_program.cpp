@@ -5,6 +5,7 @@
 #include "drugview/concentration_table.hpp"
 #include "drugview/drug_file.hpp"
 #include "drugview/drug_list_panel.hpp"
+#include "recording/recording_list.hpp"
 #include "shell/menus.hpp"
 
 namespace drugview {
@@ -21,7 +22,7 @@ void ForgetDrugs() {
 
 void RecordingLoaded() {
   catalogue::drugFileName =
-      catalogue::DrugFileNameFor(catalogue::loadedFileName).substr(0, kMaxFileName);
+      recording::DrugFileNameFor(catalogue::loadedFileName).substr(0, kMaxFileName);
   ReadDrugIndex();
 }
 

@@ -3,21 +3,21 @@
 #include <cstdint>
 #include <string_view>
 
-#include "catalogue/recorder_header.hpp"
 #include "catalogue/recording_list.hpp"
 #include "catalogue/recording_panel.hpp"
+#include "recording/recorder_header.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  catalogue::RecorderHeader header;
-  if (!catalogue::DecodeHeader(bytes, header)) return 0;
+  recording::RecorderHeader header;
+  if (!recording::DecodeHeader(bytes, header)) return 0;
   if (header.name.size() > 80) __builtin_trap();
   catalogue::RecordingEntry* entry = catalogue::MakeEntry("RFUZZ.DAT", header);
   if (entry != nullptr) {
     const std::string date =
         catalogue::DateText(entry->datePart1, entry->datePart2, entry->datePart3);
     if (date.size() > 16) __builtin_trap();
-    (void)catalogue::IncidentName(entry->incident);
+    (void)recording::IncidentName(entry->incident);
     delete entry;
   }
   return 0;

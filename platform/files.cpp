@@ -60,37 +60,16 @@ std::vector<std::string> Components(std::string_view dosPath) {
   return parts;
 }
 
-std::string Join(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  if (dir == "/") return "/" + name;
-  return dir + "/" + name;
-}
-
-// Finds a component in a directory: the exact name if present, else the first name (in byte
-// order) that equals it without regard to case.
 std::string FindComponent(const std::string& dir, const std::string& name) {
-  struct stat st;
-  const std::string exact = Join(dir, name);
-  if (name == "." || name == ".." || lstat(exact.c_str(), &st) == 0) return name;
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return name;
-  std::string best;
-  bool found = false;
-  while (dirent* e = readdir(d)) {
-    const std::string candidate = e->d_name;
-    if (SameIgnoringCase(candidate, name) && (!found || candidate < best)) {
-      best = candidate;
-      found = true;
-    }
-  }
-  closedir(d);
-  return found ? best : name;
+  if (name == "." || name == "..") return name;
+  std::string found = FindInDirectory(dir, name);
+  return found.empty() ? name : found;
 }
 
 std::string ResolveDirectory(const std::vector<std::string>& parts, std::size_t count,
                              bool absolute) {
   std::string path = absolute ? "/" : "";
-  for (std::size_t i = 0; i < count; ++i) path = Join(path, FindComponent(path, parts[i]));
+  for (std::size_t i = 0; i < count; ++i) path = JoinHostPath(path, FindComponent(path, parts[i]));
   return path;
 }
 
@@ -106,40 +85,90 @@ std::string HostPath(std::string_view dosPath) {
   return ResolveDirectory(parts, parts.size(), IsAbsolute(dosPath));
 }
 
-std::vector<FoundFile> FindFiles(std::string_view dosPattern) {
-  std::vector<FoundFile> found;
+std::string JoinHostPath(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  if (directory == "/") return "/" + name;
+  return directory + "/" + name;
+}
+
+std::vector<std::string> EntryNames(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* d = opendir(directory.empty() ? "." : directory.c_str());
+  if (d == nullptr) return names;
+  while (dirent* e = readdir(d)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+      names.emplace_back(e->d_name);
+  }
+  closedir(d);
+  return names;
+}
+
+std::string FindName(const std::vector<std::string>& names, std::string_view name) {
+  const std::string* best = nullptr;
+  for (const std::string& candidate : names) {
+    if (candidate == name) return candidate;
+    if (SameIgnoringCase(candidate, name) && (best == nullptr || candidate < *best))
+      best = &candidate;
+  }
+  return best != nullptr ? *best : std::string();
+}
+
+std::string FindInDirectory(const std::string& directory, std::string_view name) {
+  struct stat st;
+  if (lstat(JoinHostPath(directory, std::string(name)).c_str(), &st) == 0) return std::string(name);
+  return FindName(EntryNames(directory), name);
+}
+
+FoundFiles FindFiles(std::string_view dosPattern, const FileVisitor& visit) {
+  FoundFiles found;
   const std::vector<std::string> parts = Components(dosPattern);
   if (parts.empty()) return found;
-  const std::string dir = ResolveDirectory(parts, parts.size() - 1, IsAbsolute(dosPattern));
+  found.directory = ResolveDirectory(parts, parts.size() - 1, IsAbsolute(dosPattern));
   const std::string& pattern = parts.back();
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  DIR* d = opendir(found.directory.empty() ? "." : found.directory.c_str());
   if (d == nullptr) return found;
+  const int dirFd = dirfd(d);
   struct Entry {
     std::int64_t seconds;
     long nanoseconds;
     FoundFile file;
   };
   std::vector<Entry> entries;
+  ByteFile file;
   while (dirent* e = readdir(d)) {
-    const std::string name = e->d_name;
-    if (name == "." || name == ".." || !WildcardMatch(pattern, name)) continue;
-    std::string path = Join(dir, name);
+    const char* name = e->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    if (!WildcardMatch(pattern, name)) continue;
+    // The entry's type from the directory spares a stat: only links and file systems that do
+    // not give it are looked at before the open, so that no device or FIFO is ever opened.
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
-      // A dangling link still names an entry; it fails later, when it is opened.
-      st = {};
+    if (e->d_type != DT_REG) {
+      if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
+      if (fstatat(dirFd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
     }
-    entries.push_back({static_cast<std::int64_t>(st.st_mtim.tv_sec),
-                       st.st_mtim.tv_nsec,
-                       {name, std::move(path)}});
+    Entry entry{0, 0, {name, JoinHostPath(found.directory, name), entries.size(), false}};
+    if (file.OpenAt(dirFd, name)) {
+      entry.seconds = file.ModifiedSeconds();
+      entry.nanoseconds = file.ModifiedNanoseconds();
+      entry.file.opened = true;
+    } else {
+      // A regular file we may not read still takes its place in the order; one that is gone,
+      // or turned into something else, is not a file of the directory any more.
+      if (fstatat(dirFd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+      entry.seconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+      entry.nanoseconds = st.st_mtim.tv_nsec;
+    }
+    if (visit) visit(entry.file, file);
+    file.Close();
+    entries.push_back(std::move(entry));
   }
   closedir(d);
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
     return std::tie(a.seconds, a.nanoseconds, a.file.name) <
            std::tie(b.seconds, b.nanoseconds, b.file.name);
   });
-  found.reserve(entries.size());
-  for (Entry& e : entries) found.push_back(std::move(e.file));
+  found.files.reserve(entries.size());
+  for (Entry& e : entries) found.files.push_back(std::move(e.file));
   return found;
 }
 
@@ -160,18 +189,34 @@ bool ByteFile::Open(std::string_view dosPath) {
   return OpenHost(HostPath(dosPath));
 }
 
+namespace {
+// A FIFO without a writer would block an open without O_NONBLOCK; it makes no difference to a
+// regular file, the only kind that is kept open.
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+}  // namespace
+
 bool ByteFile::OpenHost(const std::string& hostPath) {
   Close();
   if (hostPath.empty()) return false;
-  const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  return Adopt(open(hostPath.c_str(), kReadFlags));
+}
+
+bool ByteFile::OpenAt(int directoryFd, const char* name) {
+  Close();
+  return Adopt(openat(directoryFd, name, kReadFlags));
+}
+
+bool ByteFile::Adopt(int fd) {
   if (fd < 0) return false;
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return false;
   }
   fd_ = fd;
   size_ = static_cast<std::int64_t>(st.st_size);
+  modifiedSeconds_ = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+  modifiedNanoseconds_ = st.st_mtim.tv_nsec;
   position_ = 0;
   return true;
 }
@@ -204,6 +249,11 @@ std::size_t ByteFile::Read(void* buffer, std::size_t count) {
     got = left <= 0 ? 0 : std::min<std::size_t>(count, static_cast<std::size_t>(left));
     if (got > 0) std::memcpy(buffer, bytes_.data() + position_, got);
   } else if (fd_ >= 0) {
+    // A file that grows while it is read (or a device behind a name) is read only as far as
+    // it went when it was opened.
+    const std::int64_t left = size_ - position_;
+    if (left <= 0) return 0;
+    count = std::min<std::size_t>(count, static_cast<std::size_t>(left));
     auto* out = static_cast<char*>(buffer);
     while (got < count) {
       const ssize_t n = pread(fd_, out + got, count - got, static_cast<off_t>(position_ + got));

@@ -3,6 +3,7 @@
 // components, and each component is found in its directory without regard to case.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,14 +13,37 @@ namespace platform {
 // The host path for a DOS-style path; components that do not exist are kept as written.
 std::string HostPath(std::string_view dosPath);
 
+class ByteFile;
+
 struct FoundFile {
-  std::string name;      // as the directory holds it, without the directory
-  std::string hostPath;  // where it is, for opening it without looking it up again
+  std::string name;       // whole, as the directory holds it, without the directory
+  std::string hostPath;   // where it is, for opening it without looking it up again
+  std::size_t order = 0;  // its place among the files in the directory's own order
+  bool opened = false;    // false: a regular file that could not be opened
 };
-// Every entry of the pattern's directory whose name matches the pattern's last component
-// ('*' and '?', without regard to case), subdirectories included; oldest first by
-// modification time, then by name.
-std::vector<FoundFile> FindFiles(std::string_view dosPattern);
+struct FoundFiles {
+  std::string directory;         // the host path of the directory searched
+  std::vector<FoundFile> files;  // oldest first by modification time, then by name
+};
+// Sees each file found while the directory is read, with the file open for reading when it
+// could be opened.
+using FileVisitor = std::function<void(const FoundFile& found, ByteFile& file)>;
+
+// The regular files (symbolic links followed) of the pattern's directory whose names match the
+// pattern's last component ('*' and '?', without regard to case). Directories, FIFOs, sockets,
+// devices, dangling links and link loops are passed over. Each file is visited once, in the
+// directory's order, opened through the directory; then the files are given oldest first.
+FoundFiles FindFiles(std::string_view dosPattern, const FileVisitor& visit = nullptr);
+
+// The entry of a host directory called `name` as one component (a backslash is part of it):
+// the exact name if present, else the first name in byte order that equals it without regard
+// to case; empty when there is none.
+std::string FindInDirectory(const std::string& directory, std::string_view name);
+// The same choice among names already read from a directory.
+std::string FindName(const std::vector<std::string>& names, std::string_view name);
+// Every entry name of a host directory but "." and "..", in the directory's order.
+std::vector<std::string> EntryNames(const std::string& directory);
+std::string JoinHostPath(const std::string& directory, const std::string& name);
 
 bool FileExists(std::string_view dosPath);  // a plain file
 void DeleteFile(std::string_view dosPath);  // silently does nothing when it cannot
@@ -33,21 +57,30 @@ class ByteFile {
   ByteFile& operator=(const ByteFile&) = delete;
   ~ByteFile();
 
-  bool Open(std::string_view dosPath);         // false when missing, unreadable or a directory
-  bool OpenHost(const std::string& hostPath);  // the same for a path already on the host
+  // False when missing, unreadable or not a regular file (a directory, FIFO, device, ...);
+  // an open never waits.
+  bool Open(std::string_view dosPath);
+  bool OpenHost(const std::string& hostPath);      // the same for a path already on the host
+  bool OpenAt(int directoryFd, const char* name);  // the same relative to an open directory
   void OpenMemory(std::string_view bytes);
   void Close();
   bool IsOpen() const { return fd_ >= 0 || memory_; }
 
-  std::int64_t Size() const { return size_; }  // as it was when opened
+  std::int64_t Size() const { return size_; }  // as it was when opened; no read goes past it
+  std::int64_t ModifiedSeconds() const { return modifiedSeconds_; }
+  long ModifiedNanoseconds() const { return modifiedNanoseconds_; }
   std::int64_t Position() const { return position_; }
   void Seek(std::int64_t position);                   // positions before 0 become 0
   std::size_t Read(void* buffer, std::size_t count);  // the count actually read
   bool Eof() const { return position_ >= size_; }
 
  private:
+  bool Adopt(int fd);
+
   int fd_ = -1;
   bool memory_ = false;
+  std::int64_t modifiedSeconds_ = 0;
+  long modifiedNanoseconds_ = 0;
   std::string_view bytes_;
   std::int64_t size_ = 0;
   std::int64_t position_ = 0;

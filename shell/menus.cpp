@@ -98,7 +98,7 @@ bool IsItem(std::uint8_t region, std::int16_t column, std::int16_t row) {
       return row == 1 && optionsItems[1].enabled;
     case kRecordingPanel: {
       bool loaded = false;
-      return column == 1 && row >= 1 && row <= 18 && p.recordingLine != nullptr &&
+      return column == 1 && row >= 1 && row <= kRecordingPageLength && p.recordingLine != nullptr &&
              p.recordingLine(row, loaded);
     }
     case kFileOptionsPanel:

@@ -24,6 +24,8 @@ enum RegionNumber : std::uint8_t {
   kFullScreen = 6,
 };
 constexpr int kRegionCount = 7;
+// The recording panel shows this many recordings at a time; paging moves by as many.
+constexpr int kRecordingPageLength = 18;
 
 struct RegionGrid {
   std::array<std::int16_t, 5> columnBounds;

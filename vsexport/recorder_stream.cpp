@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "catalogue/recorder_header.hpp"
 #include "catalogue/recording_panel.hpp"
 #include "platform/alloc.hpp"
+#include "recording/recorder_header.hpp"
 #include "shell/dialogs.hpp"
 
 namespace vsexport {
@@ -175,7 +175,7 @@ void ReadRecords(platform::ByteFile& file, ReportFailure report) {
 
 void ReadTimelineFrom(platform::ByteFile& file, std::string_view path, ReportFailure report) {
   FreeTimeline(workingTimeline);
-  std::array<std::uint8_t, catalogue::kHeaderSize> header;
+  std::array<std::uint8_t, recording::kHeaderSize> header;
   if (file.Read(header.data(), header.size()) < header.size()) {
     report(std::string("cannot read initial data from ").append(path));
   } else {
@@ -188,7 +188,7 @@ void ReadTimelineFrom(platform::ByteFile& file, std::string_view path, ReportFai
 void ReadTimeline() {
   const std::string path = "recorder\\" + catalogue::loadedFileName;
   platform::ByteFile file;
-  if (file.Open(path)) {
+  if (file.OpenHost(catalogue::loadedHostPath)) {
     ReadTimelineFrom(file, path, shell::ShowErrorBox);
     return;
   }

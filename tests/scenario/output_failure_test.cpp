@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_faults.hpp"
 #include "tests/support/scenario.hpp"
-#include "tests/support/small_disk.hpp"
 #include "tools/recording_files.hpp"
 
 namespace {

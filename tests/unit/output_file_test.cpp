@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/file_faults.hpp"
 #include "tests/support/scenario.hpp"
-#include "tests/support/small_disk.hpp"
 
 namespace {
 

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/recorder_header.hpp"
 #include "catalogue/recording_panel.hpp"
 #include "drugview/drugdata_program.hpp"
 #include "platform/alloc.hpp"
+#include "recording/recorder_header.hpp"
+#include "recording/recording_list.hpp"
 #include "shell/frame.hpp"
+#include "tests/support/file_faults.hpp"
 #include "tests/support/scenario.hpp"
 #include "tools/recording_files.hpp"
 
@@ -71,9 +73,10 @@ TEST_F(RecordingListTest, EntryFieldsFromTheHeader) {
   EXPECT_FALSE(e.loaded);
 }
 
-TEST_F(RecordingListTest, AnUnopenableMatchStopsTheProgram) {
+TEST_F(RecordingListTest, AnUnopenableRecorderFileStopsTheProgram) {
   Recording("RGOOD.DAT", "a", 1000);
-  std::filesystem::create_directories(dir.path() / "Recorder" / "RDIR.DAT");
+  Recording("RLOCKED.DAT", "b", 2000);
+  testsupport::UnreadableFile locked(dir.path() / "Recorder" / "RLOCKED.DAT");
   testing::internal::CaptureStdout();
   try {
     catalogue::ScanRecordings();
@@ -81,7 +84,7 @@ TEST_F(RecordingListTest, AnUnopenableMatchStopsTheProgram) {
   } catch (const shell::ProgramEnd& end) {
     EXPECT_EQ(end.code, 1);
   }
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cannot open RDIR.DAT !\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cannot open RLOCKED.DAT !\n");
 }
 
 TEST_F(RecordingListTest, MissingDirectoryGivesAnEmptyList) {
@@ -123,19 +126,19 @@ TEST_F(RecordingListTest, EntryWithoutMemoryIsLeftOutAndTheScanGoesOn) {
 }
 
 TEST(DrugFileName, FirstRBecomesDInTheSameCase) {
-  EXPECT_EQ(catalogue::DrugFileNameFor("RCASE1.DAT"), "DCASE1.DAT");
-  EXPECT_EQ(catalogue::DrugFileNameFor("rcase1.dat"), "dcase1.dat");
-  EXPECT_EQ(catalogue::DrugFileNameFor("rRR.dat"), "dRR.dat");
-  EXPECT_EQ(catalogue::DrugFileNameFor("CASE1.DAT"), "CASE1.DAT");
+  EXPECT_EQ(recording::DrugFileNameFor("RCASE1.DAT"), "DCASE1.DAT");
+  EXPECT_EQ(recording::DrugFileNameFor("rcase1.dat"), "dcase1.dat");
+  EXPECT_EQ(recording::DrugFileNameFor("rRR.dat"), "dRR.dat");
+  EXPECT_EQ(recording::DrugFileNameFor("CASE1.DAT"), "CASE1.DAT");
 }
 
 TEST(IncidentNames, KnownAndUnknownCodes) {
-  EXPECT_EQ(catalogue::IncidentName(0), "None");
-  EXPECT_EQ(catalogue::IncidentName(10), "Endobronchial");
-  EXPECT_EQ(catalogue::IncidentName(13), "M.H.");
-  EXPECT_EQ(catalogue::IncidentName(1), "Code 1");
-  EXPECT_EQ(catalogue::IncidentName(14), "Code 14");
-  EXPECT_EQ(catalogue::IncidentName(255), "Code 255");
+  EXPECT_EQ(recording::IncidentName(0), "None");
+  EXPECT_EQ(recording::IncidentName(10), "Endobronchial");
+  EXPECT_EQ(recording::IncidentName(13), "M.H.");
+  EXPECT_EQ(recording::IncidentName(1), "Code 1");
+  EXPECT_EQ(recording::IncidentName(14), "Code 14");
+  EXPECT_EQ(recording::IncidentName(255), "Code 255");
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
-#include "tests/support/small_disk.hpp"
+#include "tests/support/file_faults.hpp"
 
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 
 namespace testsupport {
 
@@ -28,6 +31,16 @@ SmallDisk::~SmallDisk() {
     rlimit old{static_cast<rlim_t>(oldSoft_), static_cast<rlim_t>(oldHard_)};
     setrlimit(RLIMIT_FSIZE, &old);
   }
+}
+
+UnreadableFile::UnreadableFile(const std::filesystem::path& file) : file_(file) {
+  chmod(file.c_str(), 0);
+  if (geteuid() == 0) switched_ = seteuid(65534) == 0;  // the saved user stays root
+}
+
+UnreadableFile::~UnreadableFile() {
+  if (switched_ && seteuid(0) != 0) std::abort();  // the rest of the run needs its rights back
+  chmod(file_.c_str(), 0644);
 }
 
 }  // namespace testsupport

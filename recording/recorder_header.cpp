@@ -1,10 +1,10 @@
-#include "catalogue/recorder_header.hpp"
+#include "recording/recorder_header.hpp"
 
 #include <array>
 
 #include "recording/number_text.hpp"
 
-namespace catalogue {
+namespace recording {
 namespace {
 
 std::uint16_t U16(std::string_view bytes, std::size_t offset) {
@@ -38,4 +38,4 @@ std::string IncidentName(std::uint8_t code) {
   return text.String();
 }
 
-}  // namespace catalogue
+}  // namespace recording

@@ -1,10 +1,10 @@
 #pragma once
-// The fixed 207-byte header at the start of every recorder file.
+// The fixed 207-byte header at the start of every recorder file, as a plain value.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace catalogue {
+namespace recording {
 
 constexpr std::size_t kHeaderSize = 207;
 
@@ -22,4 +22,4 @@ bool DecodeHeader(std::string_view bytes, RecorderHeader& header);
 // The name shown for an incident code; codes without a name show as their number.
 std::string IncidentName(std::uint8_t code);
 
-}  // namespace catalogue
+}  // namespace recording

@@ -1,4 +1,6 @@
 #pragma once
+// Files that fail the way real ones do, for the tests of the file layer and its callers.
+//
 // A place where writing fails part way: a small file system mounted for the test when the
 // machine allows it, else a limit on the size of any file this process writes (writes past it
 // fail with EFBIG), which fails the same write calls without the mount.
@@ -22,6 +24,21 @@ class SmallDisk {
   bool limited_ = false;
   unsigned long long oldSoft_ = 0;
   unsigned long long oldHard_ = 0;
+};
+
+// A regular file that this process cannot open for the life of the object: its permission
+// bits are cleared and, when running as root (whom they do not stop), the effective user
+// becomes an unprivileged one until the object goes.
+class UnreadableFile {
+ public:
+  explicit UnreadableFile(const std::filesystem::path& file);
+  ~UnreadableFile();
+  UnreadableFile(const UnreadableFile&) = delete;
+  UnreadableFile& operator=(const UnreadableFile&) = delete;
+
+ private:
+  std::filesystem::path file_;
+  bool switched_ = false;
 };
 
 }  // namespace testsupport

@@ -1,0 +1,53 @@
+#include "recording/recording_list.hpp"
+
+#include <optional>
+
+#include "platform/files.hpp"
+
+namespace recording {
+
+std::string DrugFileNameFor(const std::string& recorderFileName) {
+  std::string name = recorderFileName;
+  const std::size_t at = name.find_first_of("Rr");
+  if (at != std::string::npos) name[at] = name[at] == 'R' ? 'D' : 'd';
+  return name;
+}
+
+RecordingList ListRecordings(const std::string& recorderDirectory, bool withDrugFiles) {
+  // Each header is read while the directory is walked, through the directory's descriptor:
+  // one open and one stat a file, the least the system allows.
+  std::vector<std::optional<RecorderHeader>> headers;
+  const platform::FoundFiles found = platform::FindFiles(
+      recorderDirectory + "\\R*.dat",
+      [&headers](const platform::FoundFile&, platform::ByteFile& file) {
+        char buffer[kHeaderSize];
+        const std::size_t got = file.IsOpen() ? file.Read(buffer, sizeof buffer) : 0;
+        RecorderHeader header;
+        if (DecodeHeader(std::string_view(buffer, got), header)) {
+          headers.emplace_back(std::move(header));
+        } else {
+          headers.emplace_back();
+        }
+      });
+  RecordingList list;
+  list.directory = found.directory;
+  for (const platform::FoundFile& f : found.files) {
+    if (!f.opened) {
+      list.failure = "Cannot open " + f.name + " !";
+      return list;
+    }
+  }
+  std::vector<std::string> names;
+  if (withDrugFiles) names = platform::EntryNames(found.directory);
+  list.entries.reserve(found.files.size());
+  for (auto f = found.files.rbegin(); f != found.files.rend(); ++f) {
+    std::optional<RecorderHeader>& header = headers[f->order];
+    if (!header) continue;
+    RecordingListing entry{f->name, f->hostPath, std::move(*header), {}};
+    if (withDrugFiles) entry.drugFileName = platform::FindName(names, DrugFileNameFor(f->name));
+    list.entries.push_back(std::move(entry));
+  }
+  return list;
+}
+
+}  // namespace recording
