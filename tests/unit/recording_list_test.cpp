@@ -125,6 +125,33 @@ TEST_F(RecordingListTest, EntryWithoutMemoryIsLeftOutAndTheScanGoesOn) {
   EXPECT_EQ(ListedFiles(), (std::vector<std::string>{"RA.DAT"}));
 }
 
+// The library's listing: the same order as the panel, whole host names, header fields, and the
+// drug data file beside each recording found without regard to case.
+TEST_F(RecordingListTest, ListingAsPlainValues) {
+  Recording("RONE.DAT", "one", 1000);
+  Recording("Rback\\sl.dat", "two", 2000);
+  const std::string longName = "r" + std::string(90, 'x') + ".dat";
+  Recording(longName, "three", 3000);
+  dir.Write("Recorder/dback\\SL.DAT", "drugs");
+  dir.Write("Recorder/d" + std::string(90, 'x') + ".dat", "drugs");
+  const recording::RecordingList list = recording::ListRecordings("recorder");
+  ASSERT_TRUE(list.ok());
+  EXPECT_EQ(list.directory, "Recorder");
+  ASSERT_EQ(list.entries.size(), 3u);
+  EXPECT_EQ(list.entries[0].fileName, longName);
+  EXPECT_EQ(list.entries[0].hostPath, "Recorder/" + longName);
+  EXPECT_EQ(list.entries[0].header.name, "three");
+  EXPECT_EQ(list.entries[0].drugFileName, "d" + std::string(90, 'x') + ".dat");
+  EXPECT_EQ(list.entries[1].drugFileName, "dback\\SL.DAT");
+  EXPECT_EQ(list.entries[2].fileName, "RONE.DAT");
+  EXPECT_EQ(list.entries[2].drugFileName, "");
+
+  testsupport::UnreadableFile locked(dir.path() / "Recorder" / "RONE.DAT");
+  const recording::RecordingList failed = recording::ListRecordings("Recorder");
+  EXPECT_EQ(failed.failure, "Cannot open RONE.DAT !");
+  EXPECT_TRUE(failed.entries.empty());
+}
+
 TEST(DrugFileName, FirstRBecomesDInTheSameCase) {
   EXPECT_EQ(recording::DrugFileNameFor("RCASE1.DAT"), "DCASE1.DAT");
   EXPECT_EQ(recording::DrugFileNameFor("rcase1.dat"), "dcase1.dat");
