@@ -112,21 +112,24 @@ TEST_P(ShellWindowTest, ClosingTheWindowEndsLikeExitProgram) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "tsyn.txt"));
 }
 
-// What the window shows: at 640 x 350 the screen pixel for pixel; larger, the 4:3 picture
-// between black bars, every screen pixel a block of one palette colour, and the pointer mapped
-// through the bars onto the screen.
-TEST(DrugDataWindow, PictureBetweenBarsAndThePointerOverIt) {
+// The least window size, and what the window shows: at 640 x 350 the screen pixel for pixel;
+// larger, the 4:3 picture between black bars, every screen pixel a block of one palette colour, and
+// the pointer mapped through the bars onto the screen.
+TEST(ProgramWindow, PictureBetweenBarsAndThePointerOverIt) {
   WorkDir dir;
   WriteFile(dir.path() / "config.asc", "MONITOR COLOR\r\n");
   fs::create_directories(dir.path() / "Recorder");
   RunningProgram program("DRUGDATA", dir.path().string());
   ASSERT_TRUE(program.HasWindow());
+  int w = 0, h = 0;
+  ASSERT_TRUE(program.MinimumSize(w, h));  // below it rows of letters would be dropped
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 350);
   program.MoveTo(300, 330);
   PngImage screen;
   ASSERT_TRUE(program.Capture(screen));
   const auto rgb = [&](int x, int y) { return screen.palette[PixelAt(screen, x, y) & 15]; };
   std::vector<std::uint32_t> shown;
-  int w = 0, h = 0;
   ASSERT_TRUE(program.WindowPixels(shown, w, h));
   ASSERT_EQ(w, 640);
   ASSERT_EQ(h, 350);
@@ -183,7 +186,7 @@ TEST(DrugDataWindow, PictureBetweenBarsAndThePointerOverIt) {
 
 // The loaded recording's name in the title; Alt with a letter or digit typed into the file name
 // box is an extended key and types nothing, as on the PC keyboard.
-TEST(VsDataWindow, TitleAfterLoadingAndAltKeysInTheFileName) {
+TEST(ProgramWindow, TitleAfterLoadingAndAltKeysInTheFileName) {
   WorkDir dir;
   WriteFile(dir.path() / "config.asc", "MONITOR COLOR\r\n");
   samples::HeaderFields h;

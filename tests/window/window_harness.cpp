@@ -105,6 +105,21 @@ void RunningProgram::Resize(int width, int height) {
   Settle(500);
 }
 
+bool RunningProgram::MinimumSize(int& width, int& height) const {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  XSizeHints hints{};
+  long supplied = 0;
+  const bool ok = XGetWMNormalHints(display, std::stoul(window_), &hints, &supplied) != 0 &&
+                  (hints.flags & PMinSize) != 0;
+  if (ok) {
+    width = hints.min_width;
+    height = hints.min_height;
+  }
+  XCloseDisplay(display);
+  return ok;
+}
+
 bool RunningProgram::WindowPixels(std::vector<std::uint32_t>& pixels, int& width,
                                   int& height) const {
   Display* display = XOpenDisplay(nullptr);

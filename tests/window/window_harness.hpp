@@ -27,6 +27,8 @@ class RunningProgram {
   std::string Title() const;
   // Sets the window's size, as a user dragging its edge does.
   void Resize(int width, int height);
+  // The least size the window asks the window manager for; false when it asks for none.
+  bool MinimumSize(int& width, int& height) const;
   // What the window shows now, 0xRRGGBB row by row; false when it cannot be read.
   bool WindowPixels(std::vector<std::uint32_t>& pixels, int& width, int& height) const;
   // Asks the window to close, as a window manager's close button does.
