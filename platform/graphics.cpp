@@ -43,31 +43,33 @@ inline void Plot(int x, int y, int colour) {
   }
 }
 
-// The smallest n in [0, last + 1] for which `pred` holds; `pred` is false up to some n and true
-// from there on.
-template <class Pred>
-long FirstTrue(long last, Pred pred) {
-  long lo = 0, hi = last + 1;
-  while (lo < hi) {
-    const long mid = lo + (hi - lo) / 2;
-    if (pred(mid))
-      hi = mid;
-    else
-      lo = mid + 1;
-  }
-  return lo;
+__extension__ typedef __int128 Wide;  // products of two 32-bit differences and a step
+
+// The first step n in [0, last + 1] at which a coordinate has moved at least k pixels, for the
+// major coordinate (moved n) or the minor one (moved floor((2 minor n + major) / (2 major))).
+long FirstMajorStep(long k, long last) {
+  return std::clamp(k, 0L, last + 1);
+}
+long FirstMinorStep(long k, long minor, long major, long last) {
+  if (k <= 0) return 0;
+  if (k > minor) return last + 1;
+  // moved >= k  <=>  2 minor n + major >= 2 major k
+  const Wide need = Wide{2} * major * k - major;
+  const Wide n = (need + 2 * minor - 1) / (2 * minor);
+  return n > last + 1 ? last + 1 : static_cast<long>(n);
 }
 
-// The steps n in [0, last] at which a coordinate that moves monotonically with n lies within
-// [low, high]: [first, end).
-template <class Coordinate>
-void StepsWithin(long last, bool rising, int low, int high, Coordinate at, long& first, long& end) {
-  if (rising) {
-    first = FirstTrue(last, [&](long n) { return at(n) >= low; });
-    end = FirstTrue(last, [&](long n) { return at(n) > high; });
+// The steps [first, end) at which a coordinate that starts at `start` and moves in direction
+// `sign` lies within [low, high], given the first step at which it has moved k pixels.
+template <class FirstStep>
+void StepsWithin(long start, int sign, int low, int high, FirstStep firstStep, long& first,
+                 long& end) {
+  if (sign > 0) {
+    first = firstStep(low - start);
+    end = firstStep(high - start + 1);
   } else {
-    first = FirstTrue(last, [&](long n) { return at(n) <= high; });
-    end = FirstTrue(last, [&](long n) { return at(n) < low; });
+    first = firstStep(start - high);
+    end = firstStep(start - low + 1);
   }
 }
 
@@ -105,14 +107,39 @@ void DrawLine(int x1, int y1, int x2, int y2, LineStyle style) {
   const bool xMajor = dx >= dy;
   const long major = std::max(dx, dy);
   const long minor = std::min(dx, dy);
-  auto minorSteps = [&](long n) { return major == 0 ? 0 : (2 * minor * n + major) / (2 * major); };
-  auto xAt = [&](long n) { return x1 + sx * (xMajor ? n : minorSteps(n)); };
-  auto yAt = [&](long n) { return y1 + sy * (xMajor ? minorSteps(n) : n); };
+  auto majorStep = [&](long k) { return FirstMajorStep(k, major); };
+  auto minorStep = [&](long k) { return FirstMinorStep(k, minor, major, major); };
   long xFirst = 0, xEnd = 0, yFirst = 0, yEnd = 0;
-  StepsWithin(major, sx > 0, 0, kScreenWidth - 1, xAt, xFirst, xEnd);
-  StepsWithin(major, sy > 0, 0, kScreenHeight - 1, yAt, yFirst, yEnd);
-  for (long n = std::max(xFirst, yFirst); n < std::min(xEnd, yEnd); ++n)
-    if (DrawnAt(n, style)) Plot(static_cast<int>(xAt(n)), static_cast<int>(yAt(n)), state.colour);
+  if (xMajor) {
+    StepsWithin(x1, sx, 0, kScreenWidth - 1, majorStep, xFirst, xEnd);
+    StepsWithin(y1, sy, 0, kScreenHeight - 1, minorStep, yFirst, yEnd);
+  } else {
+    StepsWithin(x1, sx, 0, kScreenWidth - 1, minorStep, xFirst, xEnd);
+    StepsWithin(y1, sy, 0, kScreenHeight - 1, majorStep, yFirst, yEnd);
+  }
+  long n = std::max(xFirst, yFirst);
+  const long end = std::min(xEnd, yEnd);
+  if (n >= end) return;
+  // From the first step on the screen the minor coordinate follows by its remainder alone, with
+  // no division per pixel.
+  const Wide numerator = Wide{2} * minor * n + major;
+  const auto moved = static_cast<long>(numerator / (2 * major));
+  long remainder = static_cast<long>(numerator - Wide{2} * major * moved);  // 0 .. 2 major - 1
+  long x = x1 + sx * (xMajor ? n : moved);
+  long y = y1 + sy * (xMajor ? moved : n);
+  const long majorX = xMajor ? sx : 0, majorY = xMajor ? 0 : sy;
+  const long minorX = xMajor ? 0 : sx, minorY = xMajor ? sy : 0;
+  for (; n < end; ++n) {
+    if (DrawnAt(n, style)) Plot(static_cast<int>(x), static_cast<int>(y), state.colour);
+    x += majorX;
+    y += majorY;
+    remainder += 2 * minor;
+    if (remainder >= 2 * major) {
+      remainder -= 2 * major;
+      x += minorX;
+      y += minorY;
+    }
+  }
 }
 
 int DefaultWidth(std::string_view text) {
