@@ -29,13 +29,15 @@ constexpr int kLabelledTick = 8;
 constexpr int kConcentrationSteps = 8;
 constexpr float kSmallestYMaximum = 0.001f;
 
-// A point beyond the 16-bit range, or no number at all, lands on an end of the range; the lines
-// to it are still drawn where they cross the screen.
-std::int16_t ToPixel(float v) {
-  const float r = std::nearbyint(v);
+// scale * v + offset formed exactly (a product of two singles fits in extended precision) and
+// rounded once, to nearest with ties to even. A point beyond the 16-bit range, or no number at
+// all, lands on an end of the range; the lines to it are still drawn where they cross the screen.
+std::int16_t ToPixel(float scale, float v, float offset) {
+  const long double r =
+      std::nearbyint(static_cast<long double>(scale) * v + static_cast<long double>(offset));
   if (std::isnan(r)) return std::numeric_limits<std::int16_t>::min();
-  if (r <= -32768.0f) return std::numeric_limits<std::int16_t>::min();
-  if (r >= 32767.0f) return std::numeric_limits<std::int16_t>::max();
+  if (r <= -32768.0L) return std::numeric_limits<std::int16_t>::min();
+  if (r >= 32767.0L) return std::numeric_limits<std::int16_t>::max();
   return static_cast<std::int16_t>(r);
 }
 
@@ -154,15 +156,12 @@ void SetPlotWindow(float worldLeft, float worldRight, float worldBottom, float w
   w.offsetY = static_cast<float>(plotArea.areaBottom) - w.scaleY * worldBottom;
 }
 
-// Product and sum each rounded to single, as two statements so that no compiler fuses them.
 std::int16_t ScreenX(float x) {
-  const float scaled = plotWindow.scaleX * x;
-  return ToPixel(scaled + plotWindow.offsetX);
+  return ToPixel(plotWindow.scaleX, x, plotWindow.offsetX);
 }
 
 std::int16_t ScreenY(float y) {
-  const float scaled = plotWindow.scaleY * y;
-  return ToPixel(scaled + plotWindow.offsetY);
+  return ToPixel(plotWindow.scaleY, y, plotWindow.offsetY);
 }
 
 int PowerOfTen(float v) {
@@ -181,10 +180,19 @@ std::string ConcentrationLabel(float y, int e) {
 }
 
 float YMaximum(int drug) {
+  // A sample whose concentration is infinite (stored so, or too large for a single once
+  // multiplied by the display factor) cannot set a scale: it would put the title and labels
+  // far above the screen and flatten every finite sample onto the axis. It is drawn at the
+  // clamped edge instead.
   const std::int32_t count = drugIndex.count[static_cast<std::size_t>(drug)];
-  float largest = SampleAt(1).plasma;
-  for (std::int32_t k = 2; k <= count; ++k)
-    if (SampleAt(k).plasma > largest) largest = SampleAt(k).plasma;
+  bool found = false;
+  float largest = 0;
+  for (std::int32_t k = 1; k <= count; ++k) {
+    const float v = SampleAt(k).plasma;
+    if (std::isinf(recording::SingleConcentration(v, drug))) continue;
+    if (!found || v > largest) largest = v;
+    found = true;
+  }
   if (!(largest > 0)) largest = kSmallestYMaximum;
   return recording::SingleConcentration(largest, drug);
 }

@@ -32,7 +32,7 @@ constexpr int kWhite = 15;   // colour slot 3
 constexpr int kYellow = 14;  // colour slot 39
 constexpr int kGrey = 8;     // colour slot 38
 
-TEST(PlotMapping, RoundsInSinglePrecisionWithTiesToEven) {
+TEST(PlotMapping, RoundsOnceWithTiesToEven) {
   drugview::SetPlotArea(0, 0, 100, 100);
   drugview::SetPlotWindow(0, 200, 0, 100);  // half a pixel per unit across, one pixel up
   EXPECT_EQ(ScreenX(1), 0);
@@ -44,13 +44,19 @@ TEST(PlotMapping, RoundsInSinglePrecisionWithTiesToEven) {
   EXPECT_EQ(ScreenY(1.5f), 98);
   EXPECT_EQ(ScreenY(200), -100);
 
-  // The plot's own area. 1.25 min of a 200 s recording is 250.5 in single precision
-  // (250.500004 exactly), so it lands on 250; of a 600 s one 111.5 (111.499998), so on 112.
+  // The plot's own area, at points near a half. The scale is stored in single precision, and
+  // scale * x + 42 is rounded only once:
+  // - 30 min: scale 18.5333328247..., so 18.75 min lies at 389.4999904...: 389, not the 389.5
+  //   (and so 390) that a product rounded to single would give;
+  // - 200 s: window 3.33333325 min, scale 166.800003..., so 1.25 min lies at 250.5000038...: 251;
+  // - 10 min: scale 55.5999984..., so 1.25 min lies at 111.4999981...: 111.
   drugview::SetPlotArea(42, 260, 598, 320);
+  drugview::SetPlotWindow(0, 30, 0, 1);
+  EXPECT_EQ(ScreenX(18.75f), 389);
   drugview::SetPlotWindow(0, 200.0f / 60.0f, 0, 1);
-  EXPECT_EQ(ScreenX(1.25f), 250);
+  EXPECT_EQ(ScreenX(1.25f), 251);
   drugview::SetPlotWindow(0, 10, 0, 1);
-  EXPECT_EQ(ScreenX(1.25f), 112);
+  EXPECT_EQ(ScreenX(1.25f), 111);
   EXPECT_EQ(ScreenX(0), 42);
   EXPECT_EQ(ScreenX(10), 598);
   EXPECT_EQ(ScreenY(0), 320);
@@ -349,11 +355,18 @@ TEST_F(PlotTest, NothingIsDrawnForADrugThatIsNotHeldOrPresent) {
 
 TEST_F(PlotTest, YMaximumTakesOnlyLargerPlasmaValues) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
   const std::vector<std::pair<Samples, float>> cases = {
       {{{0.5f, 9}, {2, 9}, {1, 9}}, 2.0f},  // effect never widens the axis
-      {{{0, 0}, {0, 0}}, 0.001f},          {{{-3, 0}, {-1, 0}}, 0.001f},
+      {{{0, 0}, {0, 0}}, 0.001f},
+      {{{-3, 0}, {-1, 0}}, 0.001f},
       {{{nan, 0}, {5, 0}}, 0.001f},  // nothing is greater than a first NaN
       {{{5, 0}, {nan, 0}}, 5.0f},
+      // An infinite sample sets no scale; the finite ones do.
+      {{{1, 0}, {inf, 0}, {2, 0}}, 2.0f},
+      {{{inf, 0}, {3, 0}, {1, 0}}, 3.0f},
+      {{{inf, 0}, {inf, 0}}, 0.001f},
+      {{{-inf, 0}, {4, 0}}, 4.0f},
   };
   for (const auto& [series, top] : cases) {
     Hold(16, 600, 0, series);
@@ -361,6 +374,26 @@ TEST_F(PlotTest, YMaximumTakesOnlyLargerPlasmaValues) {
   }
   Hold(1, 600, 0, {{0, 0}, {0, 0}});
   EXPECT_EQ(drugview::YMaximum(1), static_cast<float>(0.001f * 55.55L));
+  // 1e37 stored Nitrous Oxide is beyond single precision once multiplied by 212.76.
+  Hold(4, 600, 0, {{0.01f, 0}, {1e37f, 0}});
+  EXPECT_EQ(drugview::YMaximum(4), static_cast<float>(0.01f * 212.76L));
+}
+
+TEST_F(PlotTest, AnInfiniteSampleKeepsTheScaleAndIsDrawnAtTheEdge) {
+  // As the plot of 5.3 and 2 alone, with a sample between them that runs off the top: from
+  // (42, 260) nearly straight up to the screen's top row, then back down near x 413.
+  Plot(16, 600, 0, {{5.3f, 0}, {std::numeric_limits<float>::infinity(), 0}, {2, 0}});
+  Pixels expected = Expected{{{" 1.33", 305}, {" 2.65", 290}, {" 3.97", 275}, {" 5.30", 260}},
+                             "",
+                             "Plasma/Effect Concentration Fentanyl mcg/cc"}
+                        .Lit();
+  std::erase_if(expected, [](const auto& xy) {
+    return testsupport::Pixel(xy.first, xy.second) == kYellow;
+  });  // where the curve crosses
+  EXPECT_EQ(TextLeftOfTheAxisAndAbove(), expected);
+  EXPECT_EQ(testsupport::CountColour(41, 0, 44, 239, kYellow), 240);    // up to the top row
+  EXPECT_GT(testsupport::CountColour(410, 0, 416, 239, kYellow), 239);  // and back down
+  EXPECT_EQ(testsupport::Pixel(ScreenX(20.0f / 3), ScreenY(2)), kYellow);
 }
 
 TEST_F(PlotTest, AbsurdValuesAreDrawnWithoutFault) {
