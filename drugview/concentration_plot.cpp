@@ -1,8 +1,10 @@
 #include "drugview/concentration_plot.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <span>
 #include <string_view>
 
 #include "drugview/drug_file.hpp"
@@ -33,12 +35,10 @@ constexpr float kSmallestYMaximum = 0.001f;
 // rounded once, to nearest with ties to even. A point beyond the 16-bit range, or no number at
 // all, lands on an end of the range; the lines to it are still drawn where they cross the screen.
 std::int16_t ToPixel(float scale, float v, float offset) {
-  const long double r =
-      std::nearbyint(static_cast<long double>(scale) * v + static_cast<long double>(offset));
-  if (std::isnan(r)) return std::numeric_limits<std::int16_t>::min();
-  if (r <= -32768.0L) return std::numeric_limits<std::int16_t>::min();
-  if (r >= 32767.0L) return std::numeric_limits<std::int16_t>::max();
-  return static_cast<std::int16_t>(r);
+  const long double exact = static_cast<long double>(scale) * v + static_cast<long double>(offset);
+  if (!(exact > -32768.5L)) return std::numeric_limits<std::int16_t>::min();  // NaN too
+  if (exact >= 32767.5L) return std::numeric_limits<std::int16_t>::max();
+  return static_cast<std::int16_t>(std::lrint(exact));  // the default mode: ties to even
 }
 
 void DrawTimeTicks() {
@@ -126,15 +126,28 @@ void DrawCaption() {
                       "Time (min)");
 }
 
+// The curve as polylines of a bounded number of points, each line starting its own pattern. A
+// polyline walks the screen only once along runs that many of its lines share, which keeps a
+// curve whose points lie far off the screen as cheap as one on it.
 void DrawCurve(int drug, float DrugSample::*value, platform::LineStyle style) {
+  constexpr std::size_t kPointsAtOnce = 1024;
   const TimeBase time = TimeBaseOf(drug);
   const std::int32_t count = drugIndex.count[static_cast<std::size_t>(drug)];
+  std::array<platform::Point, kPointsAtOnce> points;
   float t = time.first;
-  platform::MoveTo(ScreenX(t), ScreenY(recording::SingleConcentration(SampleAt(1).*value, drug)));
+  points[0] = {ScreenX(t), ScreenY(recording::SingleConcentration(SampleAt(1).*value, drug))};
+  platform::MoveTo(points[0].x, points[0].y);
+  std::size_t held = 1;
+  platform::SetLineStyle(style);
   for (std::int32_t k = 2; k <= count; ++k) {
     t = t + time.step;
-    platform::SetLineStyle(style);
-    platform::LineTo(ScreenX(t), ScreenY(recording::SingleConcentration(SampleAt(k).*value, drug)));
+    points[held++] = {ScreenX(t),
+                      ScreenY(recording::SingleConcentration(SampleAt(k).*value, drug))};
+    if (held == points.size() || k == count) {
+      platform::Polyline(std::span(points.data(), held));
+      points[0] = points[held - 1];
+      held = 1;
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "platform/font8x8.hpp"
@@ -45,6 +46,14 @@ inline void Plot(int x, int y, int colour) {
 
 __extension__ typedef __int128 Wide;  // products of two 32-bit differences and a step
 
+// a / b for b > 0, by a 64-bit division whenever a fits, as it does for every line that starts
+// and ends within the 16-bit range.
+Wide Divide(Wide a, long b) {
+  if (a >= std::numeric_limits<long>::min() && a <= std::numeric_limits<long>::max())
+    return static_cast<long>(a) / b;
+  return a / b;
+}
+
 // The first step n in [0, last + 1] at which a coordinate has moved at least k pixels, for the
 // major coordinate (moved n) or the minor one (moved floor((2 minor n + major) / (2 major))).
 long FirstMajorStep(long k, long last) {
@@ -55,7 +64,7 @@ long FirstMinorStep(long k, long minor, long major, long last) {
   if (k > minor) return last + 1;
   // moved >= k  <=>  2 minor n + major >= 2 major k
   const Wide need = Wide{2} * major * k - major;
-  const Wide n = (need + 2 * minor - 1) / (2 * minor);
+  const Wide n = Divide(need + 2 * minor - 1, 2 * minor);
   return n > last + 1 ? last + 1 : static_cast<long>(n);
 }
 
@@ -77,33 +86,31 @@ inline bool DrawnAt(long step, LineStyle style) {
   return style == LineStyle::Solid || ((kDottedPattern >> (15 - (step & 15))) & 1) != 0;
 }
 
+// The part of a line that lands on the screen: `steps` pixels, the first at index `at` of the
+// screen and at the line's step `firstStep` (for the dotted pattern). The walk moves `majorStride`
+// every step, and `minorStride` more whenever the remainder reaches 2 major.
+struct ScreenRun {
+  long at = 0;
+  long steps = 0;
+  long firstStep = 0;
+  long majorStride = 0;
+  long minorStride = 0;
+  long twoMinor = 0;
+  long twoMajor = 0;
+  long remainder = 0;  // 0 .. twoMajor - 1
+
+  // No minor move between its first and last pixel: a straight row or column of pixels.
+  bool Straight() const { return Wide{remainder} + Wide{twoMinor} * (steps - 1) < twoMajor; }
+};
+
 // The classic line, both ends drawn: at step n the major coordinate has moved n pixels and the
-// minor one floor((2 * minor * n + major) / (2 * major)). A line that leaves the screen is
-// walked only over the steps that land on it, so a line of any length costs no more than one
-// across the screen.
-void DrawLine(int x1, int y1, int x2, int y2, LineStyle style) {
+// minor one floor((2 * minor * n + major) / (2 * major)). Only the steps that land on the screen
+// are found and walked, so a line of any length costs no more than one across the screen.
+ScreenRun RunOnScreen(int x1, int y1, int x2, int y2) {
   const long dx = std::labs(static_cast<long>(x2) - x1);
   const long dy = std::labs(static_cast<long>(y2) - y1);
   const int sx = x1 < x2 ? 1 : -1;
   const int sy = y1 < y2 ? 1 : -1;
-  if (OnScreen(x1, y1) && OnScreen(x2, y2)) {
-    // The same steps by the running error term, without a division per pixel.
-    long err = dx - dy;
-    for (long step = 0;; ++step) {
-      if (DrawnAt(step, style)) Plot(x1, y1, state.colour);
-      if (x1 == x2 && y1 == y2) break;
-      const long e2 = 2 * err;
-      if (e2 >= -dy) {
-        err -= dy;
-        x1 += sx;
-      }
-      if (e2 <= dx) {
-        err += dx;
-        y1 += sy;
-      }
-    }
-    return;
-  }
   const bool xMajor = dx >= dy;
   const long major = std::max(dx, dy);
   const long minor = std::min(dx, dy);
@@ -117,30 +124,133 @@ void DrawLine(int x1, int y1, int x2, int y2, LineStyle style) {
     StepsWithin(x1, sx, 0, kScreenWidth - 1, minorStep, xFirst, xEnd);
     StepsWithin(y1, sy, 0, kScreenHeight - 1, majorStep, yFirst, yEnd);
   }
-  long n = std::max(xFirst, yFirst);
+  ScreenRun run;
+  const long n = std::max(xFirst, yFirst);
   const long end = std::min(xEnd, yEnd);
-  if (n >= end) return;
+  if (n >= end) return run;
   // From the first step on the screen the minor coordinate follows by its remainder alone, with
   // no division per pixel.
   const Wide numerator = Wide{2} * minor * n + major;
-  const auto moved = static_cast<long>(numerator / (2 * major));
-  long remainder = static_cast<long>(numerator - Wide{2} * major * moved);  // 0 .. 2 major - 1
-  long x = x1 + sx * (xMajor ? n : moved);
-  long y = y1 + sy * (xMajor ? moved : n);
-  const long majorX = xMajor ? sx : 0, majorY = xMajor ? 0 : sy;
-  const long minorX = xMajor ? 0 : sx, minorY = xMajor ? sy : 0;
-  for (; n < end; ++n) {
-    if (DrawnAt(n, style)) Plot(static_cast<int>(x), static_cast<int>(y), state.colour);
-    x += majorX;
-    y += majorY;
-    remainder += 2 * minor;
-    if (remainder >= 2 * major) {
-      remainder -= 2 * major;
-      x += minorX;
-      y += minorY;
+  const auto moved = static_cast<long>(Divide(numerator, 2 * major));
+  run.steps = end - n;
+  run.firstStep = n;
+  run.at = (y1 + sy * (xMajor ? moved : n)) * kScreenWidth + x1 + sx * (xMajor ? n : moved);
+  run.majorStride = xMajor ? sx : sy * kScreenWidth;
+  run.minorStride = xMajor ? sy * kScreenWidth : sx;
+  run.twoMinor = 2 * minor;
+  run.twoMajor = 2 * major;
+  run.remainder = static_cast<long>(numerator - Wide{2} * major * moved);
+  return run;
+}
+
+void Walk(const ScreenRun& run, LineStyle style) {
+  if (run.steps == 0) return;
+  const auto colour = static_cast<std::uint8_t>(state.colour & 15);
+  std::uint8_t* const pixels = screen.pixels.data();
+  // Whether a pixel changes is not asked one by one: a run on the screen counts as a change.
+  ++screen.generation;
+  // Locals, as a byte store may alias anything the compiler would otherwise read again.
+  const long first = run.firstStep, last = run.firstStep + run.steps;
+  const long majorStride = run.majorStride, minorStride = run.minorStride;
+  const long twoMinor = run.twoMinor, twoMajor = run.twoMajor;
+  long at = run.at;
+  if (run.Straight() && style == LineStyle::Solid) {
+    for (long n = first; n < last; ++n, at += majorStride) pixels[at] = colour;
+  } else if (run.Straight()) {
+    for (long n = first; n < last; ++n, at += majorStride)
+      if (DrawnAt(n, style)) pixels[at] = colour;
+  } else {
+    long remainder = run.remainder;
+    for (long n = first; n < last; ++n) {
+      if (DrawnAt(n, style)) pixels[at] = colour;
+      at += majorStride;
+      remainder += twoMinor;
+      if (remainder >= twoMajor) {
+        remainder -= twoMajor;
+        at += minorStride;
+      }
     }
   }
 }
+
+void DrawLine(int x1, int y1, int x2, int y2, LineStyle style) {
+  if (!OnScreen(x1, y1) || !OnScreen(x2, y2)) {
+    Walk(RunOnScreen(x1, y1, x2, y2), style);
+    return;
+  }
+  // The same steps by the running error term, without a division per pixel.
+  const long dx = std::labs(static_cast<long>(x2) - x1);
+  const long dy = std::labs(static_cast<long>(y2) - y1);
+  const int sx = x1 < x2 ? 1 : -1;
+  const int sy = y1 < y2 ? 1 : -1;
+  long err = dx - dy;
+  for (long step = 0;; ++step) {
+    if (DrawnAt(step, style)) Plot(x1, y1, state.colour);
+    if (x1 == x2 && y1 == y2) break;
+    const long e2 = 2 * err;
+    if (e2 >= -dy) {
+      err -= dy;
+      x1 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y1 += sy;
+    }
+  }
+}
+
+// What one polyline has drawn: lines by their ends, and straight runs of pixels on the screen.
+// Drawing either again in the same colour and style changes no pixel. A curve whose points lie
+// far off the screen crosses it again and again along the same lines and in the same columns,
+// and would otherwise cost a full column for every sample. A solid run is the same pixels
+// whichever way it is walked; a dotted one keeps its direction and pattern phase.
+class DrawnOnce {
+ public:
+  // Whether the line was drawn before; remembers it if not. Only ends within the 16-bit range
+  // are remembered.
+  bool SeenLine(Point a, Point b) {
+    auto bits = [](int v) { return static_cast<std::uint64_t>(static_cast<std::uint16_t>(v)); };
+    for (int v : {a.x, a.y, b.x, b.y})
+      if (v < std::numeric_limits<std::int16_t>::min() ||
+          v > std::numeric_limits<std::int16_t>::max())
+        return false;
+    return Seen(lines_, bits(a.x) | bits(a.y) << 16 | bits(b.x) << 32 | bits(b.y) << 48);
+  }
+  // The same for a straight run.
+  bool SeenRun(const ScreenRun& run, LineStyle style) {
+    long at = run.at;
+    long stride = run.majorStride;
+    long phase = run.firstStep & 15;
+    if (style == LineStyle::Solid) {
+      phase = 0;
+      if (stride < 0) {
+        at += stride * (run.steps - 1);
+        stride = -stride;
+      }
+    }
+    const std::uint64_t strideCode = stride == 1 ? 0 : stride == -1 ? 1 : stride > 0 ? 2 : 3;
+    // at < 2^18, steps <= 640 < 2^10.
+    return Seen(runs_, static_cast<std::uint64_t>(at) | std::uint64_t(run.steps) << 18 |
+                           strideCode << 28 | std::uint64_t(phase) << 30);
+  }
+
+ private:
+  static constexpr int kSlotBits = 12;
+  struct Slot {
+    std::uint64_t key;
+    bool used;
+  };
+  using Table = std::array<Slot, std::size_t{1} << kSlotBits>;
+  // A key pushed out by another that hashes alike is merely drawn again.
+  static bool Seen(Table& table, std::uint64_t key) {
+    Slot& slot = table[(key * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits)];
+    if (slot.used && slot.key == key) return true;
+    slot = {key, true};
+    return false;
+  }
+  Table lines_{};
+  Table runs_{};
+};
 
 int DefaultWidth(std::string_view text) {
   return static_cast<int>(text.size()) * 8 * state.size;
@@ -286,6 +396,24 @@ void MoveTo(int x, int y) {
 void LineTo(int x, int y) {
   DrawLine(state.penX, state.penY, x, y, state.lineStyle);
   MoveTo(x, y);
+}
+
+void Polyline(std::span<const Point> points) {
+  if (points.empty()) return;
+  DrawnOnce drawn;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const Point a = points[i - 1];
+    const Point b = points[i];
+    if (OnScreen(a.x, a.y) && OnScreen(b.x, b.y)) {
+      DrawLine(a.x, a.y, b.x, b.y, state.lineStyle);
+      continue;
+    }
+    if (drawn.SeenLine(a, b)) continue;
+    const ScreenRun run = RunOnScreen(a.x, a.y, b.x, b.y);
+    if (run.steps == 0 || (run.Straight() && drawn.SeenRun(run, state.lineStyle))) continue;
+    Walk(run, state.lineStyle);
+  }
+  MoveTo(points.back().x, points.back().y);
 }
 
 void OutTextXY(int x, int y, std::string_view text) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace platform {
@@ -43,6 +44,14 @@ void Rectangle(int left, int top, int right, int bottom);  // four lines
 void Line(int x1, int y1, int x2, int y2);
 void MoveTo(int x, int y);
 void LineTo(int x, int y);
+struct Point {
+  int x;
+  int y;
+};
+// The lines from each point to the next in the current colour and line style, each starting its
+// own dotted pattern: the pixels of MoveTo to the first point and LineTo to every further one.
+// The pen ends at the last point.
+void Polyline(std::span<const Point> points);
 
 void OutTextXY(int x, int y, std::string_view text);
 int TextWidth(std::string_view text);

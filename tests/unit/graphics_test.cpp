@@ -88,6 +88,43 @@ TEST_F(GraphicsTest, LinesOfAnyLengthSetTheReferencePixels) {
   }
 }
 
+TEST_F(GraphicsTest, PolylinesSetThePixelsOfTheirLines) {
+  // Polylines that cross the screen again and again along the same columns and rows, both ways,
+  // from ends beyond it; and random ones near it and far from it.
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> near(-100, 740), far(-32768, 32767), edge(0, 1);
+  std::vector<std::vector<platform::Point>> polylines(5);
+  for (int i = 0; i < 3000; ++i) {
+    const int x = 42 + i / 15;
+    polylines[0].push_back({x, i % 2 ? 260 : 32767});
+    polylines[1].push_back({x, i % 3 == 0 ? -32768 : i % 3 == 1 ? 32767 : 100});
+    polylines[2].push_back({i % 2 ? -32768 : 32767, 10 + i / 20});
+    // The same column from starts a pixel apart: the same pixels solid, other ones dotted.
+    polylines[4].push_back({x, i % 2 ? 32767 : -30000 - i / 2 % 7});
+  }
+  for (int i = 0; i < 400; ++i) {
+    polylines[3].push_back(i % 3 == 0   ? platform::Point{near(random), near(random)}
+                           : i % 3 == 1 ? platform::Point{far(random), far(random)}
+                                        : platform::Point{320 + edge(random), far(random)});
+  }
+  for (const auto& points : polylines) {
+    for (LineStyle style : {LineStyle::Solid, LineStyle::Dotted}) {
+      platform::SetLineStyle(style);
+      platform::TheScreen().pixels.fill(0);
+      platform::MoveTo(points[0].x, points[0].y);
+      for (const platform::Point& p : points) platform::LineTo(p.x, p.y);
+      platform::LineTo(320, 175);
+      const auto lineByLine = platform::TheScreen().pixels;
+      platform::TheScreen().pixels.fill(0);
+      platform::MoveTo(0, 0);
+      platform::Polyline(points);
+      platform::LineTo(320, 175);  // from where the polyline ended
+      EXPECT_TRUE(platform::TheScreen().pixels == lineByLine)
+          << points[1].x << "," << points[1].y << (style == LineStyle::Dotted ? " dotted" : "");
+    }
+  }
+}
+
 TEST_F(GraphicsTest, NothingLandsOutsideTheScreen) {
   platform::Bar(-100, -100, 1000, 1000);
   EXPECT_EQ(CountColour(0, 0, 639, 349, 5), 640 * 350);
