@@ -1,5 +1,7 @@
 #include "catalogue/recording_panel.hpp"
 
+#include <filesystem>
+
 #include "catalogue/recording_list.hpp"
 #include "platform/files.hpp"
 #include "platform/graphics.hpp"
@@ -113,7 +115,8 @@ void LoadRecording(const shell::PointerEvent& event) {
   loadedHostPath = entry->hostPath;
   drugHostPath = DrugHostPathFor(entry->hostPath);
   shell::Call(shell::TheProgram().recordingLoaded);
-  shell::ShowRecordingInTitle(entry->fileName);
+  // The title has room for the whole host name, which the list and the wait box cut.
+  shell::ShowRecordingInTitle(std::filesystem::path(entry->hostPath).filename().string());
   shell::SavedArea area = shell::OpenWaitBox("Loading " + loadedFileName);
   for (std::size_t i = 1; i <= 3; ++i) shell::mainItems[i].enabled = true;
   for (RecordingEntry* e = listHead; e != nullptr; e = e->next) e->loaded = false;

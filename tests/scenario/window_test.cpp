@@ -89,13 +89,20 @@ TEST(WindowTitle, NamesTheLoadedRecording) {
     dir.Write("Recorder/rcase2.dat", samples::RecorderHeaderBytes(h));
     dir.SetTime("Recorder/RCASE11.DAT", 1000);
     dir.SetTime("Recorder/rcase2.dat", 2000);  // newest first
+    // Longer than the list and the wait box show: the title takes it whole.
+    const std::string longName = "R" + std::string(90, 'x') + ".dat";
+    dir.Write("Recorder/" + longName, samples::RecorderHeaderBytes(h));
+    dir.SetTime("Recorder/" + longName, 3000);
     hl::Check([&] { EXPECT_EQ(hl::WindowTitle(), program); });
     ClickMain(1);
-    ClickRecording(2);
+    ClickRecording(3);
     hl::Check([&] { EXPECT_EQ(hl::WindowTitle(), program + " \u2013 RCASE11.DAT"); });
     ClickMain(1);
-    ClickRecording(1);
+    ClickRecording(2);
     hl::Check([&] { EXPECT_EQ(hl::WindowTitle(), program + " \u2013 rcase2.dat"); });
+    ClickMain(1);
+    ClickRecording(1);
+    hl::Check([&] { EXPECT_EQ(hl::WindowTitle(), program + " \u2013 " + longName); });
     EXPECT_EQ(vs ? RunVsData() : RunDrugData(), 0);
   }
 }
