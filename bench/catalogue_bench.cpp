@@ -1,6 +1,12 @@
 // The directory scan and the first drawing of the recording panel over 10,000 recorder files.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <string>
 
 #include "catalogue/recording_list.hpp"
@@ -32,14 +38,52 @@ testsupport::WorkDir& Directory() {
   return *dir;
 }
 
+using Clock = std::chrono::steady_clock;
+double floorSeconds = 0;  // mean of one pass of the plain loop, for the ratio
+
+// The floor: what the system needs to read every header, written as plainly as C allows. One
+// stat, one open, one read and one close a file, all through the directory's descriptor.
+void BM_PlainLoopFloor(benchmark::State& state) {
+  Directory();
+  Clock::duration total{};
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    DIR* d = opendir("Recorder");
+    const int dirFd = dirfd(d);
+    long headers = 0;
+    char buffer[207];
+    while (dirent* e = readdir(d)) {
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      struct stat st;
+      if (fstatat(dirFd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+      const int fd = openat(dirFd, e->d_name, O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;
+      headers += read(fd, buffer, sizeof buffer) == static_cast<ssize_t>(sizeof buffer);
+      close(fd);
+    }
+    closedir(d);
+    benchmark::DoNotOptimize(headers);
+    total += Clock::now() - start;
+  }
+  floorSeconds =
+      std::chrono::duration<double>(total).count() / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PlainLoopFloor)->Unit(benchmark::kMillisecond);
+
 void BM_ScanRecordings(benchmark::State& state) {
   Directory();
+  Clock::duration total{};
   for (auto _ : state) {
     catalogue::FreeRecordingList();
+    const Clock::time_point start = Clock::now();
     catalogue::ScanRecordings();
+    total += Clock::now() - start;
     benchmark::DoNotOptimize(catalogue::listHead);
   }
+  const double seconds =
+      std::chrono::duration<double>(total).count() / static_cast<double>(state.iterations());
   state.counters["recordings"] = kFiles;
+  if (floorSeconds > 0) state.counters["ratio_to_floor"] = seconds / floorSeconds;
 }
 BENCHMARK(BM_ScanRecordings)->Unit(benchmark::kMillisecond);
 
