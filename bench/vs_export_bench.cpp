@@ -51,6 +51,7 @@ struct Recording {
     }
     dir.Write("Recorder/RBENCH.DAT", bytes);
     catalogue::loadedFileName = "RBENCH.DAT";
+    catalogue::loadedHostPath = "Recorder/RBENCH.DAT";
     vsexport::ResetVitalSignSelection();
     for (int row = 1; row <= 15; ++row) vsexport::CellAt(1, row).selected = true;
     for (int row = 1; row <= 5; ++row) vsexport::CellAt(3, row).selected = true;
