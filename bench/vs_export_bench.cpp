@@ -1,14 +1,20 @@
-// The vital-sign export of a long recording against a plain write of the same number of bytes.
-// Recording: 65,535 samples with three event records after each; all twenty signs ticked.
+// The vital-sign export against a plain write of the same bytes, side by side in one run, on
+// three kinds of recording with all twenty signs ticked:
+// - synthetic: 65,535 samples with three event records after each, columns cycling through few
+//   values;
+// - samples: every case of the sample generator, one export each (short tables, as users make);
+// - long case: one simulated case of three hours sampled every second (10,800 lines).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "catalogue/recording_panel.hpp"
 #include "platform/output_file.hpp"
 #include "tests/support/scenario.hpp"
+#include "tools/case_model.hpp"
 #include "tools/recording_files.hpp"
 #include "vsexport/recorder_stream.hpp"
 #include "vsexport/vital_sign_panel.hpp"
@@ -20,96 +26,160 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kSamples = 65535;
 
-struct Recording {
-  testsupport::WorkDir dir;
-  std::uintmax_t tableSize = 0;
+std::string SyntheticBody() {
+  std::string bytes;
+  bytes.reserve(kSamples * (69 + 3 * 30));
+  const char* const messages[] = {"Heart rate alarm: tachycardia", "Propofol 120 mg given",
+                                  "SpO2 below 90 %"};
+  for (int i = 0; i < kSamples; ++i) {
+    samples::VitalSignSample s;
+    s.time = static_cast<std::uint16_t>(i);
+    s.heartRate = static_cast<std::int16_t>(60 + i % 60);
+    s.abpSys = 120, s.abpDia = 80, s.abpMean = 93;
+    s.cvp = static_cast<std::int16_t>(i % 12 - 3);
+    s.papSys = 25, s.papDia = 10, s.papMean = 15, s.paop = 12;
+    s.cardiacOutput = 4.0f + static_cast<float>(i % 100) / 57.0f;
+    s.respRate = 12, s.tidalVolume = 500, s.pip = 20, s.eep = 5, s.o2Sat = 98, s.fio2 = 50;
+    s.agentIn = 1.0f + static_cast<float>(i % 30) / 13.0f;
+    s.agentEt = 0.8f + static_cast<float>(i % 30) / 17.0f;
+    s.co2Et = 30.0f + static_cast<float>(i % 90) / 9.0f;
+    s.pH = 7.3f + static_cast<float>(i % 20) / 100.0f;
+    s.paco2 = 40, s.pao2 = 200, s.glucose = 100;
+    s.temperature = 36.0f + static_cast<float>(i % 25) / 10.0f;
+    bytes += samples::SampleRecordBytes(s);
+    for (int e = 0; e < 3; ++e)
+      bytes += samples::EventRecordBytes(static_cast<std::uint8_t>(2 + e), 0, messages[e]);
+  }
+  return bytes;
+}
 
-  Recording() {
+// A set of recordings in one working directory, each exported to its own table.
+struct Recordings {
+  testsupport::WorkDir dir;
+  std::vector<std::string> names;
+  std::vector<std::uintmax_t> tableSizes;
+  std::uintmax_t totalTableBytes = 0;
+
+  explicit Recordings(const std::vector<std::string>& bodies) {
     testsupport::ResetHost();
-    std::string bytes = samples::RecorderHeaderBytes({});
-    bytes.reserve(bytes.size() + kSamples * (69 + 3 * 30));
-    const char* const messages[] = {"Heart rate alarm: tachycardia", "Propofol 120 mg given",
-                                    "SpO2 below 90 %"};
-    for (int i = 0; i < kSamples; ++i) {
-      samples::VitalSignSample s;
-      s.time = static_cast<std::uint16_t>(i);
-      s.heartRate = static_cast<std::int16_t>(60 + i % 60);
-      s.abpSys = 120, s.abpDia = 80, s.abpMean = 93;
-      s.cvp = static_cast<std::int16_t>(i % 12 - 3);
-      s.papSys = 25, s.papDia = 10, s.papMean = 15, s.paop = 12;
-      s.cardiacOutput = 4.0f + static_cast<float>(i % 100) / 57.0f;
-      s.respRate = 12, s.tidalVolume = 500, s.pip = 20, s.eep = 5, s.o2Sat = 98, s.fio2 = 50;
-      s.agentIn = 1.0f + static_cast<float>(i % 30) / 13.0f;
-      s.agentEt = 0.8f + static_cast<float>(i % 30) / 17.0f;
-      s.co2Et = 30.0f + static_cast<float>(i % 90) / 9.0f;
-      s.pH = 7.3f + static_cast<float>(i % 20) / 100.0f;
-      s.paco2 = 40, s.pao2 = 200, s.glucose = 100;
-      s.temperature = 36.0f + static_cast<float>(i % 25) / 10.0f;
-      bytes += samples::SampleRecordBytes(s);
-      for (int e = 0; e < 3; ++e)
-        bytes += samples::EventRecordBytes(static_cast<std::uint8_t>(2 + e), 0, messages[e]);
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+      names.push_back("R" + std::to_string(i) + ".DAT");
+      dir.Write("Recorder/" + names.back(), samples::RecorderHeaderBytes({}) + bodies[i]);
     }
-    dir.Write("Recorder/RBENCH.DAT", bytes);
-    catalogue::loadedFileName = "RBENCH.DAT";
-    catalogue::loadedHostPath = "Recorder/RBENCH.DAT";
     vsexport::ResetVitalSignSelection();
     for (int row = 1; row <= 15; ++row) vsexport::CellAt(1, row).selected = true;
     for (int row = 1; row <= 5; ++row) vsexport::CellAt(3, row).selected = true;
-    Export();
-    tableSize = std::filesystem::file_size(dir.path() / "table.txt");
+    ExportAll();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      tableSizes.push_back(std::filesystem::file_size(dir.path() / TableName(i)));
+      totalTableBytes += tableSizes.back();
+    }
   }
 
-  static void Export() {
-    vsexport::ReadTimeline();
-    vsexport::WriteVitalSignTable("table.txt");
-    vsexport::ReleaseTimeline();
+  static std::string TableName(std::size_t i) { return "table" + std::to_string(i) + ".txt"; }
+
+  void Load(std::size_t i) const {
+    catalogue::loadedFileName = names[i];
+    catalogue::loadedHostPath = (dir.path() / "Recorder" / names[i]).string();
+  }
+
+  void ExportAll() const {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      Load(i);
+      vsexport::ReadTimeline();
+      vsexport::WriteVitalSignTable(TableName(i));
+      vsexport::ReleaseTimeline();
+    }
+  }
+
+  // The floor: the same number of files of the same sizes, each written whole at once.
+  void PlainWriteAll(const std::vector<std::string>& buffers) const {
+    for (std::size_t i = 0; i < buffers.size(); ++i) {
+      platform::OutputFile file;
+      file.Create("plain" + std::to_string(i) + ".txt");
+      file.Write(buffers[i]);
+      file.Finish();
+    }
   }
 };
 
-Recording& TheRecording() {
-  static Recording recording;
-  return recording;
+Recordings& Synthetic() {
+  static Recordings r({SyntheticBody()});
+  return r;
 }
 
-double plainSeconds = 0;  // mean of one plain write, for the ratio
+Recordings& SampleCases() {
+  static Recordings r([] {
+    std::vector<std::string> bodies;
+    for (const casemodel::SampleCase& c : casemodel::SampleCases())
+      bodies.push_back(casemodel::RecorderBodyBytes(casemodel::Simulate(c)));
+    return bodies;
+  }());
+  return r;
+}
+
+Recordings& LongCase() {
+  static Recordings r([] {
+    casemodel::SampleCase c = casemodel::SampleCases().front();
+    c.durationS = 3 * 3600;
+    c.vitalIntervalS = 1;
+    return std::vector<std::string>{casemodel::RecorderBodyBytes(casemodel::Simulate(c))};
+  }());
+  return r;
+}
+
+// Mean seconds of one plain write of each set, for the ratios of the exports after them.
+double plainSeconds[3] = {};
+
+// Each set lives in a working directory of its own; the one in use is made current.
+Recordings& Set(int which) {
+  Recordings& r = which == 0 ? Synthetic() : which == 1 ? SampleCases() : LongCase();
+  std::filesystem::current_path(r.dir.path());
+  return r;
+}
 
 void BM_PlainWrite(benchmark::State& state) {
-  Recording& r = TheRecording();
-  const std::string buffer(r.tableSize, 'x');
+  const Recordings& r = Set(static_cast<int>(state.range(0)));
+  std::vector<std::string> buffers;
+  for (std::uintmax_t size : r.tableSizes) buffers.emplace_back(size, 'x');
   Clock::duration total{};
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
-    platform::OutputFile file;
-    file.Create("plain.txt");
-    file.Write(buffer);
-    file.Finish();
+    r.PlainWriteAll(buffers);
     total += Clock::now() - start;
   }
-  plainSeconds =
+  plainSeconds[state.range(0)] =
       std::chrono::duration<double>(total).count() / static_cast<double>(state.iterations());
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * r.tableSize));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * r.totalTableBytes));
 }
-BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
 
 void BM_Export(benchmark::State& state) {
-  Recording& r = TheRecording();
+  const Recordings& r = Set(static_cast<int>(state.range(0)));
   Clock::duration total{};
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
-    Recording::Export();
+    r.ExportAll();
     total += Clock::now() - start;
   }
   const double seconds =
       std::chrono::duration<double>(total).count() / static_cast<double>(state.iterations());
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * r.tableSize));
-  state.counters["table_bytes"] = static_cast<double>(r.tableSize);
-  if (plainSeconds > 0) state.counters["ratio_to_plain_write"] = seconds / plainSeconds;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * r.totalTableBytes));
+  state.counters["table_bytes"] = static_cast<double>(r.totalTableBytes);
+  if (plainSeconds[state.range(0)] > 0)
+    state.counters["ratio_to_plain_write"] = seconds / plainSeconds[state.range(0)];
 }
-BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond);
 
-// The two halves of the export on their own, to see where the time goes.
+// Each export right after its floor; 0 synthetic, 1 sample cases, 2 long case.
+BENCHMARK(BM_PlainWrite)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Export)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWrite)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Export)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWrite)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Export)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The two halves of the synthetic export on their own, to see where the time goes.
 void BM_ReadOnly(benchmark::State& state) {
-  TheRecording();
+  Set(0).Load(0);
   for (auto _ : state) {
     vsexport::ReadTimeline();
     vsexport::ReleaseTimeline();
@@ -118,9 +188,9 @@ void BM_ReadOnly(benchmark::State& state) {
 BENCHMARK(BM_ReadOnly)->Unit(benchmark::kMillisecond);
 
 void BM_WriteOnly(benchmark::State& state) {
-  TheRecording();
+  Set(0).Load(0);
   vsexport::ReadTimeline();
-  for (auto _ : state) vsexport::WriteVitalSignTable("table.txt");
+  for (auto _ : state) vsexport::WriteVitalSignTable("table0.txt");
   vsexport::ReleaseTimeline();
 }
 BENCHMARK(BM_WriteOnly)->Unit(benchmark::kMillisecond);

@@ -1,20 +1,15 @@
-// Recorder file bodies of any bytes: the record loop ends, keeps its lists consistent, holds no
-// more nodes than the bytes can make records, and every sample gives a table line.
+// Recorder files of any bytes: the read ends, holds no more records than the bytes can make,
+// gives every event a sample before it that exists, and the table has a line for every sample.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "platform/files.hpp"
-#include "platform/headless/headless.hpp"
-#include "vsexport/recorder_stream.hpp"
-#include "vsexport/vital_sign_panel.hpp"
-#include "vsexport/vital_sign_table.hpp"
+#include "platform/output_file.hpp"
+#include "recording/recorder_body.hpp"
+#include "recording/vital_sign_table.hpp"
 
 namespace {
-
-void Ignore(std::string_view message) {
-  if (message.empty()) __builtin_trap();
-}
 
 void Check(bool condition) {
   if (!condition) __builtin_trap();
@@ -22,45 +17,39 @@ void Check(bool condition) {
 
 }  // namespace
 
-// The scripted backend stands in for the host; nothing here waits for it.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  platform::headless::Reset();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   platform::ByteFile file;
-
-  // The loop alone, events included: a sample takes 69 bytes and an event at least 3.
   file.OpenMemory(bytes);
-  vsexport::ReadRecords(file, Ignore);
-  std::size_t taken = 0;
-  for (const vsexport::SampleNode* s = vsexport::workingTimeline.firstSample; s != nullptr;
-       s = s->next) {
-    taken += 69;
-    Check(s->next != nullptr || s == vsexport::workingTimeline.lastSample);
-    for (const vsexport::EventNode* e = s->firstEvent; e != nullptr; e = e->next) {
-      taken += 3 + e->text.size();
-      Check(e->type != vsexport::kSampleRecord && e->text.size() <= 255);
-      Check(e->next != nullptr || e == s->lastEvent);
-    }
-  }
-  Check(taken <= size);
-  vsexport::ReleaseTimeline();
+  const recording::RecorderBody body = recording::ReadRecorderBody(file);
+  Check(body.failure != recording::BodyFailure::CannotOpen);
+  Check((body.failure == recording::BodyFailure::CannotReadHeader) == (size < 207));
 
-  // The whole read, header included, and a line for every sample with all twenty signs ticked.
-  vsexport::ResetVitalSignSelection();
-  for (int row = 1; row <= 15; ++row) vsexport::CellAt(1, row).selected = true;
-  for (int row = 1; row <= 5; ++row) vsexport::CellAt(3, row).selected = true;
-  file.OpenMemory(bytes);
-  vsexport::ReadTimelineFrom(file, "recorder\\RFUZZ.DAT", Ignore);
-  for (const vsexport::SampleNode* s = vsexport::loadedTimeline.firstSample; s != nullptr;
-       s = s->next) {
-    Check(s->firstEvent == nullptr);
-    const std::string line = vsexport::DataLine(s->sample);
-    Check(line.size() >= 166 && line.size() <= vsexport::kMaxLine);
+  // A sample takes 69 bytes and an event at least 3.
+  std::size_t taken = 69 * body.SampleCount();
+  std::size_t last = recording::kNoSample;
+  body.ForEachEvent([&](const recording::Event& e) {
+    taken += 3 + e.text.size();
+    Check(e.type != recording::kSampleRecord);
+    Check(e.sampleBefore == recording::kNoSample || e.sampleBefore < body.SampleCount());
+    Check(last == recording::kNoSample ||
+          (e.sampleBefore != recording::kNoSample && e.sampleBefore >= last));
+    last = e.sampleBefore;
+  });
+  Check(size < 207 || taken <= size - 207);
+
+  // Every line ends with CR LF, holds at least the clock and all twenty fields, and is cut.
+  platform::StringSink sink;
+  Check(recording::WriteVitalSignTable(body, recording::VitalSignSet().set(), sink) ==
+        recording::TableResult::Written);
+  std::size_t lines = 0, start = 0;
+  for (std::size_t at = sink.Bytes().find("\r\n"); at != std::string::npos;
+       at = sink.Bytes().find("\r\n", start)) {
+    const std::size_t length = at - start;
+    Check(length <= recording::kMaxLine && (lines < 2 ? length == 161 : length >= 166));
+    ++lines;
+    start = at + 2;
   }
-  vsexport::ReleaseTimeline();
+  Check(start == sink.Bytes().size() && lines == body.SampleCount() + 2);
   return 0;
 }

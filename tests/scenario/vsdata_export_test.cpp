@@ -1,7 +1,11 @@
 // Output Data in vsdata: the file name asked for, the recorder file read afresh, the table
 // written, and the reader's failures shown in the error box.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +38,21 @@ std::string Body() {
          samples::SampleRecordBytes(At(3745, 101)) + samples::EventRecordBytes(9, 3, "Emergence");
 }
 
+// The address space this process takes now, from the kernel's own account.
+long AddressSpaceBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  long kib = 0;
+  while (status >> key) {
+    if (key == "VmSize:") {
+      status >> kib;
+      return kib * 1024;
+    }
+    status.ignore(1 << 20, '\n');
+  }
+  return 0;
+}
+
 class VitalSignExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -61,6 +80,31 @@ class VitalSignExportTest : public ::testing::Test {
   // Whether the screen seen at the last key read is the error box with `message`.
   bool ErrorBoxShowed(const std::string& message) const {
     return !keyScreens.empty() && ErrorBoxShows(keyScreens.back(), message);
+  }
+  // Under a limit of `room` bytes of address space more than now: two exports of R1.DAT, each
+  // closed by a key for a box. Ends the process, with 0 when all went as `fits` says.
+  [[noreturn]] void ExportInChild(long room, bool fits) {
+    const auto limit = static_cast<rlim_t>(AddressSpaceBytes() + room);
+    const rlimit both{limit, limit};
+    setrlimit(RLIMIT_AS, &both);
+    Load();
+    Tick({{1, 1}});
+    Export("out.txt");
+    hl::Key(' ');  // for the box, when there is one
+    Export("old.txt");
+    hl::Key(' ');
+    const int code = RunVsData();
+    int boxes = 0;
+    for (const std::string& screen : keyScreens)
+      boxes += ErrorBoxShows(screen, "Out of memory!") ? 1 : 0;
+    const std::string start = " time     Hr  \r\nhr:mn:sc  bpm \r\n 1:02:05  72   \r\n";
+    const std::string out = dir.Read("out.txt");
+    const bool ok = code == 0 && (fits ? boxes == 0 : boxes == 2) &&
+                    out.substr(0, start.size()) == start &&
+                    (!fits || out == start + " 1:02:06  73   \r\n");
+    std::fprintf(stderr, "exit code %d, %d boxes, table of %zu bytes\n", code, boxes, out.size());
+    std::fflush(stderr);
+    _exit(ok ? 0 : 1);
   }
   WorkDir dir;
   std::string header;
@@ -146,6 +190,39 @@ TEST_F(VitalSignExportTest, ReadFailuresAreShownAndTheTableHoldsWhatWasRead) {
     EXPECT_EQ(keyScreens.size(), 9u) << c.what;  // "out.txt", Enter and the box's key
     EXPECT_TRUE(ErrorBoxShowed(c.message)) << c.what;
     EXPECT_EQ(dir.Read("out.txt"), c.table) << c.what;
+  }
+}
+
+// An export under a real limit on the address space, in a child process: with room for twice the
+// recorder file and a fixed amount it goes through; with less it shows "Out of memory!" once,
+// lets go of the timeline and goes back to the main loop, which still works.
+TEST_F(VitalSignExportTest, ExportUnderALimitOnTheAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves far more address space than any limit";
+#endif
+  constexpr long kMiB = 1024 * 1024;
+  struct Case {
+    const char* what;
+    std::string eventText;  // the body: a sample, then events of this text up to the size
+    long bodyBytes;
+    long roomBytes;  // the limit, above what the process takes before the export
+    bool fits;
+  } cases[] = {
+      {"many empty events, room for twice the file", "", 16 * kMiB, 2 * 16 * kMiB + 16 * kMiB,
+       true},
+      {"long events, room for half the file", std::string(255, 'e'), 64 * kMiB, 32 * kMiB, false},
+  };
+  for (const Case& c : cases) {
+    const std::string event = samples::EventRecordBytes(2, 0, c.eventText);
+    std::string bytes = header + samples::SampleRecordBytes(At(3725, 72));
+    bytes.reserve(bytes.size() + static_cast<std::size_t>(c.bodyBytes) + event.size());
+    while (static_cast<long>(bytes.size()) < c.bodyBytes) bytes += event;
+    bytes += samples::SampleRecordBytes(At(3726, 73));
+    dir.Write("Recorder/R1.DAT", bytes);
+    bytes = std::string();
+    dir.Write("old.txt", "old table");
+
+    EXPECT_EXIT(ExportInChild(c.roomBytes, c.fits), ::testing::ExitedWithCode(0), "") << c.what;
   }
 }
 
