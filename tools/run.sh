@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Builds the programs, makes a working directory of sample recordings (once) and starts one of
-# them there: drugdata by default, or the one named as the first argument (vsdata).
+# them there: drugdata by default, or the one named as the first argument (vsdata). Installs and
+# configures only what building and running need: no tests, benchmarks or fuzzing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=${1:-drugdata}
 case "$program" in drugdata|vsdata) ;; *) echo "usage: $0 [drugdata|vsdata]" >&2; exit 2;; esac
-bash "$root/tools/install_packages.sh"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" -j"$(nproc)" --target "$program" make_samples
+bash "$root/tools/install_packages.sh" run
+build="$root/build-run"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREVIEW_TESTS=OFF \
+  -DREVIEW_BENCH=OFF -DREVIEW_FUZZ=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target "$program" make_samples
 samples="$root/run"
-[ -d "$samples/Recorder" ] || "$root/build/tools/make_samples" "$samples"
+[ -d "$samples/Recorder" ] || "$build/tools/make_samples" "$samples"
 cd "$samples"
-exec "$root/build/apps/$program"
+exec "$build/apps/$program"
