@@ -19,7 +19,6 @@
 
 namespace {
 
-using samples::IndexEntry;
 
 using Samples = std::vector<std::pair<float, float>>;
 
