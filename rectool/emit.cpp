@@ -43,8 +43,8 @@ std::string_view CsvUnit(int drug) {
   return Trimmed(recording::DrugTable(drug).unit);
 }
 
-void WriteDrugCsv(const recording::DrugIndex& index, const recording::DrugSeries& series,
-                  int drug, platform::ByteSink& sink) {
+void WriteDrugCsv(const recording::DrugIndex& index, const recording::DrugSeries& series, int drug,
+                  platform::ByteSink& sink) {
   Rows rows(sink);
   std::string& out = rows.text();
   out += "time_s,time_min,plasma,effect,unit";

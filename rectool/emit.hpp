@@ -16,8 +16,8 @@ void WriteVitalsCsv(const recording::RecorderBody& body, const SignSet& signs,
                     platform::ByteSink& sink);
 // Header `time_s,time_min,plasma,effect,unit`, then a row per sample of the series. Times are
 // worked out in double precision; concentrations are in the drug line's unit.
-void WriteDrugCsv(const recording::DrugIndex& index, const recording::DrugSeries& series,
-                  int drug, platform::ByteSink& sink);
+void WriteDrugCsv(const recording::DrugIndex& index, const recording::DrugSeries& series, int drug,
+                  platform::ByteSink& sink);
 // Every event in file order with the time and clock of the sample before it.
 void WriteEventsCsv(const recording::RecorderBody& body, platform::ByteSink& sink);
 void WriteEventsText(const recording::RecorderBody& body, platform::ByteSink& sink);

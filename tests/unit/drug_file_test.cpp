@@ -19,7 +19,6 @@
 
 namespace {
 
-
 using Samples = std::vector<std::pair<float, float>>;
 
 class DrugFileTest : public ::testing::Test {
