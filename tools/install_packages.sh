@@ -4,7 +4,7 @@
 set -euo pipefail
 run=(build-essential cmake libsdl2-dev libcli11-dev nlohmann-json3-dev)
 test=("${run[@]}" libgtest-dev libbenchmark-dev libx11-dev xvfb xdotool clang libclang-rt-dev
-      clang-format-14 clang-tidy-14 desktop-file-utils dpkg-dev python3 git)
+      clang-format-14 clang-tidy-14 desktop-file-utils dpkg-dev groff-base python3 git)
 case "${1:-run}" in
   run) packages=("${run[@]}") ;;
   test) packages=("${test[@]}") ;;

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs the build into an empty DESTDIR and checks that it holds exactly the listed files:
+# every program, manual page, desktop entry, icon and document, and nothing else from the build
+# tree. Also checks the installed desktop entries and manual pages themselves.
+# Usage: install_test.sh BUILD_DIR WITH_RECTOOL
+set -euo pipefail
+build=$1
+with_rectool=$2
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/expected_files.sh"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+DESTDIR="$work/root" cmake --install "$build" --prefix /usr >/dev/null
+if ! diff -u <(expected_files "$with_rectool") <(files_below "$work/root") >"$work/diff"; then
+  fail "installed files differ from the list (- missing, + unexpected):"
+  cat "$work/diff"
+fi
+
+for program in "$work"/root/usr/bin/*; do
+  # A run path would point into the build tree.
+  if readelf -d "$program" | grep -Eq '\((RPATH|RUNPATH)\)'; then
+    fail "$(basename "$program") carries a run path"
+  fi
+done
+
+for entry in "$work"/root/usr/share/applications/*.desktop; do
+  name=$(basename "$entry" .desktop)
+  desktop-file-validate "$entry" || fail "$name.desktop does not validate"
+  grep -qx "Exec=$name %f" "$entry" || fail "$name.desktop does not start $name with a folder"
+  grep -qx "Icon=$name" "$entry" || fail "$name.desktop names no icon $name"
+  # A MimeType would make the program a candidate default for opening folders.
+  if grep -q '^MimeType=' "$entry"; then fail "$name.desktop declares a MimeType"; fi
+done
+
+for page in "$work"/root/usr/share/man/man1/*.1; do
+  warnings=$(groff -mandoc -ww -z "$page" 2>&1)
+  [ -z "$warnings" ] || fail "$(basename "$page") has formatting warnings: $warnings"
+done
+
+[ $failed -eq 0 ] && echo "install holds exactly the listed files"
+exit $failed
