@@ -33,13 +33,22 @@ SmallDisk::~SmallDisk() {
   }
 }
 
-UnreadableFile::UnreadableFile(const std::filesystem::path& file) : file_(file) {
-  chmod(file.c_str(), 0);
+Unprivileged::Unprivileged() {
   if (geteuid() == 0) switched_ = seteuid(65534) == 0;  // the saved user stays root
 }
 
-UnreadableFile::~UnreadableFile() {
+Unprivileged::~Unprivileged() {
   if (switched_ && seteuid(0) != 0) std::abort();  // the rest of the run needs its rights back
+}
+
+// The bits are cleared before the user changes and put back after it has changed back.
+UnreadableFile::UnreadableFile(const std::filesystem::path& file) : file_(file) {
+  chmod(file.c_str(), 0);
+  unprivileged_.emplace();
+}
+
+UnreadableFile::~UnreadableFile() {
+  unprivileged_.reset();
   chmod(file_.c_str(), 0644);
 }
 

@@ -5,6 +5,7 @@
 // machine allows it, else a limit on the size of any file this process writes (writes past it
 // fail with EFBIG), which fails the same write calls without the mount.
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace testsupport {
@@ -26,9 +27,20 @@ class SmallDisk {
   unsigned long long oldHard_ = 0;
 };
 
-// A regular file that this process cannot open for the life of the object: its permission
-// bits are cleared and, when running as root (whom they do not stop), the effective user
-// becomes an unprivileged one until the object goes.
+// For the life of the object, permission bits stop this process: when running as root (whom
+// they do not stop), the effective user becomes an unprivileged one until the object goes.
+class Unprivileged {
+ public:
+  Unprivileged();
+  ~Unprivileged();
+  Unprivileged(const Unprivileged&) = delete;
+  Unprivileged& operator=(const Unprivileged&) = delete;
+
+ private:
+  bool switched_ = false;
+};
+
+// A regular file that this process cannot open for the life of the object.
 class UnreadableFile {
  public:
   explicit UnreadableFile(const std::filesystem::path& file);
@@ -38,7 +50,7 @@ class UnreadableFile {
 
  private:
   std::filesystem::path file_;
-  bool switched_ = false;
+  std::optional<Unprivileged> unprivileged_;
 };
 
 }  // namespace testsupport

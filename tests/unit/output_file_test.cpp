@@ -87,6 +87,22 @@ TEST_F(OutputFileTest, FailuresAreReportedAndOldContentSurvives) {
   }
 }
 
+// Where no file may be created, the existing file is written in place, and a failure there is
+// still reported.
+TEST_F(OutputFileTest, WithoutTheRightToCreateTheFileIsWrittenInPlace) {
+  dir.Write("locked/table.txt", "old content");
+  chmod("locked/table.txt", 0666);
+  chmod("locked", 0555);
+  {
+    testsupport::Unprivileged unprivileged;
+    EXPECT_TRUE(WriteFile("locked/table.txt", "new content"));
+    EXPECT_FALSE(WriteFile("locked/other.txt", "text"));
+  }
+  EXPECT_EQ(dir.Read("locked/table.txt"), "new content");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "locked"), {}), 1);
+  chmod("locked", 0755);
+}
+
 TEST_F(OutputFileTest, AFifoWithoutAReaderIsRefusedAtOnce) {
   ASSERT_EQ(mkfifo("pipe", 0644), 0);
   EXPECT_FALSE(WriteFile("pipe", "text"));
