@@ -33,7 +33,8 @@ class HostNameTest : public ::testing::Test {
     std::string drug = file;
     drug[0] = static_cast<char>(drug[0] == 'R' ? 'D' : 'd');
     dir.Write(directory + "/" + drug,
-              samples::DrugFileBytes(600, {{16, 60, {{heartRate / 100.0f, 0.5f}, {1, 2}}}}));
+              samples::DrugFileBytes(
+                  600, {{16, 60, {{static_cast<float>(heartRate) / 100.0f, 0.5f}, {1, 2}}}}));
   }
   // The tables both programs write after loading the first recording.
   std::string VitalSigns() {
