@@ -1,22 +1,11 @@
 #include "drugview/drug_file.hpp"
 
-#include <string>
-
 #include "catalogue/recording_panel.hpp"
-#include "platform/files.hpp"
 
 namespace drugview {
 
 DrugIndex drugIndex;
 DrugSeries drugSeries;
-
-namespace {
-
-bool OpenDrugFile(platform::ByteFile& file) {
-  return file.OpenHost(catalogue::drugHostPath);
-}
-
-}  // namespace
 
 void ReleaseDrugSeries() {
   drugSeries = DrugSeries{};
@@ -28,16 +17,13 @@ void ClearDrugIndex() {
 }
 
 void ReadDrugIndex() {
-  platform::ByteFile file;
-  if (!OpenDrugFile(file)) return;
-  drugIndex = recording::ReadDrugIndex(file);
+  drugIndex = recording::ReadDrugIndex(catalogue::drugHostPath);
 }
 
 bool LoadDrugSeries(std::int8_t drug) {
   ReleaseDrugSeries();
-  platform::ByteFile file;
-  if (!OpenDrugFile(file)) return false;
-  recording::DrugSeriesResult read = recording::ReadDrugSeries(file, drugIndex, drug);
+  recording::DrugSeriesResult read =
+      recording::ReadDrugSeries(catalogue::drugHostPath, drugIndex, drug);
   if (!read.ok()) return false;
   drugSeries = std::move(read.series);
   return true;

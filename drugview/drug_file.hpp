@@ -22,8 +22,7 @@ extern DrugSeries drugSeries;
 // Gives back the held series and forgets every drug.
 void ClearDrugIndex();
 // Reads the index of the loaded recording's drug data file. A missing or unreadable file, or one
-// that is not a regular file, leaves the index
-// as cleared, without a word.
+// that is not a regular file, leaves the index as cleared, without a word.
 void ReadDrugIndex();
 // Loads the series of a present drug; true when it is held afterwards. Nothing is said when it
 // cannot be loaded.
