@@ -11,13 +11,6 @@ namespace {
 
 using namespace testsupport;
 
-int CountIn(const PngImage& s, int left, int top, int right, int bottom, int colour) {
-  int n = 0;
-  for (int y = top; y <= bottom; ++y)
-    for (int x = left; x <= right; ++x) n += PixelAt(s, x, y) == colour;
-  return n;
-}
-
 // Lines of the recording panel that show a check square.
 int ShownLines(const PngImage& s) {
   int n = 0;

@@ -40,6 +40,13 @@ int PixelAt(const PngImage& image, int x, int y) {
   return image.indices[static_cast<std::size_t>(y) * image.width + x];
 }
 
+int CountIn(const PngImage& image, int left, int top, int right, int bottom, int colour) {
+  int n = 0;
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x) n += PixelAt(image, x, y) == colour;
+  return n;
+}
+
 RunningProgram::RunningProgram(const char* envName, const std::string& workDir)
     : workDir_(workDir) {
   const std::string path = ProgramPath(envName);

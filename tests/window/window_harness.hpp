@@ -57,5 +57,7 @@ std::string ProgramPath(const char* envName);
 // Runs a shell command; gives its standard output.
 std::string Shell(const std::string& command);
 int PixelAt(const PngImage& image, int x, int y);
+// The pixels of the colour in the rectangle, corners included.
+int CountIn(const PngImage& image, int left, int top, int right, int bottom, int colour);
 
 }  // namespace testsupport
