@@ -24,16 +24,6 @@ constexpr int kBlue = 1;     // panel fill
 constexpr int kYellow = 14;  // headings; curves
 constexpr int kGrey = 8;     // plot fill
 
-const std::string kHeading = "     Time (min)      Plasma Conc.      Effect Conc. \r\n";
-
-// A data line from its three texts, right-aligned in fields of 10, 20 and 20.
-std::string Row(const std::string& t, const std::string& p, const std::string& q) {
-  auto field = [](const std::string& text, std::size_t width) {
-    return std::string(width - text.size(), ' ') + text;
-  };
-  return field(t, 10) + field(p, 20) + field(q, 20) + "\r\n";
-}
-
 int BoxLeft(int column) {
   return column == 1 ? 148 : 432;
 }
@@ -284,8 +274,11 @@ TEST_F(DrugDataTest, OutputDataWritesThePickedDrugsTable) {
   EXPECT_EQ(RunDrugData(), 0);
   // Fentanyl from 1 min, 3 samples of 3 min each, all small enough for 4 decimals.
   EXPECT_EQ(dir.Read("table.txt"),
-            "Fentanyl  mcg/cc\r\n" + kHeading + Row("1.0", "0.0020", "0.0010") +
-                Row("4.0", "0.0040", "0.0030") + Row("7.0", "0.0010", "0.0040"));
+            "Fentanyl  mcg/cc\r\n"
+            "     Time (min)      Plasma Conc.      Effect Conc. \r\n"
+            "       1.0              0.0020              0.0010\r\n"
+            "       4.0              0.0040              0.0030\r\n"
+            "       7.0              0.0010              0.0040\r\n");
 }
 
 TEST_F(DrugDataTest, OutputDataOfAnInhaledAgent) {
@@ -297,8 +290,11 @@ TEST_F(DrugDataTest, OutputDataOfAnInhaledAgent) {
   TypeLine("halo.txt");
   EXPECT_EQ(RunDrugData(), 0);
   // Decimals from the stored 0.02, 0.01 and 0.005; values times 43.5.
-  EXPECT_EQ(dir.Read("halo.txt"), "Halothane   % \r\n" + kHeading + Row("0.0", "0.870", "0.435") +
-                                      Row("5.0", "0.435", "0.2175"));
+  EXPECT_EQ(dir.Read("halo.txt"),
+            "Halothane   % \r\n"
+            "     Time (min)      Plasma Conc.      Effect Conc. \r\n"
+            "       0.0               0.870               0.435\r\n"
+            "       5.0               0.435              0.2175\r\n");
 }
 
 }  // namespace
