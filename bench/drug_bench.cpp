@@ -12,21 +12,20 @@
 #include "drugview/concentration_table.hpp"
 #include "drugview/drug_file.hpp"
 #include "drugview/drugdata_program.hpp"
-#include "platform/files.hpp"
 #include "shell/colours.hpp"
 #include "shell/frame.hpp"
+#include "tests/support/held_series.hpp"
 #include "tests/support/scenario.hpp"
-#include "tools/recording_files.hpp"
 
 namespace {
 
 constexpr int kDrug = 1;  // Enflurane
 constexpr std::int32_t kLength = 7200;
 
+// The program's tables holding one series of `count` samples, in a directory of its own.
 struct HeldSeries {
   testsupport::WorkDir dir;
-  std::string image;
-  platform::ByteFile file;
+  testsupport::HeldSeries held;
 
   explicit HeldSeries(int count, bool absurd = false) {
     testsupport::ResetHost();
@@ -42,11 +41,7 @@ struct HeldSeries {
       if (absurd)
         series[static_cast<std::size_t>(i)] = {i % 2 ? 0.03f : -3e30f, i % 2 ? 3e30f : -3e30f};
     }
-    image = samples::DrugFileBytes(kLength, {{kDrug, 0, series}});
-    drugview::ClearDrugIndex();
-    file.OpenMemory(image);
-    drugview::drugIndex = recording::ReadDrugIndex(file);
-    drugview::drugSeries = recording::ReadDrugSeries(file, drugview::drugIndex, kDrug).series;
+    held.Hold(kDrug, kLength, 0, series);
   }
   ~HeldSeries() { drugview::ClearDrugIndex(); }
 };
