@@ -9,6 +9,8 @@
 #include <optional>
 #include <random>
 
+#include "recording/drug_file.hpp"
+
 namespace casemodel {
 
 namespace {
@@ -305,7 +307,7 @@ class Sim {
 
   void Bolus(int n, double amount, const char* unit) {
     Iv(n).a1 += amount;
-    Say(std::string(DrugFileName(n)) + " " + Num(amount) + " " + unit + " IV", 1);
+    Say(std::string(recording::DrugTable(n).name) + " " + Num(amount) + " " + unit + " IV", 1);
     if (n == kFentanyl || n == kSufentanil || n == kAlfentanil || n == kMorphine) lastOpioid_ = t_;
     if (IsRelaxant(n)) lastRelaxant_ = t_;
   }
@@ -1504,38 +1506,6 @@ std::string RecorderBodyBytes(const Recording& rec) {
           samples::EventRecordBytes(rec.events[e].type, rec.events[e].subtype, rec.events[e].text);
   }
   return out;
-}
-
-const char* DrugFileName(int n) {
-  static const char* const names[] = {"",
-                                      "Enflurane",
-                                      "Halothane",
-                                      "Isoflurane",
-                                      "Nitrous Oxide",
-                                      "Methohexital",
-                                      "Diazepam",
-                                      "Droperidol",
-                                      "Etomidate",
-                                      "Ketamine",
-                                      "Midazolam",
-                                      "Propofol",
-                                      "Thiopental",
-                                      "Flumazenil",
-                                      "Alfentanil",
-                                      "Meperidine",
-                                      "Fentanyl",
-                                      "Methadone",
-                                      "Morphine",
-                                      "Sufentanil",
-                                      "Naloxone",
-                                      "Atracurium",
-                                      "Curare",
-                                      "Metocurine",
-                                      "Pancuronium",
-                                      "Vecuronium",
-                                      "Edrophonium",
-                                      "Neostigmine"};
-  return n >= 1 && n <= kLastDrug ? names[n] : "";
 }
 
 }  // namespace casemodel

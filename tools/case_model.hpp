@@ -149,9 +149,6 @@ std::vector<SampleCase> SampleCases();
 
 Recording Simulate(const SampleCase&);
 
-// The drug's name as the review programs list it, for drug numbers 1..27.
-const char* DrugFileName(int drugNumber);
-
 // The recorder file body: each sample followed by the events up to the next sample.
 std::string RecorderBodyBytes(const Recording&);
 
