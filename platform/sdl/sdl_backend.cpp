@@ -365,6 +365,12 @@ int InitGraphics(const std::string& windowTitle) {
   SDL_SetWindowMinimumSize(w.window, kScreenWidth, kScreenHeight);
   w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
   if (w.renderer == nullptr) {
+    // A window system without plain framebuffers (Wayland without X) takes a GPU renderer.
+    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+    SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    w.renderer = SDL_CreateRenderer(w.window, -1, 0);
+  }
+  if (w.renderer == nullptr) {
     w.lastError = SDL_GetError();
     SDL_DestroyWindow(w.window);
     w.window = nullptr;
