@@ -7,11 +7,7 @@ build=$1
 with_rectool=$2
 version=$3
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/expected_files.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
+source "$here/common.sh"
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log"; exit 1; }

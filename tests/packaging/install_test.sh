@@ -7,11 +7,7 @@ set -euo pipefail
 build=$1
 with_rectool=$2
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/expected_files.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
+source "$here/common.sh"
 
 DESTDIR="$work/root" cmake --install "$build" --prefix /usr >/dev/null
 if ! diff -u <(expected_files "$with_rectool") <(files_below "$work/root") >"$work/diff"; then

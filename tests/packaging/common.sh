@@ -1,5 +1,15 @@
-# The files an install puts under the prefix /usr, one a line, sorted; sourced by the install and
-# package tests. Usage: expected_files WITH_RECTOOL (1 when rectool is built).
+# Sourced by the install and package tests: a scratch directory $work removed at exit, fail
+# (say why and mark the test failed; $failed), and the list of files an install must hold.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() {
+  echo "FAIL: $*"
+  failed=1
+}
+
+# The files an install puts under the prefix /usr, one a line, sorted.
+# Usage: expected_files WITH_RECTOOL (1 when rectool is built).
 expected_files() {
   {
     cat <<'LIST'
