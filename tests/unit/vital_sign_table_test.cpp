@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/alloc.hpp"
@@ -366,6 +367,43 @@ TEST(VitalSignTableTest, AFailingSinkEndsTheTable) {
   EXPECT_GT(sink.text.size(), 0u);
   EXPECT_LT(sink.text.size(), whole.size());
   EXPECT_EQ(whole.substr(0, sink.text.size()), sink.text);
+}
+
+// Reading and writing keep no state of their own: recordings done on several threads at once
+// give the tables they give one by one.
+TEST(VitalSignTableTest, SeveralRecordingsOnSeveralThreadsAtOnce) {
+  constexpr int kRecordings = 8;
+  std::vector<std::string> files, expected;
+  for (int r = 0; r < kRecordings; ++r) {
+    std::string records;
+    for (int i = 0; i < 3000; ++i) {
+      samples::VitalSignSample s = Typical();
+      s.time = static_cast<std::uint16_t>(i);
+      s.heartRate = static_cast<std::int16_t>(r * 100 + i % 97);
+      s.cardiacOutput = static_cast<float>(i * r) / 9.0f;
+      records += samples::SampleRecordBytes(s) + samples::EventRecordBytes(2, 0, "event");
+    }
+    files.push_back(samples::RecorderHeaderBytes({}) + records);
+    expected.push_back(TableOf(records, kAll));
+  }
+  std::vector<std::string> tables(kRecordings);
+  std::vector<std::size_t> events(kRecordings);
+  std::vector<std::thread> threads;
+  for (int r = 0; r < kRecordings; ++r)
+    threads.emplace_back([&, r] {
+      platform::ByteFile file;
+      file.OpenMemory(files[r]);
+      const recording::RecorderBody body = recording::ReadRecorderBody(file);
+      events[r] = body.EventCount();
+      platform::StringSink sink;
+      recording::WriteVitalSignTable(body, kAll, sink);
+      tables[r] = sink.Bytes();
+    });
+  for (std::thread& t : threads) t.join();
+  for (int r = 0; r < kRecordings; ++r) {
+    EXPECT_EQ(tables[r], expected[r]) << r;
+    EXPECT_EQ(events[r], 3000u) << r;
+  }
 }
 
 }  // namespace
