@@ -1,10 +1,13 @@
 // Plotting a drug and writing its concentration table, for a series of 8,191 samples (the most
-// the old 16-bit buffer held) and one of 100,000. The series is a two-hour wash-in and
-// wash-out of an inhaled agent, so that both the display factor and all three kinds of
-// decimals are exercised.
+// the old 16-bit buffer held) and one of 100,000; the table beside a plain write of its bytes. The
+// series is a two-hour wash-in and wash-out of an inhaled agent, so that both the display factor
+// and all three kinds of decimals are exercised.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,8 @@
 #include "drugview/concentration_table.hpp"
 #include "drugview/drug_file.hpp"
 #include "drugview/drugdata_program.hpp"
+#include "platform/files.hpp"
+#include "platform/output_file.hpp"
 #include "shell/colours.hpp"
 #include "shell/frame.hpp"
 #include "tests/support/held_series.hpp"
@@ -68,12 +73,50 @@ void PlotDrugFarOffScreen(benchmark::State& state) {
 }
 BENCHMARK(PlotDrugFarOffScreen)->Arg(8191)->Unit(benchmark::kMillisecond);
 
+// The table against a plain write of the same number of bytes through the same output file, in
+// the same run: the plain write is the floor.
+using Clock = std::chrono::steady_clock;
+std::map<std::int64_t, double> plainSeconds;  // by sample count: mean of one plain write
+
+std::uintmax_t TableBytes(const HeldSeries& held) {
+  drugview::WriteConcentrationTable("table.txt", kDrug);
+  return std::filesystem::file_size(held.dir.path() / "table.txt");
+}
+
+void PlainWriteOfTheTable(benchmark::State& state) {
+  HeldSeries held(static_cast<int>(state.range(0)));
+  const std::string bytes(TableBytes(held), 'x');
+  Clock::duration total{};
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    platform::OutputFile file;
+    file.Create("plain.txt");
+    file.Write(bytes);
+    file.Finish();
+    total += Clock::now() - start;
+  }
+  plainSeconds[state.range(0)] =
+      std::chrono::duration<double>(total).count() / static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(PlainWriteOfTheTable)->Arg(8191)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 void WriteConcentrationTable(benchmark::State& state) {
   HeldSeries held(static_cast<int>(state.range(0)));
-  for (auto _ : state) drugview::WriteConcentrationTable("table.txt", kDrug);
+  const std::uintmax_t bytes = TableBytes(held);
+  Clock::duration total{};
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    drugview::WriteConcentrationTable("table.txt", kDrug);
+    total += Clock::now() - start;
+  }
+  const double seconds =
+      std::chrono::duration<double>(total).count() / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * state.range(0));
-  state.counters["bytes"] =
-      static_cast<double>(std::filesystem::file_size(held.dir.path() / "table.txt"));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.counters["table_bytes"] = static_cast<double>(bytes);
+  if (plainSeconds[state.range(0)] > 0)
+    state.counters["ratio_to_plain_write"] = seconds / plainSeconds[state.range(0)];
 }
 BENCHMARK(WriteConcentrationTable)->Arg(8191)->Arg(100000)->Unit(benchmark::kMillisecond);
 

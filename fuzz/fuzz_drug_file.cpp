@@ -1,21 +1,19 @@
 // Drug data files of any bytes: the index, every series it offers, and the numbers the plot and
 // the table derive from them.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "drugview/concentration_plot.hpp"
-#include "drugview/concentration_table.hpp"
 #include "drugview/drug_file.hpp"
 #include "platform/files.hpp"
+#include "platform/output_file.hpp"
+#include "recording/concentration_table.hpp"
 #include "recording/drug_file.hpp"
 
 namespace {
-
-// Only a few lines per series: a line costs the same whatever the file, and long series would
-// only slow the search down.
-constexpr std::int32_t kLinesPerSeries = 4;
 
 // The plot's and the table's numbers for a series held in the program's tables.
 void UseSeries(int drug) {
@@ -29,16 +27,15 @@ void UseSeries(int drug) {
   const int e = drugview::PowerOfTen(top);
   if (e < -46 || e > 39) __builtin_trap();
   (void)drugview::ConcentrationLabel(top, e);
-  const recording::TimeBase time = drugview::TimeBaseOf(drug);
-  float t = time.first;
-  std::string line;
-  for (std::int32_t k = 1; k <= index.count[d] && k <= kLinesPerSeries; ++k) {
-    if (k > 1) t = t + time.step;
-    const recording::DrugSample& s = drugview::SampleAt(k);
-    line.clear();
-    drugview::AppendDataLine(line, t, s.plasma, s.effect, drug);
-    if (line.size() < 50) __builtin_trap();
-  }
+  // The whole table: the drug line, the heading and a line of at least 50 characters for each
+  // sample, every one ended by CR LF.
+  platform::StringSink sink;
+  recording::WriteConcentrationTable(index, drug, drugview::drugSeries, sink);
+  const std::string& table = sink.Bytes();
+  const auto count = static_cast<std::size_t>(index.count[d]);
+  if (static_cast<std::size_t>(std::count(table.begin(), table.end(), '\n')) != count + 2)
+    __builtin_trap();
+  if (table.size() < 52 * count + recording::kConcentrationHeading.size()) __builtin_trap();
 }
 
 }  // namespace

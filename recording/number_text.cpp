@@ -150,6 +150,16 @@ class Exact {
 // The one rounding rule: the magnitude mantissa * 2^exponent times 10^decimals, exactly,
 // rounded to an integer with halves going up; given as chunks as Exact::Chunks gives them.
 int RoundedChunks(std::uint64_t mantissa, int exponent, int decimals, std::uint64_t* chunks) {
+  if (decimals <= kChunkDigits && exponent < 0 && exponent > -128) {
+    const Wide scaled = Wide{mantissa} * kPowersOfTen[decimals];
+    // One bit more than wanted: its lowest bit is the highest dropped one.
+    const Wide halves = scaled >> (-exponent - 1);
+    const Wide rounded = (halves >> 1) + (halves & 1);
+    if ((rounded >> 64) == 0) {
+      chunks[0] = static_cast<std::uint64_t>(rounded);
+      return 1;
+    }
+  }
   Exact scaled(mantissa);
   if (decimals > kChunkDigits) {
     scaled.MultiplyBy(kPowersOfTen[kChunkDigits]);
@@ -252,7 +262,7 @@ constexpr bool kX87 = std::numeric_limits<long double>::digits == 64 &&
                       std::numeric_limits<long double>::max_exponent == 16384 &&
                       std::endian::native == std::endian::little;
 
-void Text::Fixed(long double v, int width, int decimals) {
+void Text::Fixed(const long double& v, int width, int decimals) {
   if constexpr (kX87) {
     unsigned char bytes[sizeof(long double)];
     std::memcpy(bytes, &v, sizeof bytes);

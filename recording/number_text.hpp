@@ -25,7 +25,7 @@ class Text {
   // argument's type holds it.
   void Fixed(float v, int width, int decimals);
   void Fixed(double v, int width, int decimals);
-  void Fixed(long double v, int width, int decimals);
+  void Fixed(const long double& v, int width, int decimals);
   // Appends v in decimal, "-" in front when negative, right-aligned like Fixed.
   void Integer(long long v, int width);
 

@@ -8,6 +8,7 @@
 
 #include "drugview/concentration_table.hpp"
 #include "drugview/drug_file.hpp"
+#include "recording/concentration_table.hpp"
 #include "tests/support/held_series.hpp"
 #include "tests/support/scenario.hpp"
 #include "tools/recording_files.hpp"
@@ -81,7 +82,7 @@ TEST_F(TableTest, DecimalsFollowTheStoredValue) {
       {std::numeric_limits<float>::quiet_NaN(), 2},
   };
   for (const auto& [v, decimals] : cases)
-    EXPECT_EQ(drugview::ConcentrationDecimals(v), decimals) << v;
+    EXPECT_EQ(recording::ConcentrationDecimals(v), decimals) << v;
 }
 
 TEST_F(TableTest, StartAtTheLengthWritesOneTimeThroughout) {
