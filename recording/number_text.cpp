@@ -40,13 +40,18 @@ constexpr std::uint64_t kPowersOfTen[kChunkDigits + 1] = {1ull,
                                                           10000000000000000000ull};
 constexpr std::uint64_t kChunk = kPowersOfTen[kChunkDigits];
 
+// A field's room holds this much more than the field, so that its blanks and its digits can be
+// stored in fixed pieces that may run past the field's end; what runs past is overwritten by
+// whatever follows.
+constexpr std::size_t kScribble = 32;
+
 // The largest long double is below 2^16384; times 10^20 (below 2^67) it needs 16,451 bits.
 constexpr int kLimbs = (std::numeric_limits<long double>::max_exponent + 67) / 64 + 2;
 // Base-10^19 chunks of a number of kLimbs limbs: 64 bits hold 19.27 decimal digits.
 constexpr int kChunks = kLimbs * 64 / 63 + 2;
 
-// An unsigned integer in 64-bit limbs, least significant first, kept on the stack. An ordinary
-// table value never needs more than two limbs, and those are handled as one 128-bit integer.
+// An unsigned integer in 64-bit limbs, least significant first, kept on the stack: any finite
+// long double times 10^20 fits.
 class Exact {
  public:
   explicit Exact(std::uint64_t v) : size_(v != 0 ? 1 : 0) { limbs_[0] = v; }
@@ -81,12 +86,6 @@ class Exact {
   // Drops the lowest `bits` bits (at least 1). A dropped part of at least one half, that is
   // with its highest bit set, rounds the rest up: on a magnitude that is away from zero.
   void ShiftRightRounded(int bits) {
-    if (size_ <= 2) {
-      const Wide v = Wide{limbs_[0]} | (size_ == 2 ? Wide{limbs_[1]} << 64 : 0);
-      const Wide roundUp = bits <= 128 ? (v >> (bits - 1)) & 1 : 0;
-      Set((bits < 128 ? v >> bits : 0) + roundUp);
-      return;
-    }
     const bool roundUp = Bit(bits - 1);
     const int whole = bits / 64, part = bits % 64;
     if (whole >= size_) {
@@ -126,12 +125,6 @@ class Exact {
   }
 
  private:
-  void Set(Wide v) {
-    limbs_[0] = static_cast<std::uint64_t>(v);
-    limbs_[1] = static_cast<std::uint64_t>(v >> 64);
-    size_ = limbs_[1] != 0 ? 2 : limbs_[0] != 0 ? 1 : 0;
-  }
-
   bool Bit(int index) const {
     const int limb = index / 64;
     return limb < size_ && ((limbs_[limb] >> (index % 64)) & 1u) != 0;
@@ -150,6 +143,8 @@ class Exact {
 // The one rounding rule: the magnitude mantissa * 2^exponent times 10^decimals, exactly,
 // rounded to an integer with halves going up; given as chunks as Exact::Chunks gives them.
 int RoundedChunks(std::uint64_t mantissa, int exponent, int decimals, std::uint64_t* chunks) {
+  // A table's numbers need no more than 128 bits for the product and 64 for the result: the
+  // same steps then run on one wide integer, without the limbs.
   if (decimals <= kChunkDigits && exponent < 0 && exponent > -128) {
     const Wide scaled = Wide{mantissa} * kPowersOfTen[decimals];
     // One bit more than wanted: its lowest bit is the highest dropped one.
@@ -195,9 +190,10 @@ void PutDigits(char* end, std::uint64_t n, int count) {
   if (count == 1) *--end = static_cast<char>('0' + n % 10);
 }
 
-// The same with a point before the last `decimals` of them (none for 0).
-void PutDigits(char* end, std::uint64_t n, int count, int decimals) {
-  if (decimals == 0) return PutDigits(end, n, count);
+// Writes the last `decimals` digits of n and a point before them (nothing for 0) ending just
+// before `end`, takes them off n and gives where they start.
+char* PutFraction(char* end, std::uint64_t& n, int decimals) {
+  if (decimals == 0) return end;
   int left = decimals;
   for (; left >= 2; left -= 2) {
     end -= 2;
@@ -209,16 +205,24 @@ void PutDigits(char* end, std::uint64_t n, int count, int decimals) {
     n /= 10;
   }
   *--end = '.';
-  PutDigits(end, n, count - decimals);
+  return end;
 }
 
-// The blanks in front of a number are few as a rule.
-void PutBlanks(char* at, std::size_t count) {
-  if (count > 16) {
-    std::memset(at, ' ', count);
-  } else {
-    for (std::size_t i = 0; i < count; ++i) at[i] = ' ';
+// Writes a whole number's digits, at least one, ending just before `end`; gives where they
+// start.
+char* PutWhole(char* end, std::uint64_t n) {
+  while (n >= 100) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * (n % 100), 2);
+    n /= 100;
   }
+  if (n >= 10) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * n, 2);
+  } else {
+    *--end = static_cast<char>('0' + n);
+  }
+  return end;
 }
 
 }  // namespace
@@ -284,12 +288,36 @@ void Text::Fixed(const long double& v, int width, int decimals) {
   }
 }
 
-void Text::PutFixed(unsigned long long mantissa, int exponent, bool negative, int width,
-                    int decimals) {
+void Text::PutFixed(std::uint64_t mantissa, int exponent, bool negative, int width, int decimals) {
   decimals = std::clamp(decimals, 0, kMaxDecimals);
   std::uint64_t chunks[kChunks];
   const int count = RoundedChunks(mantissa, exponent, decimals, chunks);
+  PutNumber(chunks, count, decimals, negative, width);
+}
 
+void Text::Integer(long long v, int width) {
+  const std::uint64_t magnitude =
+      v < 0 ? 0ull - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  PutNumber(&magnitude, 1, 0, v < 0, width);
+}
+
+void Text::PutNumber(const std::uint64_t* chunks, int count, int decimals, bool negative,
+                     int width) {
+  // The common case in a table: a number that fits its field. Then the field is exactly `width`
+  // wide, the blanks go in as one fixed run and the digits are written from the field's end, so
+  // nothing waits for the number of digits.
+  const int fits = width - (decimals > 0 ? 1 : 0) - (negative ? 1 : 0);  // digits that fit
+  if (count == 1 && width <= static_cast<int>(kScribble) && fits > decimals &&
+      chunks[0] < kPowersOfTen[fits > kChunkDigits ? kChunkDigits : fits]) {
+    char* const at = Room(kScribble);
+    std::memset(at, ' ', kScribble);
+    std::uint64_t n = chunks[0];
+    char* const point = PutFraction(at + width, n, decimals);
+    char* const start = PutWhole(point, n);
+    if (negative) start[-1] = '-';
+    size_ += static_cast<std::size_t>(width);
+    return;
+  }
   const int digits =
       std::max(kChunkDigits * (count - 1) + DigitCount(chunks[count - 1]), decimals + 1);
   const std::size_t length =
@@ -298,7 +326,9 @@ void Text::PutFixed(unsigned long long mantissa, int exponent, bool negative, in
   char* const at = Room(field);
   char* const end = at + field;
   if (count == 1) {
-    PutDigits(end, chunks[0], digits, decimals);
+    std::uint64_t n = chunks[0];
+    char* const point = PutFraction(end, n, decimals);
+    PutDigits(point, n, digits - decimals);
   } else {
     // Every digit right-aligned in the field, with zeros in front up to one before the point;
     // then the whole part moves one place left to make room for the point.
@@ -313,21 +343,7 @@ void Text::PutFixed(unsigned long long mantissa, int exponent, bool negative, in
       end[-decimals - 1] = '.';
     }
   }
-  PutBlanks(at, field - length);
-  if (negative) at[field - length] = '-';
-  size_ += field;
-}
-
-void Text::Integer(long long v, int width) {
-  const std::uint64_t magnitude =
-      v < 0 ? 0ull - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-  const int digits = DigitCount(magnitude);
-  const bool negative = v < 0;
-  const std::size_t length = static_cast<std::size_t>(digits + (negative ? 1 : 0));
-  const std::size_t field = std::max(length, width > 0 ? static_cast<std::size_t>(width) : 0);
-  char* const at = Room(field);
-  PutDigits(at + field, magnitude, digits);
-  PutBlanks(at, field - length);
+  std::memset(at, ' ', field - length);
   if (negative) at[field - length] = '-';
   size_ += field;
 }

@@ -4,6 +4,7 @@
 // Text, to which numbers and other pieces are appended. A table puts its lines into one Text and
 // hands it to its output in large pieces; a label is a Text of its own.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -67,7 +68,10 @@ class Text {
   void Grow(std::size_t count);
   void Put(std::string_view text, int width);
   // The finite value (negative ? -1 : 1) * mantissa * 2^exponent.
-  void PutFixed(unsigned long long mantissa, int exponent, bool negative, int width, int decimals);
+  void PutFixed(std::uint64_t mantissa, int exponent, bool negative, int width, int decimals);
+  // The number that the base-10^19 chunks hold (least significant first), with the point
+  // before its last `decimals` digits.
+  void PutNumber(const std::uint64_t* chunks, int count, int decimals, bool negative, int width);
 
   std::vector<char> buffer_;  // its size is the capacity; the text is the first size_ bytes
   std::size_t size_ = 0;
