@@ -1,13 +1,17 @@
 // The concentration table, byte by byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "drugview/concentration_table.hpp"
 #include "drugview/drug_file.hpp"
+#include "platform/output_file.hpp"
 #include "recording/concentration_table.hpp"
 #include "tests/support/held_series.hpp"
 #include "tests/support/scenario.hpp"
@@ -132,6 +136,59 @@ TEST_F(TableTest, NothingIsWrittenWithoutTheDrugsSeries) {
   drugview::WriteConcentrationTable("table.txt", 16);
   EXPECT_EQ(dir.Read("table.txt"), "kept");
   drugview::WriteConcentrationTable("", 16);  // a name the file system refuses: silence
+}
+
+}  // namespace
+
+namespace {
+
+// The table straight from plain values, with no program state: the same bytes on every thread,
+// whatever the others write at the same time.
+struct PlainSeries {
+  recording::DrugIndex index;
+  recording::DrugSeries series;
+
+  PlainSeries(int drug, std::uint16_t length, std::int32_t start,
+              const std::vector<recording::DrugSample>& samples) {
+    const auto d = static_cast<std::size_t>(drug);
+    index.recordingLength = length;
+    index.present[d] = true;
+    index.startTime[d] = start;
+    index.count[d] = static_cast<std::int32_t>(samples.size());
+    series.loadedDrug = static_cast<std::int8_t>(drug);
+    series.bufferBytes = samples.size() * sizeof(recording::DrugSample);
+    series.samples = std::make_unique<recording::DrugSample[]>(samples.size());
+    std::copy(samples.begin(), samples.end(), series.samples.get());
+  }
+
+  std::string Table(int drug) const {
+    platform::StringSink sink;
+    recording::WriteConcentrationTable(index, drug, series, sink);
+    return sink.Bytes();
+  }
+};
+
+TEST(ConcentrationTableLibrary, WritesFromPlainValuesOnAnyThread) {
+  const PlainSeries halothane(2, 120, 60, {{0.02f, 0.1f}, {0.005f, -0.5f}});
+  EXPECT_EQ(halothane.Table(2), "Halothane   % \r\n" + kHeading + Row("1.0", "0.870", "4.35") +
+                                    Row("1.5", "0.2175", "-21.7500"));
+
+  // Long enough that the tables are written in several pieces while the threads overlap.
+  std::vector<recording::DrugSample> samples(30000);
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = {static_cast<float>(i) / 7000.0f, static_cast<float>(i % 97) / 3.0f};
+  const PlainSeries propofol(11, 7200, 0, samples);
+  const PlainSeries enflurane(1, 7200, 600, samples);
+  const std::string expected[] = {propofol.Table(11), enflurane.Table(1)};
+  ASSERT_NE(expected[0].substr(expected[0].find('\n')), expected[1].substr(expected[1].find('\n')));
+  std::vector<std::string> written(8);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < written.size(); ++t)
+    threads.emplace_back(
+        [&, t] { written[t] = t % 2 == 0 ? propofol.Table(11) : enflurane.Table(1); });
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t t = 0; t < written.size(); ++t)
+    EXPECT_TRUE(written[t] == expected[t % 2]) << "thread " << t;
 }
 
 }  // namespace
