@@ -13,14 +13,14 @@ namespace rectool {
 namespace {
 
 template <class Real>
-void AppendShortest(std::string& out, Real v) {
+void AppendShortest(Text& out, Real v) {
   if (std::isnan(v)) {
-    out += "nan";  // whatever its sign and payload
+    out.Append("nan");  // whatever its sign and payload
     return;
   }
   char text[64];
   const auto result = std::to_chars(text, text + sizeof text, v);
-  out.append(text, result.ptr);
+  out.Append(std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
 }
 
 // The UTF-8 text of each byte 128..255, made once through iconv; a table can be read from any
@@ -56,64 +56,65 @@ const Cp437Table& TheCp437Table() {
   return table;
 }
 
-void TwoPlaces(std::string& out, unsigned v) {
-  out += static_cast<char>('0' + v / 10);
-  out += static_cast<char>('0' + v % 10);
+// Two places, "0" in front of a single digit.
+void TwoPlaces(Text& out, unsigned v) {
+  if (v < 10) out.Append('0');
+  out.Integer(v, 0);
 }
 
 }  // namespace
 
-void AppendReal(std::string& out, float v) {
+void AppendReal(Text& out, float v) {
   AppendShortest(out, v);
 }
-void AppendReal(std::string& out, double v) {
+void AppendReal(Text& out, double v) {
   AppendShortest(out, v);
 }
 
-void AppendInteger(std::string& out, long long v) {
-  recording::Text text;
+std::string IntegerText(long long v) {
+  Text text;
   text.Integer(v, 0);
-  out += text.View();
+  return text.String();
 }
 
-void AppendClock(std::string& out, std::uint16_t seconds) {
+void AppendClock(Text& out, std::uint16_t seconds) {
   const unsigned hours = seconds / 3600u;
   TwoPlaces(out, hours);  // at most 18
-  out += ':';
+  out.Append(':');
   TwoPlaces(out, seconds % 3600u / 60u);
-  out += ':';
+  out.Append(':');
   TwoPlaces(out, seconds % 60u);
 }
 
-void AppendCsvField(std::string& out, std::string_view utf8) {
+void AppendCsvField(Text& out, std::string_view utf8) {
   const bool quote = utf8.find_first_of(",\"\r\n") != std::string_view::npos ||
                      (!utf8.empty() && (utf8.front() == ' ' || utf8.back() == ' '));
   if (!quote) {
-    out += utf8;
+    out.Append(utf8);
     return;
   }
-  out += '"';
+  out.Append('"');
   for (char c : utf8) {
-    if (c == '"') out += '"';
-    out += c;
+    if (c == '"') out.Append('"');
+    out.Append(c);
   }
-  out += '"';
+  out.Append('"');
 }
 
-void AppendCp437AsUtf8(std::string& out, std::string_view bytes) {
+void AppendCp437AsUtf8(Text& out, std::string_view bytes) {
   for (char c : bytes) {
     const auto b = static_cast<unsigned char>(c);
     if (b < 128)
-      out += c;
+      out.Append(c);
     else
-      out += TheCp437Table()[b];
+      out.Append(TheCp437Table()[b]);
   }
 }
 
 std::string Cp437ToUtf8(std::string_view bytes) {
-  std::string out;
+  Text out;
   AppendCp437AsUtf8(out, bytes);
-  return out;
+  return out.String();
 }
 
 std::size_t DisplayWidth(std::string_view utf8) {

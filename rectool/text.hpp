@@ -5,22 +5,29 @@
 #include <string>
 #include <string_view>
 
+#include "recording/number_text.hpp"
+
 namespace rectool {
+
+// Everything is appended to a number Text, the one place number texts are made; integers go
+// in through its own Integer.
+using recording::Text;
 
 // The shortest text that reads back to exactly the same value; "nan" for every NaN, "inf" and
 // "-inf" for the infinities.
-void AppendReal(std::string& out, float v);
-void AppendReal(std::string& out, double v);
-void AppendInteger(std::string& out, long long v);
+void AppendReal(Text& out, float v);
+void AppendReal(Text& out, double v);
+// A decimal integer on its own.
+std::string IntegerText(long long v);
 // "hh:mm:ss", hours with two places at least: 65535 s is "18:12:15".
-void AppendClock(std::string& out, std::uint16_t seconds);
+void AppendClock(Text& out, std::uint16_t seconds);
 // A CSV field of UTF-8 text, quoted when it holds a comma, a quote, a line end or a blank at an
 // edge (quotes doubled inside).
-void AppendCsvField(std::string& out, std::string_view utf8);
+void AppendCsvField(Text& out, std::string_view utf8);
 
 // Bytes of the PC's code page 437 as UTF-8 (bytes below 128 are ASCII and stay as they are).
 // Safe from any thread.
-void AppendCp437AsUtf8(std::string& out, std::string_view bytes);
+void AppendCp437AsUtf8(Text& out, std::string_view bytes);
 std::string Cp437ToUtf8(std::string_view bytes);
 // How many characters a UTF-8 text shows as, for lining up columns.
 std::size_t DisplayWidth(std::string_view utf8);

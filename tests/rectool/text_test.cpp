@@ -11,14 +11,14 @@
 namespace {
 
 std::string Real(float v) {
-  std::string s;
+  rectool::Text s;
   rectool::AppendReal(s, v);
-  return s;
+  return s.String();
 }
 std::string Real(double v) {
-  std::string s;
+  rectool::Text s;
   rectool::AppendReal(s, v);
-  return s;
+  return s.String();
 }
 
 TEST(RectoolText, RealsAreShortestAndReadBackToTheSameBits) {
@@ -49,9 +49,9 @@ TEST(RectoolText, NotFiniteRealsHaveOneTextEach) {
 TEST(RectoolText, ClockHasTwoPlacesForEveryPart) {
   for (const auto& [seconds, text] : std::vector<std::pair<std::uint16_t, std::string>>{
            {0, "00:00:00"}, {3725, "01:02:05"}, {36000, "10:00:00"}, {65535, "18:12:15"}}) {
-    std::string s;
+    rectool::Text s;
     rectool::AppendClock(s, seconds);
-    EXPECT_EQ(s, text);
+    EXPECT_EQ(s.String(), text);
   }
 }
 
@@ -64,9 +64,9 @@ TEST(RectoolText, CsvFieldsAreQuotedOnlyWhereNeeded) {
                                                         {"two\nlines", "\"two\nlines\""},
                                                         {"cr\r", "\"cr\r\""},
                                                         {" edge", "\" edge\""}}) {
-    std::string s;
+    rectool::Text s;
     rectool::AppendCsvField(s, field);
-    EXPECT_EQ(s, text) << field;
+    EXPECT_EQ(s.String(), text) << field;
   }
 }
 
