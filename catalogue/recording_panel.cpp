@@ -28,12 +28,6 @@ constexpr std::size_t kMaxLoadedName = 64;
 constexpr std::size_t kFileColumnCharacters = 14;
 
 // Only the first four digits of a larger number have room.
-std::string NumberText(std::uint16_t n) {
-  recording::Text text;
-  text.Integer(n, 0);
-  text.Cut(4);
-  return text.String();
-}
 
 bool RecordingLine(int row, bool& loaded) {
   const RecordingEntry* entry = EntryAt(static_cast<std::int16_t>(row - 1));
@@ -48,7 +42,8 @@ void DrawLine(int i, const RecordingEntry& entry) {
   platform::Rectangle(148, y - 10, 158, y);
   if (entry.loaded) platform::OutTextXY(148, y, "x");
   platform::OutTextXY(162, y, entry.name.substr(0, 14));
-  platform::OutTextXY(290, y, DateText(entry.datePart1, entry.datePart2, entry.datePart3));
+  platform::OutTextXY(290, y,
+                      recording::DateText(entry.datePart1, entry.datePart2, entry.datePart3));
   platform::OutTextXY(374, y, recording::IncidentName(entry.incident));
   platform::OutTextXY(482, y, entry.fileName.substr(0, kFileColumnCharacters));
 }
@@ -65,10 +60,6 @@ std::string DrugHostPathFor(const std::string& recorderHostPath) {
       slash == std::string::npos ? recorderHostPath : recorderHostPath.substr(slash + 1));
   const std::string found = platform::FindInDirectory(directory, wanted);
   return platform::JoinHostPath(directory, found.empty() ? wanted : found);
-}
-
-std::string DateText(std::uint16_t part1, std::uint16_t part2, std::uint16_t part3) {
-  return NumberText(part1) + "/" + NumberText(part2) + "/" + NumberText(part3) + "  ";
 }
 
 void DrawRecordingPanel() {

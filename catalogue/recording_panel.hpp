@@ -13,7 +13,6 @@ extern std::string drugFileName;    // at most 64 characters, for display; drugd
 // directory the scan used: what loading and the export open.
 extern std::string loadedHostPath;
 extern std::string drugHostPath;
-std::string DateText(std::uint16_t part1, std::uint16_t part2, std::uint16_t part3);
 
 void DrawRecordingPanel();
 void NextPage();

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   catalogue::RecordingEntry* entry = catalogue::MakeEntry("RFUZZ.DAT", header);
   if (entry != nullptr) {
     const std::string date =
-        catalogue::DateText(entry->datePart1, entry->datePart2, entry->datePart3);
+        recording::DateText(entry->datePart1, entry->datePart2, entry->datePart3);
     if (date.size() > 16) __builtin_trap();
     (void)recording::IncidentName(entry->incident);
     delete entry;

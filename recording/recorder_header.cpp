@@ -12,6 +12,14 @@ std::uint16_t U16(std::string_view bytes, std::size_t offset) {
                                     (static_cast<unsigned char>(bytes[offset + 1]) << 8));
 }
 
+// A date number's text: its first 4 digits.
+std::string DateNumber(std::uint16_t n) {
+  Text text;
+  text.Integer(n, 0);
+  text.Cut(4);
+  return text.String();
+}
+
 }  // namespace
 
 bool DecodeHeader(std::string_view bytes, RecorderHeader& header) {
@@ -24,6 +32,10 @@ bool DecodeHeader(std::string_view bytes, RecorderHeader& header) {
   header.datePart1 = U16(bytes, 166);
   header.datePart2 = U16(bytes, 168);
   return true;
+}
+
+std::string DateText(std::uint16_t part1, std::uint16_t part2, std::uint16_t part3) {
+  return DateNumber(part1) + "/" + DateNumber(part2) + "/" + DateNumber(part3) + "  ";
 }
 
 std::string IncidentName(std::uint8_t code) {

@@ -19,6 +19,10 @@ struct RecorderHeader {
 // Decodes a header from exactly kHeaderSize bytes; false when fewer are given.
 bool DecodeHeader(std::string_view bytes, RecorderHeader& header);
 
+// The date as the recording panel shows it: datePart1/datePart2/datePart3, each number's first
+// 4 digits, then two blanks ("1/2/3  ").
+std::string DateText(std::uint16_t part1, std::uint16_t part2, std::uint16_t part3);
+
 // The name shown for an incident code; codes without a name show as their number.
 std::string IncidentName(std::uint8_t code);
 

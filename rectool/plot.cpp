@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
+#include <sstream>
 #include <vector>
 
 #include "drugview/drug_file.hpp"
@@ -55,6 +57,20 @@ class InDirectory {
 
  private:
   fs::path previous_;
+};
+
+// A stream sent elsewhere for the life of the object.
+class Redirected {
+ public:
+  Redirected(std::ostream& stream, std::ostream& to)
+      : stream_(stream), previous_(stream.rdbuf(to.rdbuf())) {}
+  ~Redirected() { stream_.rdbuf(previous_); }
+  Redirected(const Redirected&) = delete;
+  Redirected& operator=(const Redirected&) = delete;
+
+ private:
+  std::ostream& stream_;
+  std::streambuf* previous_;
 };
 
 struct Point {
@@ -144,8 +160,14 @@ PlotResult PlotScreen(const PlotRequest& request) {
     screen = platform::TheScreen();
   });
   {
-    const InDirectory in(scratch.path());
-    shell::RunProgram(program);
+    // drugdata's own words go to rectool's caller, not straight to the terminal.
+    std::ostringstream said;
+    {
+      const Redirected err(std::cerr, said), out(std::cout, said);
+      const InDirectory in(scratch.path());
+      shell::RunProgram(program);
+    }
+    result.said = said.str();
   }
   headless::Reset();
   if (result.drawn) result.png = Scaled(screen, request.scale);

@@ -68,8 +68,8 @@ TEST_F(RecordingListTest, EntryFieldsFromTheHeader) {
   const auto& e = *catalogue::listHead;
   EXPECT_EQ(e.name, std::string(80, 'N'));
   EXPECT_EQ(e.incident, 200);
-  EXPECT_EQ(catalogue::DateText(e.datePart1, e.datePart2, e.datePart3), "12/31/6553  ");
-  EXPECT_EQ(catalogue::DateText(1, 2, 3), "1/2/3  ");
+  EXPECT_EQ(recording::DateText(e.datePart1, e.datePart2, e.datePart3), "12/31/6553  ");
+  EXPECT_EQ(recording::DateText(1, 2, 3), "1/2/3  ");
   EXPECT_FALSE(e.loaded);
 }
 

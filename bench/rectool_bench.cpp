@@ -1,0 +1,156 @@
+// rectool on long recordings, side by side in one run:
+// - vitals --format table on a recording of 65,535 samples against a plain write of the same
+//   number of bytes, and the CSV of it per byte against the table;
+// - export of 200 recordings of 10,000 samples on one thread and on every core.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "platform/output_file.hpp"
+#include "rectool/batch.hpp"
+#include "rectool/options.hpp"
+#include "rectool/parallel.hpp"
+#include "rectool/rectool.hpp"
+#include "tests/support/bench_recording.hpp"
+#include "tests/support/scenario.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kLongSamples = 65535;
+constexpr int kBatchRecordings = 200;
+constexpr int kBatchSamples = 10000;
+
+struct Fixture {
+  testsupport::WorkDir dir;
+  std::uintmax_t tableBytes = 0;
+
+  Fixture() {
+    dir.Write("long/Recorder/RLONG.DAT", testsupport::BenchRecorderBytes(kLongSamples));
+    const std::string recording = testsupport::BenchRecorderBytes(kBatchSamples);
+    const std::string drugs = testsupport::BenchDrugBytes(kBatchSamples, 2000);
+    for (int i = 0; i < kBatchRecordings; ++i) {
+      const std::string stem = "CASE" + std::to_string(1000 + i);
+      dir.Write("batch/Recorder/R" + stem + ".DAT", recording);
+      dir.Write("batch/Recorder/D" + stem + ".DAT", drugs);
+    }
+    Vitals("table");
+    tableBytes = std::filesystem::file_size(dir.path() / "table.out");
+  }
+
+  static int Vitals(const std::string& format) {
+    std::ostringstream out, err;
+    return rectool::Run({"rectool", "--dir", "long", "vitals", "RLONG.DAT", "--format", format,
+                         "-o", format + ".out"},
+                        out, err);
+  }
+};
+
+Fixture& TheFixture() {
+  static Fixture fixture;
+  return fixture;
+}
+
+double Seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+double plainSeconds = 0;  // one plain write of the table's size
+double tableSecondsPerByte = 0;
+double singleCoreRate = 0;  // recordings a second on one thread
+
+void BM_PlainWrite(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  const std::string buffer(f.tableBytes, 'x');
+  Clock::duration total{};
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    platform::OutputFile file;
+    file.Create("plain.out");
+    file.Write(buffer);
+    file.Finish();
+    total += Clock::now() - start;
+  }
+  plainSeconds = Seconds(total) / static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.tableBytes));
+}
+BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
+
+void BM_VitalsTable(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  Clock::duration total{};
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    Fixture::Vitals("table");
+    total += Clock::now() - start;
+  }
+  const double seconds = Seconds(total) / static_cast<double>(state.iterations());
+  tableSecondsPerByte = seconds / static_cast<double>(f.tableBytes);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.tableBytes));
+  state.counters["bytes"] = static_cast<double>(f.tableBytes);
+  if (plainSeconds > 0) state.counters["ratio_to_plain_write"] = seconds / plainSeconds;
+}
+BENCHMARK(BM_VitalsTable)->Unit(benchmark::kMillisecond);
+
+void BM_VitalsCsv(benchmark::State& state) {
+  TheFixture();
+  Clock::duration total{};
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    Fixture::Vitals("csv");
+    total += Clock::now() - start;
+  }
+  const auto bytes = std::filesystem::file_size("csv.out");
+  const double seconds = Seconds(total) / static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.counters["bytes"] = static_cast<double>(bytes);
+  if (tableSecondsPerByte > 0)
+    state.counters["per_byte_to_table"] =
+        seconds / static_cast<double>(bytes) / tableSecondsPerByte;
+}
+BENCHMARK(BM_VitalsCsv)->Unit(benchmark::kMillisecond);
+
+// Export of the batch on `threads` threads; recordings a second.
+double ExportRate(benchmark::State& state, unsigned threads) {
+  TheFixture();
+  rectool::Options o;
+  o.command = rectool::Command::Export;
+  o.dir = "batch";
+  o.outDir = "exported";
+  o.signs.fill(true);
+  o.format = rectool::Format::Table;
+  Clock::duration total{};
+  for (auto _ : state) {
+    std::ostringstream out, err;
+    rectool::Messages messages(err);
+    const Clock::time_point start = Clock::now();
+    const int code = rectool::RunExport(o, out, messages, false, threads);
+    total += Clock::now() - start;
+    if (code != 0) state.SkipWithError(err.str().c_str());
+  }
+  const double rate = kBatchRecordings * static_cast<double>(state.iterations()) / Seconds(total);
+  state.counters["recordings_per_s"] = rate;
+  state.counters["threads"] = threads;
+  return rate;
+}
+
+void BM_ExportOneCore(benchmark::State& state) {
+  singleCoreRate = ExportRate(state, 1);
+}
+BENCHMARK(BM_ExportOneCore)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_ExportAllCores(benchmark::State& state) {
+  const unsigned cores = std::min<unsigned>(rectool::AllCores(), kBatchRecordings);
+  const double rate = ExportRate(state, cores);
+  // The bar: at least 0.6 x cores x the single-core rate.
+  if (singleCoreRate > 0)
+    state.counters["ratio_to_cores_x_single"] = rate / (cores * singleCoreRate);
+}
+BENCHMARK(BM_ExportAllCores)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,339 @@
+#include "rectool/batch.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "recording/drug_file.hpp"
+#include "recording/recorder_body.hpp"
+#include "recording/recorder_header.hpp"
+#include "recording/recording_list.hpp"
+#include "rectool/single.hpp"
+#include "rectool/text.hpp"
+
+namespace rectool {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One recording of the list, as the recording panel has it.
+struct Listed {
+  RecordingFiles files;
+  recording::RecorderHeader header;
+};
+
+// The recordings in the panel's order, newest first; false with the programs' message when a
+// matching entry cannot be opened.
+bool ListAll(const std::string& dir, std::vector<Listed>& list, std::string& failure) {
+  const recording::RecordingList found =
+      recording::ListRecordings((dir.empty() ? std::string(".") : dir) + "/Recorder");
+  if (!found.ok()) {
+    failure = found.failure;
+    return false;
+  }
+  for (const recording::RecordingListing& entry : found.entries) {
+    Listed listed;
+    listed.files.fileName = entry.fileName;
+    listed.files.recorderPath = entry.hostPath;
+    if (!entry.drugFileName.empty())
+      listed.files.drugPath = (fs::path(found.directory) / entry.drugFileName).string();
+    listed.header = entry.header;
+    list.push_back(std::move(listed));
+  }
+  return true;
+}
+
+// What --details adds, read from the recording's files.
+struct Details {
+  std::size_t samples = 0;
+  std::uint16_t duration = 0;
+  std::size_t events = 0;
+  std::vector<int> drugs;
+  bool complete = true;
+};
+
+Details DetailsOf(const RecordingFiles& files, Messages& messages) {
+  Details d;
+  recording::RecorderBody body = recording::ReadRecorderBody(files.recorderPath);
+  d.complete = ReportBody(body, files, messages);
+  d.samples = body.SampleCount();
+  d.duration = d.samples == 0 ? 0 : body.Sample(d.samples - 1).Time();
+  d.events = body.EventCount();
+  d.drugs = recording::UsableDrugs(DrugIndexOf(files));
+  return d;
+}
+
+void AppendZeroPadded(std::string& out, unsigned v, std::size_t places) {
+  const std::string digits = IntegerText(v);
+  if (digits.size() < places) out.append(places - digits.size(), '0');
+  out += digits;
+}
+
+// YYYY-MM-DD where the date is one, else the recording panel's text without its blanks.
+std::string DateOf(const recording::RecorderHeader& h) {
+  const unsigned month = h.datePart1, day = h.datePart2, year = h.datePart3;
+  if (month < 1 || month > 12 || day < 1 || day > 31) {
+    std::string text = recording::DateText(h.datePart1, h.datePart2, h.datePart3);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+  std::string text;
+  AppendZeroPadded(text, year, 4);
+  text += '-';
+  AppendZeroPadded(text, month, 2);
+  text += '-';
+  AppendZeroPadded(text, day, 2);
+  return text;
+}
+
+std::string DrugFileOf(const RecordingFiles& files) {
+  return files.drugPath.empty() ? "" : fs::path(files.drugPath).filename().string();
+}
+
+std::string DrugNames(const std::vector<int>& drugs, std::string_view separator) {
+  std::string names;
+  for (int drug : drugs) {
+    if (!names.empty()) names += separator;
+    names += recording::DrugTable(drug).name;
+  }
+  return names;
+}
+
+// The keys and texts of one list entry, in the order of the columns.
+std::vector<std::pair<std::string, std::string>> Fields(const Listed& e, const Details* d,
+                                                        std::string_view drugSeparator) {
+  const std::string incident = IntegerText(e.header.incident);
+  std::vector<std::pair<std::string, std::string>> fields = {
+      {"file", e.files.fileName},
+      {"name", Cp437ToUtf8(e.header.name)},
+      {"date", DateOf(e.header)},
+      {"incident", incident},
+      {"incident_name", recording::IncidentName(e.header.incident)},
+      {"drug_file", DrugFileOf(e.files)}};
+  if (d != nullptr) {
+    fields.insert(fields.end(), {{"samples", IntegerText(static_cast<long long>(d->samples))},
+                                 {"duration_s", IntegerText(d->duration)},
+                                 {"events", IntegerText(static_cast<long long>(d->events))},
+                                 {"drugs", DrugNames(d->drugs, drugSeparator)}});
+  }
+  return fields;
+}
+
+bool IsNumberKey(const std::string& key) {
+  return key == "incident" || key == "samples" || key == "duration_s" || key == "events";
+}
+
+std::string ListText(const std::vector<Listed>& list, const std::vector<Details>& details,
+                     bool withDetails) {
+  std::vector<std::vector<std::pair<std::string, std::string>>> rows;
+  for (std::size_t i = 0; i < list.size(); ++i)
+    rows.push_back(Fields(list[i], withDetails ? &details[i] : nullptr, ", "));
+  const std::vector<std::pair<std::string, std::string>> heading =
+      Fields(Listed{}, withDetails ? &details.front() : nullptr, "");
+  std::vector<std::size_t> widths;
+  for (const auto& [key, value] : heading) widths.push_back(DisplayWidth(key));
+  for (const auto& row : rows)
+    for (std::size_t c = 0; c < row.size(); ++c)
+      widths[c] = std::max(widths[c], DisplayWidth(row[c].second));
+  std::string text;
+  const auto line = [&](const std::vector<std::string>& cells, bool alignNumbers) {
+    std::string l;
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      if (c != 0) l += "  ";
+      const std::size_t w = DisplayWidth(cells[c]);
+      if (alignNumbers && IsNumberKey(heading[c].first) && w < widths[c])
+        l.append(widths[c] - w, ' ');
+      if (c + 1 == cells.size())
+        l += cells[c];
+      else if (alignNumbers && IsNumberKey(heading[c].first))
+        l += cells[c];
+      else
+        AppendPadded(l, cells[c], widths[c]);
+    }
+    l.erase(l.find_last_not_of(' ') + 1);
+    text += l;
+    text += '\n';
+  };
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : heading) keys.push_back(key);
+  line(keys, false);
+  for (const auto& row : rows) {
+    std::vector<std::string> cells;
+    for (const auto& [key, value] : row) cells.push_back(value);
+    line(cells, true);
+  }
+  return text;
+}
+
+std::string ListCsv(const std::vector<Listed>& list, const std::vector<Details>& details,
+                    bool withDetails) {
+  Text text;
+  bool first = true;
+  for (const auto& [key, value] : Fields(Listed{}, withDetails ? &details.front() : nullptr, "")) {
+    if (!first) text.Append(',');
+    text.Append(key);
+    first = false;
+  }
+  text.Append('\n');
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    first = true;
+    for (const auto& [key, value] : Fields(list[i], withDetails ? &details[i] : nullptr, ";")) {
+      if (!first) text.Append(',');
+      AppendCsvField(text, value);
+      first = false;
+    }
+    text.Append('\n');
+  }
+  return text.String();
+}
+
+std::string ListJson(const std::vector<Listed>& list, const std::vector<Details>& details,
+                     bool withDetails) {
+  nlohmann::ordered_json array = nlohmann::ordered_json::array();
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const Listed& e = list[i];
+    nlohmann::ordered_json entry;
+    entry["file"] = e.files.fileName;
+    entry["name"] = Cp437ToUtf8(e.header.name);
+    entry["date"] = DateOf(e.header);
+    entry["incident"] = e.header.incident;
+    entry["incident_name"] = recording::IncidentName(e.header.incident);
+    entry["drug_file"] = DrugFileOf(e.files);
+    if (withDetails) {
+      const Details& d = details[i];
+      entry["samples"] = d.samples;
+      entry["duration_s"] = d.duration;
+      entry["events"] = d.events;
+      nlohmann::ordered_json drugs = nlohmann::ordered_json::array();
+      for (int drug : d.drugs) drugs.push_back(std::string(recording::DrugTable(drug).name));
+      entry["drugs"] = drugs;
+    }
+    array.push_back(std::move(entry));
+  }
+  // A host file name need not be UTF-8; what is not comes out as U+FFFD rather than failing.
+  return array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+// STEM: the recorder file's name without ".dat", case kept.
+std::string Stem(const std::string& fileName) {
+  constexpr std::string_view kSuffix = ".dat";
+  if (fileName.size() <= kSuffix.size()) return fileName;
+  const std::size_t at = fileName.size() - kSuffix.size();
+  for (std::size_t i = 0; i < kSuffix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(fileName[at + i])) != kSuffix[i]) return fileName;
+  return fileName.substr(0, at);
+}
+
+struct ExportCounts {
+  std::atomic<std::size_t> files{0};
+  std::atomic<std::size_t> bytes{0};
+  std::atomic<std::size_t> failures{0};
+  std::atomic<std::size_t> done{0};
+};
+
+// Every output of one recording; false when any part failed.
+bool ExportRecording(const Listed& e, const Options& o, Messages& messages, ExportCounts& counts) {
+  const fs::path out(o.outDir);
+  const std::string stem = Stem(e.files.fileName);
+  const std::string ext = o.format == Format::Csv ? ".csv" : ".txt";
+  bool ok = true;
+  const auto write = [&](const std::string& what, auto writer) {
+    std::size_t bytes = 0;
+    if (WriteOutput((out / (stem + "." + what + ext)).string(), messages, writer, &bytes)) {
+      ++counts.files;
+      counts.bytes += bytes;
+    } else {
+      ok = false;
+    }
+  };
+  {
+    const recording::RecorderBody body = recording::ReadRecorderBody(e.files.recorderPath);
+    ok = ReportBody(body, e.files, messages);
+    write("vitals",
+          [&](platform::ByteSink& sink) { return WriteVitals(body, o.signs, o.format, sink); });
+    write("events", [&](platform::ByteSink& sink) { return WriteEvents(body, o.format, sink); });
+  }
+  const recording::DrugIndex index = DrugIndexOf(e.files);
+  for (int drug : recording::UsableDrugs(index)) {
+    recording::DrugSeries series;
+    if (!ReadSeries(e.files, index, drug, series, messages)) {
+      ok = false;
+      continue;
+    }
+    write(DrugKey(drug),
+          [&](platform::ByteSink& sink) { return WriteDrug(index, series, drug, o.format, sink); });
+  }
+  return ok;
+}
+
+std::string Counted(std::size_t n, const char* one, const char* many) {
+  std::string text = IntegerText(static_cast<long long>(n));
+  text += ' ';
+  text += n == 1 ? one : many;
+  return text;
+}
+
+}  // namespace
+
+int RunList(const Options& o, std::ostream& out, Messages& messages) {
+  std::vector<Listed> list;
+  std::string failure;
+  if (!ListAll(o.dir, list, failure)) {
+    messages.Say(failure);
+    return 1;
+  }
+  std::vector<Details> details(o.details ? std::max<std::size_t>(list.size(), 1) : 0);
+  std::atomic<bool> complete{true};
+  if (o.details) {
+    ForEachInParallel(list.size(), AllCores(), [&](std::size_t i) {
+      details[i] = DetailsOf(list[i].files, messages);
+      if (!details[i].complete) complete = false;
+    });
+  }
+  const std::string text = o.format == Format::Json  ? ListJson(list, details, o.details)
+                           : o.format == Format::Csv ? ListCsv(list, details, o.details)
+                                                     : ListText(list, details, o.details);
+  out << text << std::flush;
+  return complete ? 0 : 1;
+}
+
+int RunExport(const Options& o, std::ostream& out, Messages& messages, bool progress,
+              unsigned threads) {
+  std::vector<Listed> list;
+  std::string failure;
+  if (!ListAll(o.dir, list, failure)) {
+    messages.Say(failure);
+    return 1;
+  }
+  std::error_code ec;
+  fs::create_directories(o.outDir, ec);
+  if (ec || !fs::is_directory(o.outDir, ec)) {
+    messages.Say(o.outDir + ": cannot make the directory");
+    return 1;
+  }
+  ExportCounts counts;
+  const std::string total = IntegerText(static_cast<long long>(list.size()));
+  ForEachInParallel(list.size(), threads, [&](std::size_t i) {
+    bool ok = false;
+    try {
+      ok = ExportRecording(list[i], o, messages, counts);
+    } catch (const std::bad_alloc&) {
+      messages.Say(list[i].files.fileName + ": Out of memory!");
+    }
+    if (!ok) ++counts.failures;
+    const std::size_t done = ++counts.done;
+    if (progress)
+      messages.Progress("rectool: export " + IntegerText(static_cast<long long>(done)) + "/" +
+                        total);
+  });
+  if (progress) messages.Progress("");
+  out << Counted(list.size(), "recording", "recordings") << ", "
+      << Counted(counts.files, "file", "files") << ", " << Counted(counts.bytes, "byte", "bytes")
+      << ", " << Counted(counts.failures, "failure", "failures") << '\n'
+      << std::flush;
+  return counts.failures == 0 ? 0 : 1;
+}
+
+}  // namespace rectool

@@ -1,0 +1,85 @@
+#include "rectool/command_support.hpp"
+
+#include <filesystem>
+
+#include "platform/files.hpp"
+#include "recording/recording_list.hpp"
+
+namespace rectool {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string InDirectory(const std::string& dir, const std::string& name) {
+  return platform::HostPath((dir.empty() ? std::string(".") : dir) + "/" + name);
+}
+
+}  // namespace
+
+void Messages::Say(const std::string& text) {
+  const std::lock_guard lock(mutex_);
+  if (progressWidth_ != 0) {
+    err_ << '\r' << std::string(progressWidth_, ' ') << '\r';
+    progressWidth_ = 0;
+  }
+  err_ << "rectool: " << text << '\n' << std::flush;
+}
+
+void Messages::Progress(const std::string& text) {
+  const std::lock_guard lock(mutex_);
+  err_ << '\r' << text;
+  if (text.size() < progressWidth_) err_ << std::string(progressWidth_ - text.size(), ' ');
+  err_ << std::flush;
+  progressWidth_ = std::max(progressWidth_, text.size());
+  if (text.empty()) {
+    err_ << '\r' << std::flush;
+    progressWidth_ = 0;
+  }
+}
+
+bool IsRegularFile(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+bool FindRecording(const std::string& dir, const std::string& rec, RecordingFiles& files) {
+  std::string path;
+  if (rec.find('/') == std::string::npos) {
+    const std::string inRecorder = InDirectory(dir, "Recorder/" + rec);
+    if (IsRegularFile(inRecorder)) path = inRecorder;
+  }
+  if (path.empty() && IsRegularFile(rec)) path = rec;
+  if (path.empty()) return false;
+  files.recorderPath = path;
+  files.fileName = fs::path(path).filename().string();
+  files.drugPath = DrugPathFor(path);
+  return true;
+}
+
+std::string DrugPathFor(const std::string& recorderPath) {
+  const fs::path path(recorderPath);
+  const std::string drug = InDirectory(path.parent_path().string(),
+                                       recording::DrugFileNameFor(path.filename().string()));
+  return IsRegularFile(drug) ? drug : "";
+}
+
+std::string ConfigPath(const std::string& dir) {
+  const std::string path = InDirectory(dir, "config.asc");
+  return IsRegularFile(path) ? path : "";
+}
+
+recording::VitalSignSet TableSigns(const SignSet& signs) {
+  recording::VitalSignSet set;
+  for (std::size_t i = 0; i < kSignCount; ++i) set[i] = signs[i];
+  return set;
+}
+
+bool ReportBody(const recording::RecorderBody& body, const RecordingFiles& files,
+                Messages& messages) {
+  if (body.failure == recording::BodyFailure::None) return true;
+  messages.Say(files.fileName + ": " +
+               recording::BodyFailureText(body.failure, files.recorderPath));
+  return false;
+}
+
+}  // namespace rectool

@@ -1,0 +1,107 @@
+#pragma once
+// What rectool's commands share: messages, outputs, and finding a recording's files.
+#include <mutex>
+#include <ostream>
+#include <string>
+
+#include "platform/output_file.hpp"
+#include "recording/byte_sink.hpp"
+#include "recording/recorder_body.hpp"
+#include "recording/vital_sign_table.hpp"
+#include "rectool/options.hpp"
+
+namespace rectool {
+
+// Messages to standard error, whole lines at a time from any thread.
+class Messages {
+ public:
+  explicit Messages(std::ostream& err) : err_(err) {}
+  void Say(const std::string& text);
+  // Progress, written over itself on a terminal.
+  void Progress(const std::string& text);
+
+ private:
+  std::ostream& err_;
+  std::mutex mutex_;
+  std::size_t progressWidth_ = 0;
+};
+
+// Counts what passes into a sink.
+class CountingSink final : public platform::ByteSink {
+ public:
+  explicit CountingSink(platform::ByteSink& to) : to_(to) {}
+  void Write(std::string_view bytes) override {
+    to_.Write(bytes);
+    bytes_ += bytes.size();
+  }
+  bool Failed() const override { return to_.Failed(); }
+  std::size_t bytes() const { return bytes_; }
+
+ private:
+  platform::ByteSink& to_;
+  std::size_t bytes_ = 0;
+};
+
+// The recording library's writers take their own kind of sink.
+class ToOutput final : public recording::ByteSink {
+ public:
+  explicit ToOutput(platform::ByteSink& to) : to_(to) {}
+  bool Write(std::string_view bytes) override {
+    to_.Write(bytes);
+    return !to_.Failed();
+  }
+
+ private:
+  platform::ByteSink& to_;
+};
+
+// Writes one output completely to `path` (empty: the standard output) through `write`, which
+// takes a platform::ByteSink& and gives false when it ran out of memory; false, with the message
+// said, when the output could not be written in full (an old file then stays as it was).
+// `bytes` gets the count written.
+template <class Writer>
+bool WriteOutput(const std::string& path, Messages& messages, Writer write,
+                 std::size_t* bytes = nullptr) {
+  platform::OutputFile file;
+  const std::string name = path.empty() ? "standard output" : path;
+  if (path.empty())
+    file.UseStandardOutput();
+  else if (!file.Create(path)) {
+    messages.Say(platform::CannotWriteMessage(name));
+    return false;
+  }
+  CountingSink counted(file);
+  if (!write(static_cast<platform::ByteSink&>(counted))) {
+    messages.Say(name + ": Out of memory!");
+    return false;
+  }
+  if (!file.Finish()) {
+    messages.Say(platform::CannotWriteMessage(name));
+    return false;
+  }
+  if (bytes != nullptr) *bytes = counted.bytes();
+  return true;
+}
+
+// A recording's two files on the host.
+struct RecordingFiles {
+  std::string fileName;      // the recorder file's name, as found
+  std::string recorderPath;  // host path
+  std::string drugPath;      // host path of its drug data file; empty when there is none
+};
+
+bool IsRegularFile(const std::string& path);
+// REC is a name in Recorder/ of `dir` (in any case), or else a path to the file.
+bool FindRecording(const std::string& dir, const std::string& rec, RecordingFiles& files);
+// The drug data file beside a recorder file, when there is one.
+std::string DrugPathFor(const std::string& recorderPath);
+// config.asc of the working directory, or empty when it has none.
+std::string ConfigPath(const std::string& dir);
+
+recording::VitalSignSet TableSigns(const SignSet& signs);
+
+// Says what went wrong in reading the body, if anything; false when something did.
+bool ReportBody(const recording::RecorderBody& body, const RecordingFiles& files,
+                Messages& messages);
+
+}  // namespace rectool

@@ -1,0 +1,134 @@
+#include "rectool/single.hpp"
+
+#include <filesystem>
+#include <sstream>
+
+#include "recording/concentration_table.hpp"
+#include "recording/drug_file.hpp"
+#include "rectool/emit.hpp"
+#include "rectool/plot.hpp"
+
+namespace rectool {
+namespace {
+
+int NoSuchRecording(Messages& messages, const std::string& rec) {
+  messages.Say(rec + ": no such recorder file");
+  return 1;
+}
+
+std::string NoData(const RecordingFiles& files, int drug) {
+  return files.fileName + ": no data for " + std::string(recording::DrugTable(drug).name);
+}
+
+}  // namespace
+
+bool ReadSeries(const RecordingFiles& files, const recording::DrugIndex& index, int drug,
+                recording::DrugSeries& series, Messages& messages) {
+  if (!index.present[static_cast<std::size_t>(drug)]) {
+    messages.Say(NoData(files, drug));
+    return false;
+  }
+  recording::DrugSeriesResult result = recording::ReadDrugSeries(files.drugPath, index, drug);
+  if (!result.ok()) {
+    messages.Say(recording::SeriesFailureMessage(
+        result.failure, std::filesystem::path(files.drugPath).filename().string()));
+    return false;
+  }
+  series = std::move(result.series);
+  return true;
+}
+
+recording::DrugIndex DrugIndexOf(const RecordingFiles& files) {
+  return files.drugPath.empty() ? recording::DrugIndex{} : recording::ReadDrugIndex(files.drugPath);
+}
+
+bool WriteVitals(const recording::RecorderBody& body, const SignSet& signs, Format format,
+                 platform::ByteSink& sink) {
+  if (format == Format::Csv) {
+    WriteVitalsCsv(body, signs, sink);
+    return true;
+  }
+  ToOutput to(sink);
+  return recording::WriteVitalSignTable(body, TableSigns(signs), to) !=
+         recording::TableResult::OutOfMemory;
+}
+
+bool WriteEvents(const recording::RecorderBody& body, Format format, platform::ByteSink& sink) {
+  if (format == Format::Csv)
+    WriteEventsCsv(body, sink);
+  else
+    WriteEventsText(body, sink);
+  return true;
+}
+
+bool WriteDrug(const recording::DrugIndex& index, const recording::DrugSeries& series, int drug,
+               Format format, platform::ByteSink& sink) {
+  if (format == Format::Csv)
+    WriteDrugCsv(index, series, drug, sink);
+  else
+    recording::WriteConcentrationTable(index, drug, series, sink);
+  return true;
+}
+
+int RunVitals(const Options& o, Messages& messages) {
+  RecordingFiles files;
+  if (!FindRecording(o.dir, o.recording, files)) return NoSuchRecording(messages, o.recording);
+  const recording::RecorderBody body = recording::ReadRecorderBody(files.recorderPath);
+  const bool read = ReportBody(body, files, messages);
+  // As in vsdata, what could be read is written even when the read failed part way.
+  const bool written = WriteOutput(o.output, messages, [&](platform::ByteSink& sink) {
+    return WriteVitals(body, o.signs, o.format, sink);
+  });
+  return read && written ? 0 : 1;
+}
+
+int RunEvents(const Options& o, Messages& messages) {
+  RecordingFiles files;
+  if (!FindRecording(o.dir, o.recording, files)) return NoSuchRecording(messages, o.recording);
+  const recording::RecorderBody body = recording::ReadRecorderBody(files.recorderPath);
+  const bool read = ReportBody(body, files, messages);
+  const bool written = WriteOutput(o.output, messages, [&](platform::ByteSink& sink) {
+    return WriteEvents(body, o.format, sink);
+  });
+  return read && written ? 0 : 1;
+}
+
+int RunDrug(const Options& o, Messages& messages) {
+  RecordingFiles files;
+  if (!FindRecording(o.dir, o.recording, files)) return NoSuchRecording(messages, o.recording);
+  const recording::DrugIndex index = DrugIndexOf(files);
+  recording::DrugSeries series;
+  if (!ReadSeries(files, index, o.drug, series, messages)) return 1;
+  return WriteOutput(
+             o.output, messages,
+             [&](platform::ByteSink& sink) { WriteDrug(index, series, o.drug, o.format, sink); })
+             ? 0
+             : 1;
+}
+
+int RunPlot(const Options& o, Messages& messages) {
+  RecordingFiles files;
+  if (!FindRecording(o.dir, o.recording, files)) return NoSuchRecording(messages, o.recording);
+  PlotRequest request;
+  request.recorderPath = files.recorderPath;
+  request.drugPath = files.drugPath;
+  request.configPath = ConfigPath(o.dir);
+  request.drug = o.drug;
+  request.scale = o.scale;
+  const PlotResult plot = PlotScreen(request);
+  std::istringstream said(plot.said);
+  for (std::string line; std::getline(said, line);) messages.Say(line);
+  if (!plot.drawn) {
+    messages.Say(plot.error.empty() ? NoData(files, o.drug) : plot.error);
+    return 1;
+  }
+  return WriteOutput(o.output, messages,
+                     [&](platform::ByteSink& sink) {
+                       sink.Write(plot.png);
+                       return true;
+                     })
+             ? 0
+             : 1;
+}
+
+}  // namespace rectool

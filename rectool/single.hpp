@@ -1,0 +1,28 @@
+#pragma once
+// The commands on one recording, and the writers export shares with them.
+#include "recording/drug_file.hpp"
+#include "recording/recorder_body.hpp"
+#include "rectool/command_support.hpp"
+
+namespace rectool {
+
+int RunVitals(const Options& o, Messages& messages);
+int RunEvents(const Options& o, Messages& messages);
+int RunDrug(const Options& o, Messages& messages);
+int RunPlot(const Options& o, Messages& messages);
+
+// The index of the recording's drug data file; no drug present when it has none.
+recording::DrugIndex DrugIndexOf(const RecordingFiles& files);
+// The drug's series; false, with the reason said, when it has no data or cannot be read.
+bool ReadSeries(const RecordingFiles& files, const recording::DrugIndex& index, int drug,
+                recording::DrugSeries& series, Messages& messages);
+
+// Each output in the format asked for: the programs' tables, or rectool's CSV and text. False
+// when memory ran out before anything was written.
+bool WriteVitals(const recording::RecorderBody& body, const SignSet& signs, Format format,
+                 platform::ByteSink& sink);
+bool WriteEvents(const recording::RecorderBody& body, Format format, platform::ByteSink& sink);
+bool WriteDrug(const recording::DrugIndex& index, const recording::DrugSeries& series, int drug,
+               Format format, platform::ByteSink& sink);
+
+}  // namespace rectool

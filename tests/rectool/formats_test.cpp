@@ -1,0 +1,416 @@
+// rectool's CSV, JSON and text read back and compared with the values stored in small fixture
+// recordings; its exit codes and messages for bad command lines and bad files.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "recording/drug_file.hpp"
+#include "rectool/rectool.hpp"
+#include "tests/support/file_faults.hpp"
+#include "tests/support/scenario.hpp"
+#include "tools/recording_files.hpp"
+
+namespace {
+
+using testsupport::WorkDir;
+
+struct Result {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+Result Rectool(std::vector<std::string> args) {
+  args.insert(args.begin(), "rectool");
+  std::ostringstream out, err;
+  const int code = rectool::Run(args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+// RFC 4180 read back: rows of fields, quotes undone.
+std::vector<std::vector<std::string>> ReadCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        rows.back().back() += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        rows.back().back() += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      rows.back().emplace_back();
+    } else if (c == '\n') {
+      rows.emplace_back(1);
+    } else {
+      rows.back().back() += c;
+    }
+  }
+  EXPECT_TRUE(rows.back().size() == 1 && rows.back()[0].empty()) << "no LF after the last row";
+  rows.pop_back();
+  return rows;
+}
+
+template <class Real>
+bool SameBits(const std::string& text, Real stored) {
+  if (std::isnan(stored)) return text == "nan";
+  Real back{};
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), back);
+  if (ec != std::errc() || end != text.data() + text.size()) {
+    // from_chars takes no "inf"; the infinities have their own texts.
+    if (std::isinf(stored)) return text == (stored > 0 ? "inf" : "-inf");
+    return false;
+  }
+  return std::memcmp(&back, &stored, sizeof stored) == 0;
+}
+
+samples::VitalSignSample First() {
+  samples::VitalSignSample s;
+  s.time = 0;
+  s.heartRate = 72, s.abpSys = 120, s.abpDia = 80, s.abpMean = 93, s.cvp = -3;
+  s.papSys = 25, s.papDia = 10, s.papMean = 15, s.paop = 8;
+  s.cardiacOutput = 1.0f / 3.0f;
+  s.respRate = 12, s.tidalVolume = 500, s.pip = 18, s.eep = 5, s.o2Sat = 99, s.fio2 = 50;
+  s.agentIn = std::nextafter(0.05f, 1.0f);
+  s.agentEt = 1e-40f;  // a subnormal single
+  s.co2Et = std::numeric_limits<float>::quiet_NaN();
+  s.pH = 7.4f;
+  s.paco2 = 40, s.pao2 = 250, s.glucose = 95;
+  s.reserved48 = 0xAA;
+  s.temperature = 37.0f;
+  return s;
+}
+
+samples::VitalSignSample Last() {
+  samples::VitalSignSample s = First();
+  s.time = 65535;
+  s.heartRate = 1000;
+  s.abpSys = -32768;
+  s.cardiacOutput = 4.25f;
+  s.co2Et = -std::numeric_limits<float>::infinity();
+  s.temperature = std::numeric_limits<float>::max();
+  return s;
+}
+
+const std::vector<std::pair<float, float>> kHalothane = {{0.02f, 0.01f}, {1.0f / 3.0f, 0.5f}};
+const std::vector<std::pair<float, float>> kPropofol = {
+    {1.5f, 0.0f}, {-0.001f, std::numeric_limits<float>::infinity()}, {3e-8f, 2.5f}};
+
+// R1.DAT: events around two samples and a drug file with Halothane and Propofol. R2.DAT: a date
+// that is no date, an incident without a name, no drug file. RSHORT.DAT: too short to list.
+class FormatsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::ResetHost();
+    samples::HeaderFields h1;
+    h1.name = "Caf\x82 \"one\", first";
+    h1.incident = 13;
+    h1.datePart1 = 3, h1.datePart2 = 14, h1.datePart3 = 1994;
+    dir.Write("Recorder/R1.DAT", samples::RecorderHeaderBytes(h1) + Body());
+    dir.Write("Recorder/D1.DAT",
+              samples::DrugFileBytes(3600, {{2, 60, kHalothane}, {11, 0, kPropofol}}));
+    samples::HeaderFields h2;
+    h2.name = "Second";
+    h2.incident = 1;
+    h2.datePart1 = 13, h2.datePart2 = 40, h2.datePart3 = 94;
+    dir.Write("Recorder/r2.dat",
+              samples::RecorderHeaderBytes(h2) + samples::SampleRecordBytes(First()));
+    dir.Write("Recorder/RSHORT.DAT", std::string(100, 'x'));
+    dir.SetTime("Recorder/R1.DAT", 1000);
+    dir.SetTime("Recorder/r2.dat", 2000);
+  }
+
+  static std::string Body() {
+    return samples::EventRecordBytes(0, 7, "Start\x82") + samples::SampleRecordBytes(First()) +
+           samples::EventRecordBytes(2, 1, "a,b \"c\"\nd") + samples::EventRecordBytes(9, 0, "") +
+           samples::SampleRecordBytes(Last());
+  }
+
+  WorkDir dir;
+};
+
+TEST_F(FormatsTest, VitalsCsvReadsBackToTheStoredValues) {
+  ASSERT_EQ(Rectool({"vitals", "r1.dat", "--format", "csv", "-o", "v.csv"}).code, 0);
+  const auto rows = ReadCsv(dir.Read("v.csv"));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0],
+            (std::vector<std::string>{
+                "time_s",  "clock",   "hr",       "abp_sys", "abp_dia", "abp_mean", "cvp",
+                "pap_sys", "pap_dia", "pap_mean", "paop",    "co",      "rr",       "tv",
+                "pip",     "eep",     "spo2",     "fio2",    "agin",    "aget",     "etco2",
+                "ph",      "pco2",    "po2",      "glucose", "temp"}));
+  for (std::size_t i = 0; i < 2; ++i) {
+    const samples::VitalSignSample s = i == 0 ? First() : Last();
+    const std::vector<std::string>& r = rows[i + 1];
+    const std::vector<long long> integers = {s.time, s.heartRate, s.abpSys, s.abpDia,  s.abpMean,
+                                             s.cvp,  s.papSys,    s.papDia, s.papMean, s.paop};
+    for (std::size_t c = 0; c < integers.size(); ++c)
+      EXPECT_EQ(r[c == 0 ? 0 : c + 1], std::to_string(integers[c])) << rows[0][c + 1];
+    EXPECT_EQ(r[1], i == 0 ? "00:00:00" : "18:12:15");
+    EXPECT_TRUE(SameBits(r[11], s.cardiacOutput)) << r[11];
+    EXPECT_EQ(r[12] + r[13] + r[14] + r[15] + r[16] + r[17],
+              std::to_string(s.respRate) + std::to_string(s.tidalVolume) + std::to_string(s.pip) +
+                  std::to_string(s.eep) + std::to_string(s.o2Sat) + std::to_string(s.fio2));
+    EXPECT_TRUE(SameBits(r[18], s.agentIn)) << r[18];
+    EXPECT_TRUE(SameBits(r[19], s.agentEt)) << r[19];
+    EXPECT_TRUE(SameBits(r[20], s.co2Et)) << r[20];
+    EXPECT_TRUE(SameBits(r[21], s.pH)) << r[21];
+    EXPECT_EQ(
+        r[22] + "," + r[23] + "," + r[24],
+        std::to_string(s.paco2) + "," + std::to_string(s.pao2) + "," + std::to_string(s.glucose));
+    EXPECT_TRUE(SameBits(r[25], s.temperature)) << r[25];
+  }
+  // The signs come in the table's order whatever the order asked for.
+  ASSERT_EQ(
+      Rectool({"vitals", "R1.DAT", "--signs", "TEMP,abp,hr", "--format", "csv", "-o", "s.csv"})
+          .code,
+      0);
+  EXPECT_EQ(ReadCsv(dir.Read("s.csv"))[0],
+            (std::vector<std::string>{"time_s", "clock", "hr", "abp_sys", "abp_dia", "abp_mean",
+                                      "temp"}));
+}
+
+TEST_F(FormatsTest, DrugCsvReadsBackToTheStoredValues) {
+  const recording::DrugIndex index =
+      recording::ReadDrugIndex((dir.path() / "Recorder/D1.DAT").string());
+  for (const auto& [drug, name, series] :
+       {std::tuple{2, "halothane", kHalothane}, std::tuple{11, "Propofol", kPropofol}}) {
+    ASSERT_EQ(Rectool({"drug", "R1.DAT", name, "--format", "csv", "-o", "d.csv"}).code, 0);
+    const auto rows = ReadCsv(dir.Read("d.csv"));
+    ASSERT_EQ(rows.size(), series.size() + 1);
+    EXPECT_EQ(rows[0],
+              (std::vector<std::string>{"time_s", "time_min", "plasma", "effect", "unit"}));
+    for (std::size_t k = 1; k <= series.size(); ++k) {
+      const std::vector<std::string>& r = rows[k];
+      const double seconds = recording::SampleSeconds(index, drug, static_cast<std::int64_t>(k));
+      EXPECT_TRUE(SameBits(r[0], seconds)) << r[0];
+      EXPECT_TRUE(SameBits(r[1], seconds / 60.0)) << r[1];
+      const auto [plasma, effect] = series[k - 1];
+      if (drug == 2) {  // an inhaled agent: the stored value times its factor, as a double
+        EXPECT_TRUE(SameBits(r[2], static_cast<double>(recording::ExactConcentration(plasma, 2))));
+        EXPECT_TRUE(SameBits(r[3], static_cast<double>(recording::ExactConcentration(effect, 2))));
+      } else {
+        EXPECT_TRUE(SameBits(r[2], plasma)) << r[2];
+        EXPECT_TRUE(SameBits(r[3], effect)) << r[3];
+      }
+      EXPECT_EQ(r[4], drug == 2 ? "%" : "mg/cc");
+    }
+  }
+  // Halothane starts a minute in: 60 + (k - 1) * 3540 / 2 seconds.
+  EXPECT_EQ(ReadCsv(dir.Read("d.csv")).size(), 4u);
+  ASSERT_EQ(Rectool({"drug", "R1.DAT", "2", "--format", "csv", "-o", "h.csv"}).code, 0);
+  EXPECT_EQ(ReadCsv(dir.Read("h.csv"))[2][0], "1830");
+  EXPECT_EQ(ReadCsv(dir.Read("h.csv"))[2][1], "30.5");
+}
+
+TEST_F(FormatsTest, EventsInFileOrderWithTheSampleBefore) {
+  ASSERT_EQ(Rectool({"events", "R1.DAT", "--format", "csv", "-o", "e.csv"}).code, 0);
+  EXPECT_EQ(dir.Read("e.csv"),
+            "time_s,clock,type,subtype,text\n"
+            ",,0,7,Start\xC3\xA9\n"
+            "0,00:00:00,2,1,\"a,b \"\"c\"\"\nd\"\n"
+            "0,00:00:00,9,0,\n");
+  ASSERT_EQ(Rectool({"events", "R1.DAT", "-o", "e.txt"}).code, 0);
+  EXPECT_EQ(dir.Read("e.txt"),
+            "time_s  clock     type  subtype  text\n"
+            "                     0        7  Start\xC3\xA9\n"
+            "     0  00:00:00     2        1  a,b \"c\"\nd\n"
+            "     0  00:00:00     9        0  \n");
+}
+
+TEST_F(FormatsTest, ListInEveryFormat) {
+  Result r = Rectool({"list", "--details", "--format", "json"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const nlohmann::json list = nlohmann::json::parse(r.out);
+  ASSERT_EQ(list.size(), 2u);  // newest first; the short file is left out
+  EXPECT_EQ(list[0], nlohmann::json::parse(R"({"file": "r2.dat", "name": "Second",
+      "date": "13/40/94", "incident": 1, "incident_name": "Code 1", "drug_file": "",
+      "samples": 1, "duration_s": 0, "events": 0, "drugs": []})"));
+  EXPECT_EQ(list[1], nlohmann::json::parse(R"({"file": "R1.DAT",
+      "name": "Caf\u00e9 \"one\", first", "date": "1994-03-14", "incident": 13,
+      "incident_name": "M.H.", "drug_file": "D1.DAT", "samples": 2, "duration_s": 65535,
+      "events": 3, "drugs": ["Halothane", "Propofol"]})"));
+
+  r = Rectool({"list", "--format", "csv", "--details"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "file,name,date,incident,incident_name,drug_file,samples,duration_s,events,drugs\n"
+            "r2.dat,Second,13/40/94,1,Code 1,,1,0,0,\n"
+            "R1.DAT,\"Caf\xC3\xA9 \"\"one\"\", first\",1994-03-14,13,M.H.,D1.DAT,2,65535,3,"
+            "Halothane;Propofol\n");
+
+  r = Rectool({"list"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "file    name               date        incident  incident_name  drug_file\n"
+            "r2.dat  Second             13/40/94           1  Code 1\n"
+            "R1.DAT  Caf\xC3\xA9 \"one\", first  1994-03-14        13  M.H.           D1.DAT\n");
+}
+
+TEST_F(FormatsTest, ExportWritesEveryTableOfEveryRecording) {
+  const Result r = Rectool({"export", "--out", "out", "--signs", "hr,temp"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<std::string> names = {"R1.vitals.txt",   "R1.events.txt", "R1.halothane.txt",
+                                          "R1.propofol.txt", "r2.vitals.txt", "r2.events.txt"};
+  std::size_t bytes = 0;
+  for (const std::string& name : names) {
+    ASSERT_TRUE(dir.Exists("out/" + name)) << name;
+    bytes += std::filesystem::file_size(dir.path() / "out" / name);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "out"), {}), 6);
+  EXPECT_EQ(r.out, "2 recordings, 6 files, " + std::to_string(bytes) + " bytes, 0 failures\n");
+  // Each file is what the single command writes.
+  ASSERT_EQ(Rectool({"vitals", "R1.DAT", "--signs", "temp,hr", "-o", "v.txt"}).code, 0);
+  EXPECT_EQ(dir.Read("out/R1.vitals.txt"), dir.Read("v.txt"));
+  ASSERT_EQ(Rectool({"drug", "R1.DAT", "propofol", "-o", "p.txt"}).code, 0);
+  EXPECT_EQ(dir.Read("out/R1.propofol.txt"), dir.Read("p.txt"));
+  ASSERT_EQ(Rectool({"events", "R1.DAT", "-o", "e.txt"}).code, 0);
+  EXPECT_EQ(dir.Read("out/R1.events.txt"), dir.Read("e.txt"));
+
+  ASSERT_EQ(Rectool({"export", "--out", "csv", "--format", "csv"}).code, 0);
+  ASSERT_TRUE(dir.Exists("csv/R1.halothane.csv"));
+  ASSERT_EQ(Rectool({"drug", "R1.DAT", "halothane", "--format", "csv", "-o", "h.csv"}).code, 0);
+  EXPECT_EQ(dir.Read("csv/R1.halothane.csv"), dir.Read("h.csv"));
+}
+
+// Standard output, as the process has it.
+class CapturedStdout {
+ public:
+  CapturedStdout() : path_(std::filesystem::temp_directory_path() / "rectool-stdout") {
+    std::fflush(stdout);
+    saved_ = dup(STDOUT_FILENO);
+    const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+  }
+  std::string Take() {
+    std::fflush(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+    std::ifstream in(path_, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    std::filesystem::remove(path_);
+    return s.str();
+  }
+
+ private:
+  std::filesystem::path path_;
+  int saved_;
+};
+
+TEST_F(FormatsTest, StandardOutputWithoutOrWithADash) {
+  ASSERT_EQ(Rectool({"vitals", "R1.DAT", "-o", "file.txt"}).code, 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"vitals", "R1.DAT"}, {"vitals", "R1.DAT", "-o", "-"}}) {
+    CapturedStdout captured;
+    const int code = Rectool(args).code;
+    EXPECT_EQ(captured.Take(), dir.Read("file.txt"));
+    EXPECT_EQ(code, 0);
+  }
+}
+
+TEST_F(FormatsTest, BadCommandLinesAndBadFiles) {
+  samples::VitalSignSample s = First();
+  dir.Write("Recorder/RBROKEN.DAT",
+            samples::RecorderHeaderBytes({}) + samples::SampleRecordBytes(s) +
+                samples::SampleRecordBytes(s, 5) + samples::SampleRecordBytes(s));
+  dir.Write("Recorder/RCUT.DAT", samples::RecorderHeaderBytes({}) + samples::SampleRecordBytes(s) +
+                                     samples::SampleRecordBytes(s).substr(0, 30));
+  dir.Write("Recorder/DCUT.DAT",
+            samples::DrugFileBytesRaw(samples::DrugSamplesBytes(kHalothane), 1, 3600,
+                                      {{11, 0, 0, 10}}));  // 10 samples where 2 are
+  dir.Write("keep.txt", "kept");
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string message;  // a part of standard error
+  };
+  const std::vector<Case> cases = {
+      {{"vitals", "R1.DAT", "--signs", "hr,bp", "-o", "out"}, 2, "unknown vital sign 'bp'"},
+      {{"drug", "R1.DAT", "aspirin", "-o", "out"}, 2, "unknown drug 'aspirin'"},
+      {{"plot", "R1.DAT", "propofol", "-o", "out", "--scale", "12"}, 2, "12"},
+      {{"export", "--out", "out", "--format", "json"}, 2, "json"},
+      {{"frobnicate", "-o", "out"}, 2, "unknown command 'frobnicate'"},
+      {{"vitals", "R9.DAT", "-o", "out"}, 1, "R9.DAT: no such recorder file"},
+      {{"vitals", "Recorder/RSHORT.DAT", "-o", "out"},
+       1,
+       "RSHORT.DAT: cannot read initial data from Recorder/RSHORT.DAT"},
+      {{"vitals", "RBROKEN.DAT", "-o", "out"}, 1, "RBROKEN.DAT: Error in reading recorder file!"},
+      {{"events", "rcut.dat", "-o", "out"}, 1, "RCUT.DAT: Error in reading recorder file!"},
+      {{"drug", "r2.dat", "propofol", "-o", "out"}, 1, "r2.dat: no data for Propofol"},
+      {{"drug", "R1.DAT", "fentanyl", "-o", "out"}, 1, "R1.DAT: no data for Fentanyl"},
+      {{"drug", "RCUT.DAT", "propofol", "-o", "out"}, 1, "RCUT.DAT: no data for Propofol"},
+      {{"plot", "R1.DAT", "fentanyl", "-o", "out"}, 1, "R1.DAT: no data for Fentanyl"},
+      {{"vitals", "R1.DAT", "-o", "no/such/dir/out"}, 1, "Cannot write no/such/dir/out !"},
+      {{"--dir", "nowhere", "vitals", "R1.DAT", "-o", "out"}, 1, "R1.DAT: no such recorder file"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir.path() / "out");
+    const Result r = Rectool(c.args);
+    EXPECT_EQ(r.code, c.code) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("rectool: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
+    // A usage error or a failure before anything was read writes nothing.
+    if (c.code == 2 || c.message.find("no ") != std::string::npos ||
+        c.message.find("Cannot write") != std::string::npos) {
+      EXPECT_FALSE(dir.Exists("out")) << c.message;
+    }
+  }
+  // What could be read is still written, as vsdata does.
+  ASSERT_EQ(Rectool({"vitals", "RBROKEN.DAT", "--signs", "hr", "-o", "broken.txt"}).code, 1);
+  EXPECT_EQ(dir.Read("broken.txt"), " time     Hr  \r\nhr:mn:sc  bpm \r\n 0:00:00  72   \r\n");
+  ASSERT_EQ(Rectool({"vitals", "RSHORT.DAT", "--signs", "hr", "-o", "short.txt"}).code, 1);
+  EXPECT_EQ(dir.Read("short.txt"), " time     Hr  \r\nhr:mn:sc  bpm \r\n");
+}
+
+TEST_F(FormatsTest, ABrokenRecordingFailsTheExportAndTheRestGoesOn) {
+  samples::VitalSignSample s = First();
+  dir.Write("Recorder/RBROKEN.DAT",
+            samples::RecorderHeaderBytes({}) + samples::SampleRecordBytes(s, 5));
+  const Result r = Rectool({"export", "--out", "out"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("rectool: RBROKEN.DAT: Error in reading recorder file!"), std::string::npos)
+      << r.err;
+  EXPECT_TRUE(dir.Exists("out/R1.propofol.txt"));
+  EXPECT_TRUE(dir.Exists("out/RBROKEN.vitals.txt"));  // its headings, as vsdata writes them
+  EXPECT_NE(r.out.find("3 recordings, 8 files, "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(", 1 failure\n"), std::string::npos) << r.out;
+
+  const Result details = Rectool({"list", "--details", "--format", "csv"});
+  EXPECT_EQ(details.code, 1);
+  EXPECT_NE(details.err.find("RBROKEN.DAT: Error in reading recorder file!"), std::string::npos);
+  EXPECT_NE(details.out.find("RBROKEN.DAT"), std::string::npos);
+}
+
+TEST_F(FormatsTest, AFailedWriteLeavesTheOldFile) {
+  std::string big = samples::RecorderHeaderBytes({});
+  for (int i = 0; i < 4000; ++i) big += samples::SampleRecordBytes(First());
+  dir.Write("Recorder/RBIG.DAT", big);
+  const testsupport::SmallDisk disk(dir.path() / "small", 64 * 1024);
+  dir.Write("small/out.txt", "old");
+  const Result r = Rectool({"vitals", "RBIG.DAT", "-o", "small/out.txt"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("rectool: Cannot write small/out.txt !"), std::string::npos) << r.err;
+  EXPECT_EQ(dir.Read("small/out.txt"), "old");
+}
+
+}  // namespace

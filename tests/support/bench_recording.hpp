@@ -1,0 +1,13 @@
+#pragma once
+// The long recordings the benchmarks read: one sample a second with every sign moving, and
+// three event records after each sample.
+#include <string>
+
+namespace testsupport {
+
+// A whole recorder file (header and body) of `samples` samples, at most 65,535.
+std::string BenchRecorderBytes(int samples);
+// A drug data file for it: Propofol and Isoflurane over the whole recording, `count` samples each.
+std::string BenchDrugBytes(int seconds, int count);
+
+}  // namespace testsupport
