@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -26,7 +27,17 @@ constexpr int kLongSamples = 65535;
 constexpr int kBatchRecordings = 200;
 constexpr int kBatchSamples = 10000;
 
+// The files live in memory where the machine has a memory file system, so that the figures are
+// rectool's work and not the disk's.
+bool InMemory() {
+  std::error_code ec;
+  if (!std::filesystem::is_directory("/dev/shm", ec)) return false;
+  setenv("TMPDIR", "/dev/shm", 1);
+  return true;
+}
+
 struct Fixture {
+  bool inMemory = InMemory();
   testsupport::WorkDir dir;
   std::uintmax_t tableBytes = 0;
 
@@ -93,6 +104,7 @@ void BM_VitalsTable(benchmark::State& state) {
   tableSecondsPerByte = seconds / static_cast<double>(f.tableBytes);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.tableBytes));
   state.counters["bytes"] = static_cast<double>(f.tableBytes);
+  state.counters["in_memory"] = f.inMemory;
   if (plainSeconds > 0) state.counters["ratio_to_plain_write"] = seconds / plainSeconds;
 }
 BENCHMARK(BM_VitalsTable)->Unit(benchmark::kMillisecond);
@@ -152,5 +164,19 @@ void BM_ExportAllCores(benchmark::State& state) {
     state.counters["ratio_to_cores_x_single"] = rate / (cores * singleCoreRate);
 }
 BENCHMARK(BM_ExportAllCores)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The curve between the two, to tell a busy machine from work that does not spread.
+void BM_ExportThreads(benchmark::State& state) {
+  const auto threads = static_cast<unsigned>(state.range(0));
+  const double rate = ExportRate(state, threads);
+  if (singleCoreRate > 0) state.counters["speedup"] = rate / singleCoreRate;
+}
+BENCHMARK(BM_ExportThreads)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime()
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8);
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "platform/output_file.hpp"
-#include "recording/byte_sink.hpp"
 #include "recording/recorder_body.hpp"
 #include "recording/vital_sign_table.hpp"
 #include "rectool/options.hpp"
@@ -40,19 +39,6 @@ class CountingSink final : public platform::ByteSink {
  private:
   platform::ByteSink& to_;
   std::size_t bytes_ = 0;
-};
-
-// The recording library's writers take their own kind of sink.
-class ToOutput final : public recording::ByteSink {
- public:
-  explicit ToOutput(platform::ByteSink& to) : to_(to) {}
-  bool Write(std::string_view bytes) override {
-    to_.Write(bytes);
-    return !to_.Failed();
-  }
-
- private:
-  platform::ByteSink& to_;
 };
 
 // Writes one output completely to `path` (empty: the standard output) through `write`, which

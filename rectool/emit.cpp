@@ -1,6 +1,8 @@
 #include "rectool/emit.hpp"
 
 #include <array>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,36 +75,181 @@ constexpr std::array<SignColumns, kSignCount> kSignColumns = {{
     {{{{"temp", 63, true}}}, 1},
 }};
 
+// The CSV of a long recording is written field by field into one piece of memory, every field
+// copied as a fixed-size block and the end moved by its length: a few instructions a field.
+class FieldBuffer {
+ public:
+  static constexpr std::size_t kBlock = 24;  // room taken by every copy; no field is longer
+
+  explicit FieldBuffer(platform::ByteSink& sink)
+      : sink_(sink), bytes_(new char[kPiece + kRowRoom]) {}
+  ~FieldBuffer() { Flush(); }
+  FieldBuffer(const FieldBuffer&) = delete;
+  FieldBuffer& operator=(const FieldBuffer&) = delete;
+
+  // Copies `length` bytes of a block of kBlock bytes.
+  void Put(const char* block, std::size_t length) {
+    std::memcpy(bytes_.get() + size_, block, kBlock);
+    size_ += length;
+  }
+  void Put(std::string_view text) {
+    std::memcpy(bytes_.get() + size_, text.data(), text.size());
+    size_ += text.size();
+  }
+  void EndRow() {
+    bytes_[size_++] = '\n';
+    if (size_ >= kPiece) Flush();
+  }
+
+ private:
+  // Room for any one row: the time, the clock and 26 fields.
+  static constexpr std::size_t kRowRoom = 40 * kBlock;
+  void Flush() {
+    sink_.Write(std::string_view(bytes_.get(), size_));
+    size_ = 0;
+  }
+  platform::ByteSink& sink_;
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0;
+};
+
+// A recording's signs take few distinct values: settings and lab values stay put for long
+// stretches, and the rest move in steps of their resolution. So for a whole table each sign
+// remembers the texts of its columns (with the commas before them) by the raw values they came
+// from, and copies a text it has seen instead of making it again.
+class FieldMemo {
+ public:
+  explicit FieldMemo(std::size_t columns) : slots_(columns * kSlots) {}
+
+  template <class Format>
+  void Put(FieldBuffer& out, std::size_t column, std::uint64_t key, Format format) {
+    Slot& slot = slots_[column * kSlots + ((key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits))];
+    if (slot.length == 0 || slot.key != key) {
+      scratch_.Clear();
+      format(scratch_);
+      const std::string_view text = scratch_.View();
+      if (text.size() > FieldBuffer::kBlock) {  // not for any sign's fields
+        out.Put(text);
+        return;
+      }
+      slot.key = key;
+      slot.length = static_cast<std::uint8_t>(text.size());
+      std::memcpy(slot.text, text.data(), text.size());
+    }
+    out.Put(slot.text, slot.length);
+  }
+
+ private:
+  static constexpr int kSlotBits = 8;
+  static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
+  struct Slot {
+    std::uint64_t key = 0;
+    std::uint64_t length = 0;  // 0: empty; no field's text is
+    char text[FieldBuffer::kBlock] = {};
+  };
+  std::vector<Slot> slots_;
+  Text scratch_;
+};
+
+// "time_s,hh:mm:ss" of every second a recording can have, made once.
+class TimeTexts {
+ public:
+  static constexpr std::size_t kClockLength = 8;
+  TimeTexts() {
+    Text text;
+    for (std::uint32_t t = 0; t <= 0xFFFF; ++t) {
+      text.Clear();
+      text.Integer(t, 0);
+      text.Append(',');
+      AppendClock(text, static_cast<std::uint16_t>(t));
+      Entry& e = entries_[t];
+      e.length = static_cast<std::uint8_t>(text.Size());
+      std::memcpy(e.text, text.View().data(), text.Size());
+    }
+  }
+  void Put(FieldBuffer& out, std::uint16_t t) const {
+    out.Put(entries_[t].text, entries_[t].length);
+  }
+  std::string_view Seconds(std::uint16_t t) const {
+    return std::string_view(entries_[t].text, entries_[t].length - kClockLength - 1u);
+  }
+  std::string_view Clock(std::uint16_t t) const {
+    return std::string_view(entries_[t].text + entries_[t].length - kClockLength, kClockLength);
+  }
+
+ private:
+  struct Entry {
+    char text[FieldBuffer::kBlock];  // at most "65535,18:12:15"
+    std::uint8_t length;
+  };
+  std::array<Entry, 0x10000> entries_;
+};
+
+const TimeTexts& TheTimeTexts() {
+  static const TimeTexts texts;
+  return texts;
+}
+
+// The decimal texts of 0..255, for the event records' type and subtype bytes.
+class ByteTexts {
+ public:
+  ByteTexts() {
+    for (int b = 0; b < 256; ++b) texts_[static_cast<std::size_t>(b)].Integer(b, 0);
+  }
+  std::string_view operator[](std::uint8_t b) const { return texts_[b].View(); }
+
+ private:
+  std::array<Text, 256> texts_;
+};
+
+const ByteTexts& TheByteTexts() {
+  static const ByteTexts texts;
+  return texts;
+}
+
+// Right-aligned in `width`, as the event text's columns are.
+void AppendRight(Text& out, std::string_view text, std::size_t width) {
+  if (text.size() < width) out.Blanks(width - text.size());
+  out.Append(text);
+}
+
 }  // namespace
 
 void WriteVitalsCsv(const recording::RecorderBody& body, const SignSet& signs,
                     platform::ByteSink& sink) {
-  std::vector<CsvColumn> columns;
+  std::vector<const SignColumns*> chosen;
   for (std::size_t i = 0; i < kSignCount; ++i)
-    if (signs[i])
-      columns.insert(
-          columns.end(), kSignColumns[i].columns.begin(),
-          kSignColumns[i].columns.begin() + static_cast<std::ptrdiff_t>(kSignColumns[i].count));
-  Rows rows(sink);
-  Text& out = rows.text();
-  out.Append("time_s,clock");
-  for (const CsvColumn& c : columns) {
-    out.Append(',');
-    out.Append(c.name);
-  }
-  rows.EndRow();
-  body.ForEachSample([&](const recording::VitalSignSample& sample) {
-    out.Integer(sample.Time(), 0);
-    out.Append(',');
-    AppendClock(out, sample.Time());
-    for (const CsvColumn& c : columns) {
-      out.Append(',');
-      if (c.real)
-        AppendReal(out, sample.Real(c.offset));
-      else
-        out.Integer(sample.Integer(c.offset), 0);
+    if (signs[i]) chosen.push_back(&kSignColumns[i]);
+  FieldBuffer out(sink);
+  out.Put("time_s,clock");
+  for (const SignColumns* sign : chosen)
+    for (std::size_t c = 0; c < sign->count; ++c) {
+      out.Put(",");
+      out.Put(sign->columns[c].name);
     }
-    rows.EndRow();
+  out.EndRow();
+  const TimeTexts& times = TheTimeTexts();
+  FieldMemo memo(chosen.size());
+  body.ForEachSample([&](const recording::VitalSignSample& sample) {
+    times.Put(out, sample.Time());
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+      const SignColumns& sign = *chosen[i];
+      const CsvColumn& first = sign.columns[0];
+      // The raw bytes of the sign: one real, one integer or three integers in a row.
+      std::uint64_t key = sample.Word(first.offset);
+      if (first.real || sign.count == 3) key |= std::uint64_t{sample.Word(first.offset + 2u)} << 16;
+      if (sign.count == 3) key |= std::uint64_t{sample.Word(first.offset + 4u)} << 32;
+      memo.Put(out, i, key, [&](Text& text) {
+        for (std::size_t c = 0; c < sign.count; ++c) {
+          text.Append(',');
+          if (sign.columns[c].real)
+            AppendReal(text, sample.Real(sign.columns[c].offset));
+          else
+            text.Integer(sample.Integer(sign.columns[c].offset), 0);
+        }
+      });
+    }
+    out.EndRow();
   });
 }
 
@@ -145,19 +292,21 @@ void WriteEventsCsv(const recording::RecorderBody& body, platform::ByteSink& sin
   out.Append("time_s,clock,type,subtype,text");
   rows.EndRow();
   Text text;
+  const TimeTexts& times = TheTimeTexts();
+  const ByteTexts& bytes = TheByteTexts();
   body.ForEachEvent([&](const recording::Event& e) {
     if (e.sampleBefore != recording::kNoSample) {
       const std::uint16_t t = body.Sample(e.sampleBefore).Time();
-      out.Integer(t, 0);
+      out.Append(times.Seconds(t));
       out.Append(',');
-      AppendClock(out, t);
+      out.Append(times.Clock(t));
     } else {
       out.Append(',');
     }
     out.Append(',');
-    out.Integer(e.type, 0);
+    out.Append(bytes[e.type]);
     out.Append(',');
-    out.Integer(e.subtype, 0);
+    out.Append(bytes[e.subtype]);
     out.Append(',');
     text.Clear();
     AppendCp437AsUtf8(text, e.text);
@@ -171,20 +320,21 @@ void WriteEventsText(const recording::RecorderBody& body, platform::ByteSink& si
   Text& out = rows.text();
   out.Append("time_s  clock     type  subtype  text");
   rows.EndRow();
-  const auto right = [&out](long long v, int width) { out.Integer(v, width); };
+  const TimeTexts& times = TheTimeTexts();
+  const ByteTexts& bytes = TheByteTexts();
   body.ForEachEvent([&](const recording::Event& e) {
     if (e.sampleBefore != recording::kNoSample) {
       const std::uint16_t t = body.Sample(e.sampleBefore).Time();
-      right(t, 6);
+      AppendRight(out, times.Seconds(t), 6);
       out.Append("  ");
-      AppendClock(out, t);
+      out.Append(times.Clock(t));
     } else {
       out.Blanks(16);
     }
     out.Append("  ");
-    right(e.type, 4);
+    AppendRight(out, bytes[e.type], 4);
     out.Append("  ");
-    right(e.subtype, 7);
+    AppendRight(out, bytes[e.subtype], 7);
     out.Append("  ");
     AppendCp437AsUtf8(out, e.text);
     rows.EndRow();

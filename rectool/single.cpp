@@ -48,8 +48,7 @@ bool WriteVitals(const recording::RecorderBody& body, const SignSet& signs, Form
     WriteVitalsCsv(body, signs, sink);
     return true;
   }
-  ToOutput to(sink);
-  return recording::WriteVitalSignTable(body, TableSigns(signs), to) !=
+  return recording::WriteVitalSignTable(body, TableSigns(signs), sink) !=
          recording::TableResult::OutOfMemory;
 }
 
@@ -99,9 +98,10 @@ int RunDrug(const Options& o, Messages& messages) {
   const recording::DrugIndex index = DrugIndexOf(files);
   recording::DrugSeries series;
   if (!ReadSeries(files, index, o.drug, series, messages)) return 1;
-  return WriteOutput(
-             o.output, messages,
-             [&](platform::ByteSink& sink) { WriteDrug(index, series, o.drug, o.format, sink); })
+  return WriteOutput(o.output, messages,
+                     [&](platform::ByteSink& sink) {
+                       return WriteDrug(index, series, o.drug, o.format, sink);
+                     })
              ? 0
              : 1;
 }

@@ -102,13 +102,16 @@ void AppendCsvField(Text& out, std::string_view utf8) {
 }
 
 void AppendCp437AsUtf8(Text& out, std::string_view bytes) {
-  for (char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 128)
-      out.Append(c);
-    else
-      out.Append(TheCp437Table()[b]);
+  // Runs of ASCII go over as they are.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 128) continue;
+    out.Append(bytes.substr(run, i - run));
+    out.Append(TheCp437Table()[b]);
+    run = i + 1;
   }
+  out.Append(bytes.substr(run));
 }
 
 std::string Cp437ToUtf8(std::string_view bytes) {
