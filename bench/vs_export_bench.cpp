@@ -13,6 +13,7 @@
 
 #include "catalogue/recording_panel.hpp"
 #include "platform/output_file.hpp"
+#include "tests/support/bench_recording.hpp"
 #include "tests/support/scenario.hpp"
 #include "tools/case_model.hpp"
 #include "tools/recording_files.hpp"
@@ -27,30 +28,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kSamples = 65535;
 
 std::string SyntheticBody() {
-  std::string bytes;
-  bytes.reserve(kSamples * (69 + 3 * 30));
-  const char* const messages[] = {"Heart rate alarm: tachycardia", "Propofol 120 mg given",
-                                  "SpO2 below 90 %"};
-  for (int i = 0; i < kSamples; ++i) {
-    samples::VitalSignSample s;
-    s.time = static_cast<std::uint16_t>(i);
-    s.heartRate = static_cast<std::int16_t>(60 + i % 60);
-    s.abpSys = 120, s.abpDia = 80, s.abpMean = 93;
-    s.cvp = static_cast<std::int16_t>(i % 12 - 3);
-    s.papSys = 25, s.papDia = 10, s.papMean = 15, s.paop = 12;
-    s.cardiacOutput = 4.0f + static_cast<float>(i % 100) / 57.0f;
-    s.respRate = 12, s.tidalVolume = 500, s.pip = 20, s.eep = 5, s.o2Sat = 98, s.fio2 = 50;
-    s.agentIn = 1.0f + static_cast<float>(i % 30) / 13.0f;
-    s.agentEt = 0.8f + static_cast<float>(i % 30) / 17.0f;
-    s.co2Et = 30.0f + static_cast<float>(i % 90) / 9.0f;
-    s.pH = 7.3f + static_cast<float>(i % 20) / 100.0f;
-    s.paco2 = 40, s.pao2 = 200, s.glucose = 100;
-    s.temperature = 36.0f + static_cast<float>(i % 25) / 10.0f;
-    bytes += samples::SampleRecordBytes(s);
-    for (int e = 0; e < 3; ++e)
-      bytes += samples::EventRecordBytes(static_cast<std::uint8_t>(2 + e), 0, messages[e]);
-  }
-  return bytes;
+  return testsupport::BenchBodyBytes(kSamples);
 }
 
 // A set of recordings in one working directory, each exported to its own table.

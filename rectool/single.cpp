@@ -69,27 +69,31 @@ bool WriteDrug(const recording::DrugIndex& index, const recording::DrugSeries& s
   return true;
 }
 
-int RunVitals(const Options& o, Messages& messages) {
+// A command that reads the recorder body and writes one output from it. As in vsdata, what
+// could be read is written even when the read failed part way.
+template <class Write>
+int RunOnBody(const Options& o, Messages& messages, Write write) {
   RecordingFiles files;
   if (!FindRecording(o.dir, o.recording, files)) return NoSuchRecording(messages, o.recording);
   const recording::RecorderBody body = recording::ReadRecorderBody(files.recorderPath);
   const bool read = ReportBody(body, files, messages);
-  // As in vsdata, what could be read is written even when the read failed part way.
-  const bool written = WriteOutput(o.output, messages, [&](platform::ByteSink& sink) {
-    return WriteVitals(body, o.signs, o.format, sink);
-  });
+  const bool written =
+      WriteOutput(o.output, messages, [&](platform::ByteSink& sink) { return write(body, sink); });
   return read && written ? 0 : 1;
 }
 
+int RunVitals(const Options& o, Messages& messages) {
+  return RunOnBody(o, messages,
+                   [&o](const recording::RecorderBody& body, platform::ByteSink& sink) {
+                     return WriteVitals(body, o.signs, o.format, sink);
+                   });
+}
+
 int RunEvents(const Options& o, Messages& messages) {
-  RecordingFiles files;
-  if (!FindRecording(o.dir, o.recording, files)) return NoSuchRecording(messages, o.recording);
-  const recording::RecorderBody body = recording::ReadRecorderBody(files.recorderPath);
-  const bool read = ReportBody(body, files, messages);
-  const bool written = WriteOutput(o.output, messages, [&](platform::ByteSink& sink) {
-    return WriteEvents(body, o.format, sink);
-  });
-  return read && written ? 0 : 1;
+  return RunOnBody(o, messages,
+                   [&o](const recording::RecorderBody& body, platform::ByteSink& sink) {
+                     return WriteEvents(body, o.format, sink);
+                   });
 }
 
 int RunDrug(const Options& o, Messages& messages) {

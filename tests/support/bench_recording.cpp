@@ -4,9 +4,9 @@
 
 namespace testsupport {
 
-std::string BenchRecorderBytes(int samples) {
-  std::string bytes = samples::RecorderHeaderBytes({});
-  bytes.reserve(bytes.size() + static_cast<std::size_t>(samples) * (69 + 3 * 30));
+std::string BenchBodyBytes(int samples) {
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(samples) * (69 + 3 * 30));
   const char* const messages[] = {"Heart rate alarm: tachycardia", "Propofol 120 mg given",
                                   "SpO2 below 90 %"};
   for (int i = 0; i < samples; ++i) {
@@ -29,6 +29,10 @@ std::string BenchRecorderBytes(int samples) {
       bytes += samples::EventRecordBytes(static_cast<std::uint8_t>(2 + e), 0, messages[e]);
   }
   return bytes;
+}
+
+std::string BenchRecorderBytes(int samples) {
+  return samples::RecorderHeaderBytes({}) + BenchBodyBytes(samples);
 }
 
 std::string BenchDrugBytes(int seconds, int count) {

@@ -5,7 +5,9 @@
 
 namespace testsupport {
 
-// A whole recorder file (header and body) of `samples` samples, at most 65,535.
+// The body of a recorder file of `samples` samples (at most 65,535), without its header.
+std::string BenchBodyBytes(int samples);
+// The same behind a header: a whole recorder file.
 std::string BenchRecorderBytes(int samples);
 // A drug data file for it: Propofol and Isoflurane over the whole recording, `count` samples each.
 std::string BenchDrugBytes(int seconds, int count);
