@@ -16,6 +16,7 @@
 #include "rectool/options.hpp"
 #include "rectool/parallel.hpp"
 #include "rectool/rectool.hpp"
+#include "rectool/single.hpp"
 #include "tests/support/bench_recording.hpp"
 #include "tests/support/scenario.hpp"
 
@@ -126,6 +127,50 @@ void BM_VitalsCsv(benchmark::State& state) {
         seconds / static_cast<double>(bytes) / tableSecondsPerByte;
 }
 BENCHMARK(BM_VitalsCsv)->Unit(benchmark::kMillisecond);
+
+// The two writers alone, from a body in memory to a sink that keeps nothing: where the time of
+// the two commands above goes once the file is read.
+class DiscardingSink final : public platform::ByteSink {
+ public:
+  void Write(std::string_view bytes) override {
+    bytes_ += bytes.size();
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  bool Failed() const override { return false; }
+  std::size_t bytes_ = 0;
+};
+
+template <class Write>
+void WriterOnly(benchmark::State& state, Write write) {
+  Fixture& f = TheFixture();
+  const recording::RecorderBody body =
+      recording::ReadRecorderBody((f.dir.path() / "long/Recorder/RLONG.DAT").string());
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    DiscardingSink sink;
+    write(body, sink);
+    bytes = sink.bytes_;
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+void BM_TableWriterOnly(benchmark::State& state) {
+  rectool::SignSet all;
+  all.fill(true);
+  WriterOnly(state, [&all](const recording::RecorderBody& body, platform::ByteSink& sink) {
+    rectool::WriteVitals(body, all, rectool::Format::Table, sink);
+  });
+}
+BENCHMARK(BM_TableWriterOnly)->Unit(benchmark::kMillisecond);
+
+void BM_CsvWriterOnly(benchmark::State& state) {
+  rectool::SignSet all;
+  all.fill(true);
+  WriterOnly(state, [&all](const recording::RecorderBody& body, platform::ByteSink& sink) {
+    rectool::WriteVitals(body, all, rectool::Format::Csv, sink);
+  });
+}
+BENCHMARK(BM_CsvWriterOnly)->Unit(benchmark::kMillisecond);
 
 // Export of the batch on `threads` threads; recordings a second.
 double ExportRate(benchmark::State& state, unsigned threads) {

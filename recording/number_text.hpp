@@ -31,6 +31,7 @@ class Text {
   void Integer(long long v, int width);
 
   void Append(std::string_view text) {
+    if (text.empty()) return;  // an empty Text has no room at all to copy into
     std::memcpy(Room(text.size()), text.data(), text.size());
     size_ += text.size();
   }

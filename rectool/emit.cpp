@@ -1,6 +1,7 @@
 #include "rectool/emit.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -89,21 +90,32 @@ class FieldBuffer {
 
   // Copies `length` bytes of a block of kBlock bytes.
   void Put(const char* block, std::size_t length) {
-    std::memcpy(bytes_.get() + size_, block, kBlock);
-    size_ += length;
+    size_ = Put(Cursor(), block, length) - Begin();
   }
   void Put(std::string_view text) {
-    std::memcpy(bytes_.get() + size_, text.data(), text.size());
+    std::memcpy(Cursor(), text.data(), text.size());
     size_ += text.size();
   }
-  void EndRow() {
-    bytes_[size_++] = '\n';
+  void EndRow() { EndRow(Cursor()); }
+
+  // The same with the end of the text held by the caller, for the longest tables.
+  char* Cursor() { return bytes_.get() + size_; }
+  static char* Put(char* at, const char* block, std::size_t length) {
+    std::memcpy(at, block, kBlock);
+    return at + length;
+  }
+  // Ends the row that ends at `at`; gives where the next one starts.
+  char* EndRow(char* at) {
+    *at++ = '\n';
+    size_ = static_cast<std::size_t>(at - Begin());
     if (size_ >= kPiece) Flush();
+    return Cursor();
   }
 
  private:
   // Room for any one row: the time, the clock and 26 fields.
   static constexpr std::size_t kRowRoom = 40 * kBlock;
+  char* Begin() { return bytes_.get(); }
   void Flush() {
     sink_.Write(std::string_view(bytes_.get(), size_));
     size_ = 0;
@@ -119,34 +131,57 @@ class FieldBuffer {
 // from, and copies a text it has seen instead of making it again.
 class FieldMemo {
  public:
-  explicit FieldMemo(std::size_t columns) : slots_(columns * kSlots) {}
+  explicit FieldMemo(std::size_t columns) : last_(columns, nullptr), slots_(columns * kSlots) {}
 
+  // A block of FieldBuffer::kBlock bytes that starts with the text of `key` in `column`, and the
+  // text's length; `format` makes the text into a Text when the memo does not hold it.
+  struct Found {
+    const char* text;
+    std::size_t length;
+  };
   template <class Format>
-  void Put(FieldBuffer& out, std::size_t column, std::uint64_t key, Format format) {
-    Slot& slot = slots_[column * kSlots + ((key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits))];
-    if (slot.length == 0 || slot.key != key) {
+  Found Find(std::size_t column, std::uint64_t key, Format format) {
+    // Most often a column holds what it held the line before.
+    const Slot* last = last_[column];
+    if (last != nullptr && last->key == key) return {last->text, last->length};
+    // Two slots a key may sit in, the one used more lately first, so that a few keys that meet
+    // in one place are all still kept.
+    Slot* const pair =
+        &slots_[column * kSlots + (((key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)) & ~1ull)];
+    Slot* hit = pair[0].length != 0 && pair[0].key == key   ? &pair[0]
+                : pair[1].length != 0 && pair[1].key == key ? &pair[1]
+                                                            : nullptr;
+    if (hit == nullptr) {
       scratch_.Clear();
       format(scratch_);
       const std::string_view text = scratch_.View();
-      if (text.size() > FieldBuffer::kBlock) {  // not for any sign's fields
-        out.Put(text);
-        return;
+      // No sign's fields are longer; a longer text would come from the scratch, padded.
+      if (text.size() > sizeof pair[0].text) {
+        scratch_.Blanks(FieldBuffer::kBlock);
+        return {scratch_.View().data(), text.size()};
       }
-      slot.key = key;
-      slot.length = static_cast<std::uint8_t>(text.size());
-      std::memcpy(slot.text, text.data(), text.size());
+      pair[1] = pair[0];
+      hit = &pair[0];
+      hit->key = key;
+      hit->length = static_cast<std::uint8_t>(text.size());
+      std::memcpy(hit->text, text.data(), text.size());
     }
-    out.Put(slot.text, slot.length);
+    Slot& slot = *hit;
+    last_[column] = &slot;
+    return {slot.text, slot.length};
   }
 
  private:
   static constexpr int kSlotBits = 8;
   static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
-  struct Slot {
+  // One cache line's half; a copy of kBlock bytes from `text` stays inside the slot.
+  struct alignas(32) Slot {
     std::uint64_t key = 0;
-    std::uint64_t length = 0;  // 0: empty; no field's text is
-    char text[FieldBuffer::kBlock] = {};
+    char text[FieldBuffer::kBlock - 1] = {};
+    std::uint8_t length = 0;  // 0: empty; no field's text is
   };
+  static_assert(sizeof(Slot) == 32 && offsetof(Slot, text) + FieldBuffer::kBlock <= sizeof(Slot));
+  std::vector<const Slot*> last_;  // the slot each column used last
   std::vector<Slot> slots_;
   Text scratch_;
 };
@@ -167,8 +202,8 @@ class TimeTexts {
       std::memcpy(e.text, text.View().data(), text.Size());
     }
   }
-  void Put(FieldBuffer& out, std::uint16_t t) const {
-    out.Put(entries_[t].text, entries_[t].length);
+  char* Put(char* at, std::uint16_t t) const {
+    return FieldBuffer::Put(at, entries_[t].text, entries_[t].length);
   }
   std::string_view Seconds(std::uint16_t t) const {
     return std::string_view(entries_[t].text, entries_[t].length - kClockLength - 1u);
@@ -213,43 +248,72 @@ void AppendRight(Text& out, std::string_view text, std::size_t width) {
   out.Append(text);
 }
 
+// A sign's raw bytes (2, 4 or 6 of them), all that its text is made from.
+std::uint64_t RawKey(const std::uint8_t* bytes, std::uint8_t width) {
+  std::uint16_t low = 0;
+  std::uint32_t wide = 0;
+  switch (width) {
+    case 2:
+      std::memcpy(&low, bytes, 2);
+      return low;
+    case 4:
+      std::memcpy(&wide, bytes, 4);
+      return wide;
+    default:
+      std::memcpy(&wide, bytes, 4);
+      std::memcpy(&low, bytes + 4, 2);
+      return wide | std::uint64_t{low} << 32;
+  }
+}
+
 }  // namespace
 
 void WriteVitalsCsv(const recording::RecorderBody& body, const SignSet& signs,
                     platform::ByteSink& sink) {
-  std::vector<const SignColumns*> chosen;
-  for (std::size_t i = 0; i < kSignCount; ++i)
-    if (signs[i]) chosen.push_back(&kSignColumns[i]);
+  // Each chosen sign and the width of its raw bytes: one integer, one real or three integers.
+  struct Chosen {
+    const SignColumns* sign;
+    std::uint8_t offset;
+    std::uint8_t width;
+  };
+  std::vector<Chosen> chosen;
+  for (std::size_t i = 0; i < kSignCount; ++i) {
+    if (!signs[i]) continue;
+    const SignColumns& sign = kSignColumns[i];
+    const auto width = static_cast<std::uint8_t>(sign.count == 3        ? 6
+                                                 : sign.columns[0].real ? 4
+                                                                        : 2);
+    chosen.push_back({&sign, sign.columns[0].offset, width});
+  }
   FieldBuffer out(sink);
   out.Put("time_s,clock");
-  for (const SignColumns* sign : chosen)
-    for (std::size_t c = 0; c < sign->count; ++c) {
+  for (const Chosen& c : chosen)
+    for (std::size_t k = 0; k < c.sign->count; ++k) {
       out.Put(",");
-      out.Put(sign->columns[c].name);
+      out.Put(c.sign->columns[k].name);
     }
   out.EndRow();
   const TimeTexts& times = TheTimeTexts();
   FieldMemo memo(chosen.size());
+  char* at = out.Cursor();
   body.ForEachSample([&](const recording::VitalSignSample& sample) {
-    times.Put(out, sample.Time());
+    at = times.Put(at, sample.Time());
     for (std::size_t i = 0; i < chosen.size(); ++i) {
-      const SignColumns& sign = *chosen[i];
-      const CsvColumn& first = sign.columns[0];
-      // The raw bytes of the sign: one real, one integer or three integers in a row.
-      std::uint64_t key = sample.Word(first.offset);
-      if (first.real || sign.count == 3) key |= std::uint64_t{sample.Word(first.offset + 2u)} << 16;
-      if (sign.count == 3) key |= std::uint64_t{sample.Word(first.offset + 4u)} << 32;
-      memo.Put(out, i, key, [&](Text& text) {
-        for (std::size_t c = 0; c < sign.count; ++c) {
+      const Chosen& c = chosen[i];
+      const std::uint64_t key = RawKey(sample.bytes.data() + c.offset, c.width);
+      const FieldMemo::Found found = memo.Find(i, key, [&](Text& text) {
+        for (std::size_t k = 0; k < c.sign->count; ++k) {
+          const CsvColumn& column = c.sign->columns[k];
           text.Append(',');
-          if (sign.columns[c].real)
-            AppendReal(text, sample.Real(sign.columns[c].offset));
+          if (column.real)
+            AppendReal(text, sample.Real(column.offset));
           else
-            text.Integer(sample.Integer(sign.columns[c].offset), 0);
+            text.Integer(sample.Integer(column.offset), 0);
         }
       });
+      at = FieldBuffer::Put(at, found.text, found.length);
     }
-    out.EndRow();
+    at = out.EndRow(at);
   });
 }
 
