@@ -5,6 +5,7 @@
 
 #include "recording/concentration_table.hpp"
 #include "recording/drug_file.hpp"
+#include "recording/recorder_header.hpp"
 #include "rectool/emit.hpp"
 #include "rectool/plot.hpp"
 
@@ -113,6 +114,14 @@ int RunDrug(const Options& o, Messages& messages) {
 int RunPlot(const Options& o, Messages& messages) {
   RecordingFiles files;
   if (!FindRecording(o.dir, o.recording, files)) return NoSuchRecording(messages, o.recording);
+  // drugdata lists only recordings with a whole header; without one there is nothing to load.
+  std::error_code ec;
+  if (std::filesystem::file_size(files.recorderPath, ec) < recording::kHeaderSize || ec) {
+    messages.Say(
+        files.fileName + ": " +
+        recording::BodyFailureText(recording::BodyFailure::CannotReadHeader, files.recorderPath));
+    return 1;
+  }
   PlotRequest request;
   request.recorderPath = files.recorderPath;
   request.drugPath = files.drugPath;

@@ -55,7 +55,7 @@ class AgreeTest : public ::testing::Test {
 
 // The vital-sign panel's box of each sign, in the table's column order.
 constexpr std::pair<int, int> kSignCells[rectool::kSignCount] = {
-    {1, 1}, {1, 2},  {1, 4},  {1, 3},  {1, 5},  {1, 6}, {1, 7}, {1, 8}, {1, 9}, {1, 10},
+    {1, 1},  {1, 2},  {1, 4},  {1, 3},  {1, 5},  {1, 6}, {1, 7}, {1, 8}, {1, 9}, {1, 10},
     {1, 11}, {1, 12}, {1, 13}, {1, 14}, {1, 15}, {3, 1}, {3, 2}, {3, 3}, {3, 4}, {3, 5}};
 
 std::pair<int, int> DrugCell(int drug) {

@@ -293,7 +293,9 @@ TEST_F(FormatsTest, ExportWritesEveryTableOfEveryRecording) {
 // Standard output, as the process has it.
 class CapturedStdout {
  public:
-  CapturedStdout() : path_(std::filesystem::temp_directory_path() / "rectool-stdout") {
+  CapturedStdout()
+      : path_(std::filesystem::temp_directory_path() /
+              ("rectool-stdout-" + std::to_string(getpid()))) {
     std::fflush(stdout);
     saved_ = dup(STDOUT_FILENO);
     const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -341,7 +343,8 @@ TEST_F(FormatsTest, BadCommandLinesAndBadFiles) {
   struct Case {
     std::vector<std::string> args;
     int code;
-    std::string message;  // a part of standard error
+    std::string message;   // a part of standard error
+    bool partial = false;  // what could be read is written, as vsdata does
   };
   const std::vector<Case> cases = {
       {{"vitals", "R1.DAT", "--signs", "hr,bp", "-o", "out"}, 2, "unknown vital sign 'bp'"},
@@ -352,13 +355,20 @@ TEST_F(FormatsTest, BadCommandLinesAndBadFiles) {
       {{"vitals", "R9.DAT", "-o", "out"}, 1, "R9.DAT: no such recorder file"},
       {{"vitals", "Recorder/RSHORT.DAT", "-o", "out"},
        1,
-       "RSHORT.DAT: cannot read initial data from Recorder/RSHORT.DAT"},
-      {{"vitals", "RBROKEN.DAT", "-o", "out"}, 1, "RBROKEN.DAT: Error in reading recorder file!"},
-      {{"events", "rcut.dat", "-o", "out"}, 1, "RCUT.DAT: Error in reading recorder file!"},
+       "RSHORT.DAT: cannot read initial data from Recorder/RSHORT.DAT",
+       true},
+      {{"vitals", "RBROKEN.DAT", "-o", "out"},
+       1,
+       "RBROKEN.DAT: Error in reading recorder file!",
+       true},
+      {{"events", "rcut.dat", "-o", "out"}, 1, "RCUT.DAT: Error in reading recorder file!", true},
       {{"drug", "r2.dat", "propofol", "-o", "out"}, 1, "r2.dat: no data for Propofol"},
       {{"drug", "R1.DAT", "fentanyl", "-o", "out"}, 1, "R1.DAT: no data for Fentanyl"},
       {{"drug", "RCUT.DAT", "propofol", "-o", "out"}, 1, "RCUT.DAT: no data for Propofol"},
       {{"plot", "R1.DAT", "fentanyl", "-o", "out"}, 1, "R1.DAT: no data for Fentanyl"},
+      {{"plot", "RSHORT.DAT", "propofol", "-o", "out"},
+       1,
+       "RSHORT.DAT: cannot read initial data from"},
       {{"vitals", "R1.DAT", "-o", "no/such/dir/out"}, 1, "Cannot write no/such/dir/out !"},
       {{"--dir", "nowhere", "vitals", "R1.DAT", "-o", "out"}, 1, "R1.DAT: no such recorder file"},
   };
@@ -369,11 +379,7 @@ TEST_F(FormatsTest, BadCommandLinesAndBadFiles) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.err.rfind("rectool: ", 0), 0u) << r.err;
     EXPECT_EQ(r.out, "");
-    // A usage error or a failure before anything was read writes nothing.
-    if (c.code == 2 || c.message.find("no ") != std::string::npos ||
-        c.message.find("Cannot write") != std::string::npos) {
-      EXPECT_FALSE(dir.Exists("out")) << c.message;
-    }
+    EXPECT_EQ(dir.Exists("out"), c.partial) << c.message;
   }
   // What could be read is still written, as vsdata does.
   ASSERT_EQ(Rectool({"vitals", "RBROKEN.DAT", "--signs", "hr", "-o", "broken.txt"}).code, 1);
