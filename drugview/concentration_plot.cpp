@@ -31,14 +31,24 @@ constexpr int kLabelledTick = 8;
 constexpr int kConcentrationSteps = 8;
 constexpr float kSmallestYMaximum = 0.001f;
 
-// scale * v + offset formed exactly (a product of two singles fits in extended precision) and
-// rounded once, to nearest with ties to even. A point beyond the 16-bit range, or no number at
+// 1.5 times the power of two from which a long double has no fraction bits: adding it rounds a
+// value of smaller magnitude to a whole number in the default mode, to nearest with ties to even,
+// without a library call.
+constexpr long double WholeNumberShift() {
+  long double v = 1.5L;
+  for (int i = 1; i < std::numeric_limits<long double>::digits; ++i) v *= 2;
+  return v;
+}
+constexpr long double kWhole = WholeNumberShift();
+
+// scale * v + offset formed in extended precision, where the product of two singles is exact,
+// and rounded once, to nearest with ties to even. A point beyond the 16-bit range, or no number at
 // all, lands on an end of the range; the lines to it are still drawn where they cross the screen.
 std::int16_t ToPixel(float scale, float v, float offset) {
   const long double exact = static_cast<long double>(scale) * v + static_cast<long double>(offset);
   if (!(exact > -32768.5L)) return std::numeric_limits<std::int16_t>::min();  // NaN too
   if (exact >= 32767.5L) return std::numeric_limits<std::int16_t>::max();
-  return static_cast<std::int16_t>(std::lrint(exact));  // the default mode: ties to even
+  return static_cast<std::int16_t>((exact + kWhole) - kWhole);
 }
 
 void DrawTimeTicks() {

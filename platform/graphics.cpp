@@ -157,8 +157,14 @@ void Walk(const ScreenRun& run, LineStyle style) {
   if (run.Straight() && style == LineStyle::Solid) {
     for (long n = first; n < last; ++n, at += majorStride) pixels[at] = colour;
   } else if (run.Straight()) {
-    for (long n = first; n < last; ++n, at += majorStride)
-      if (DrawnAt(n, style)) pixels[at] = colour;
+    // Only the drawn steps, from the pattern's offsets within each 16 steps.
+    long offsets[16];
+    int drawnSteps = 0;
+    for (long i = 0; i < 16; ++i)
+      if (DrawnAt(first + i, style)) offsets[drawnSteps++] = i;
+    for (long block = 0; block < last - first; block += 16)
+      for (int k = 0; k < drawnSteps && block + offsets[k] < last - first; ++k)
+        pixels[at + (block + offsets[k]) * majorStride] = colour;
   } else {
     long remainder = run.remainder;
     for (long n = first; n < last; ++n) {
