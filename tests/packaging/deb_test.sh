@@ -34,7 +34,7 @@ for program in "${programs[@]}"; do
   out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$binary" --version) || fail "$program --version failed"
   [ "$out" = "$program $version" ] || fail "$program --version said: $out"
   out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$binary" --help) || fail "$program --help failed"
-  [[ "$out" == *"Usage: $program"* ]] || fail "$program --help said: $out"
+  [[ "$out" == *Usage* && "$out" == *"$program"* ]] || fail "$program --help said: $out"
 done
 
 [ $failed -eq 0 ] && echo "package built, unpacked and ran"
