@@ -112,8 +112,9 @@ void AppendField(Text& out, const Column& c, const VitalSignSample& sample) {
 // stretches, and the rest move in steps of their resolution. So for a whole table every column
 // remembers the fields it has written, by the raw bytes they came from, and copies a field it
 // has seen instead of writing the number again. On a simulated three-hour case sampled every
-// second this makes the export 34 % faster (bench/vs_export_bench, long case); on short tables
-// it costs nothing measurable.
+// second the export takes about 40 % less time with it (3.4 ms against 5.9 ms, the long case of
+// bench/vs_export_bench); on short tables, where opening and closing the file dominate, it
+// costs nothing measurable.
 class FieldMemo {
  public:
   void Append(Text& out, std::size_t column, const Column& c, const VitalSignSample& sample) {
