@@ -389,6 +389,7 @@ TEST(VitalSignTableTest, SeveralRecordingsOnSeveralThreadsAtOnce) {
   std::vector<std::string> tables(kRecordings);
   std::vector<std::size_t> events(kRecordings);
   std::vector<std::thread> threads;
+  threads.reserve(kRecordings);
   for (int r = 0; r < kRecordings; ++r)
     threads.emplace_back([&, r] {
       platform::ByteFile file;
