@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "drugview/drug_file.hpp"
@@ -261,6 +262,34 @@ TEST_F(DrugFileTest, ReadsByHostPath) {
   const std::string missing = (dir.path() / "DNONE.DAT").string();
   EXPECT_TRUE(recording::UsableDrugs(recording::ReadDrugIndex(missing)).empty());
   EXPECT_EQ(recording::ReadDrugSeries(missing, index, 16).failure, SeriesFailure::kCannotOpen);
+}
+
+TEST_F(DrugFileTest, ReadsDifferentFilesOnSeveralThreadsAtOnce) {
+  testsupport::WorkDir dir;
+  std::vector<std::string> paths;
+  for (int f = 0; f < 4; ++f) {
+    Samples series(5000);
+    for (std::size_t i = 0; i < series.size(); ++i)
+      series[i] = {static_cast<float>(f * 10000 + static_cast<int>(i)), static_cast<float>(f)};
+    const std::string name = "D" + std::to_string(f) + ".DAT";
+    dir.Write(name, samples::DrugFileBytes(600 + f, {{11 + f, f, series}}));
+    paths.push_back((dir.path() / name).string());
+  }
+  std::vector<int> wrong(8, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round) {
+        const int f = (t + round) % 4;
+        const recording::DrugIndex index = recording::ReadDrugIndex(paths[f]);
+        const recording::DrugSeriesResult read = recording::ReadDrugSeries(paths[f], index, 11 + f);
+        wrong[t] += index.recordingLength != 600 + f || !read.ok() || read.series.Count() != 5000 ||
+                    read.series.At(4321).plasma != f * 10000 + 4320;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(8, 0));
 }
 
 TEST_F(DrugFileTest, UsableDrugsAreTheRealDrugsInNumberOrder) {
