@@ -145,10 +145,11 @@ class Exact {
 int RoundedChunks(std::uint64_t mantissa, int exponent, int decimals, std::uint64_t* chunks) {
   // A table's numbers need no more than 128 bits for the product and 64 for the result: the
   // same steps then run on one wide integer, without the limbs.
-  if (decimals <= kChunkDigits && exponent < 0 && exponent > -128) {
+  if (decimals <= kChunkDigits && exponent < 0) {
     const Wide scaled = Wide{mantissa} * kPowersOfTen[decimals];
-    // One bit more than wanted: its lowest bit is the highest dropped one.
-    const Wide halves = scaled >> (-exponent - 1);
+    // One bit more than wanted: its lowest bit is the highest dropped one. Zero and the
+    // smallest values drop every bit.
+    const Wide halves = exponent > -129 ? scaled >> (-exponent - 1) : 0;
     const Wide rounded = (halves >> 1) + (halves & 1);
     if ((rounded >> 64) == 0) {
       chunks[0] = static_cast<std::uint64_t>(rounded);
