@@ -23,14 +23,6 @@ using Samples = std::vector<std::pair<float, float>>;
 
 const std::string kHeading = "     Time (min)      Plasma Conc.      Effect Conc. \r\n";
 
-// A data line from its three texts, right-aligned in fields of 10, 20 and 20.
-std::string Row(const std::string& t, const std::string& p, const std::string& q) {
-  auto field = [](const std::string& text, std::size_t width) {
-    return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
-  };
-  return field(t, 10) + field(p, 20) + field(q, 20) + "\r\n";
-}
-
 class TableTest : public ::testing::Test {
  protected:
   void SetUp() override { drugview::ClearDrugIndex(); }
@@ -49,24 +41,26 @@ class TableTest : public ::testing::Test {
 TEST_F(TableTest, TwoSamplesGiveFourLines) {
   // 0.125 is an exact half at 2 decimals: it goes away from zero.
   Hold(16, 600, 0, {{0.25f, 0.125f}, {1.5f, -0.75f}});
-  EXPECT_EQ(Table(16), "Fentanyl  mcg/cc\r\n" + kHeading + Row("0.0", "0.25", "0.13") +
-                           Row("5.0", "1.50", "-0.7500"));
-  EXPECT_EQ(Row("0.0", "0.25", "0.13").size(), 52u);
+  EXPECT_EQ(Table(16), "Fentanyl  mcg/cc\r\n" + kHeading +
+                           "       0.0                0.25                0.13\r\n"
+                           "       5.0                1.50             -0.7500\r\n");
 }
 
 TEST_F(TableTest, InhaledAgentsUseTheirFactorButDecimalsFromTheStoredValue) {
   // Halothane 0.02 is 0.87 shown, with the 3 decimals that 0.02 takes; 0.1 gives 4.35.
   Hold(2, 120, 0, {{0.02f, 0.1f}, {0.005f, 0.0f}});
-  EXPECT_EQ(Table(2), "Halothane   % \r\n" + kHeading + Row("0.0", "0.870", "4.35") +
-                          Row("1.0", "0.2175", "0.0000"));
+  EXPECT_EQ(Table(2), "Halothane   % \r\n" + kHeading +
+                          "       0.0               0.870                4.35\r\n"
+                          "       1.0              0.2175              0.0000\r\n");
 }
 
 TEST_F(TableTest, ExtendedProductsAreNotRoundedToSingle) {
   // Enflurane 0.0508550853 is 2.82499999 shown, which a single would round up to 2.825.
   const float v = 0.0508550853f;
   Hold(1, 60, 0, {{v, v}, {v, v}});
-  EXPECT_EQ(Table(1), "Enflurane   % \r\n" + kHeading + Row("0.0", "2.82", "2.82") +
-                          Row("0.5", "2.82", "2.82"));
+  EXPECT_EQ(Table(1), "Enflurane   % \r\n" + kHeading +
+                          "       0.0                2.82                2.82\r\n"
+                          "       0.5                2.82                2.82\r\n");
 }
 
 TEST_F(TableTest, DecimalsFollowTheStoredValue) {
@@ -104,19 +98,28 @@ TEST_F(TableTest, TimeIsAccumulatedInSinglePrecision) {
   // a half, written 0.3; the 10th on 0.74999994, written 0.7, where the exact time 0.75 (or
   // 9 steps multiplied out) would give 0.8.
   Hold(14, 60, 0, Samples(12, {0, 0}));
-  std::string expected = "Alfentanil  mcg/cc\r\n" + kHeading;
-  for (const char* t :
-       {"0.0", "0.1", "0.2", "0.3", "0.3", "0.4", "0.5", "0.6", "0.7", "0.7", "0.8", "0.9"})
-    expected += Row(t, "0.0000", "0.0000");
-  EXPECT_EQ(Table(14), expected);
+  EXPECT_EQ(Table(14), "Alfentanil  mcg/cc\r\n" + kHeading +
+                           "       0.0              0.0000              0.0000\r\n"
+                           "       0.1              0.0000              0.0000\r\n"
+                           "       0.2              0.0000              0.0000\r\n"
+                           "       0.3              0.0000              0.0000\r\n"
+                           "       0.3              0.0000              0.0000\r\n"
+                           "       0.4              0.0000              0.0000\r\n"
+                           "       0.5              0.0000              0.0000\r\n"
+                           "       0.6              0.0000              0.0000\r\n"
+                           "       0.7              0.0000              0.0000\r\n"
+                           "       0.7              0.0000              0.0000\r\n"
+                           "       0.8              0.0000              0.0000\r\n"
+                           "       0.9              0.0000              0.0000\r\n");
 }
 
 TEST_F(TableTest, WideNumbersWidenTheLine) {
   Hold(11, 600, 0, {{1e20f, -1e15f}, {0, 0}});
   const std::string table = Table(11);
   const std::size_t first = std::string("Propofol  mg/cc\r\n").size() + kHeading.size();
-  EXPECT_EQ(table.substr(first), "       0.0100000002004087734272.00-999999986991104.0000\r\n" +
-                                     Row("5.0", "0.0000", "0.0000"));
+  EXPECT_EQ(table.substr(first),
+            "       0.0100000002004087734272.00-999999986991104.0000\r\n"
+            "       5.0              0.0000              0.0000\r\n");
 }
 
 TEST_F(TableTest, ReplacesAnExistingFile) {
@@ -170,8 +173,9 @@ struct PlainSeries {
 
 TEST(ConcentrationTableLibrary, WritesFromPlainValuesOnAnyThread) {
   const PlainSeries halothane(2, 120, 60, {{0.02f, 0.1f}, {0.005f, -0.5f}});
-  EXPECT_EQ(halothane.Table(2), "Halothane   % \r\n" + kHeading + Row("1.0", "0.870", "4.35") +
-                                    Row("1.5", "0.2175", "-21.7500"));
+  EXPECT_EQ(halothane.Table(2), "Halothane   % \r\n" + kHeading +
+                                    "       1.0               0.870                4.35\r\n"
+                                    "       1.5              0.2175            -21.7500\r\n");
 
   // Long enough that the tables are written in several pieces while the threads overlap.
   std::vector<recording::DrugSample> samples(30000);
