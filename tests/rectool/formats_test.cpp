@@ -407,6 +407,18 @@ TEST_F(FormatsTest, ABrokenRecordingFailsTheExportAndTheRestGoesOn) {
   EXPECT_NE(details.out.find("RBROKEN.DAT"), std::string::npos);
 }
 
+TEST_F(FormatsTest, ARecorderFileThatCannotBeOpenedStopsTheListing) {
+  dir.Write("Recorder/RLOCKED.DAT", samples::RecorderHeaderBytes({}));
+  const testsupport::UnreadableFile locked(dir.path() / "Recorder/RLOCKED.DAT");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"list"}, {"export", "--out", "/dev/null/out"}}) {
+    const Result r = Rectool(args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "rectool: Cannot open RLOCKED.DAT !\n");
+    EXPECT_EQ(r.out, "");
+  }
+}
+
 TEST_F(FormatsTest, AFailedWriteLeavesTheOldFile) {
   std::string big = samples::RecorderHeaderBytes({});
   for (int i = 0; i < 4000; ++i) big += samples::SampleRecordBytes(First());
