@@ -183,6 +183,9 @@ double ExportRate(benchmark::State& state, unsigned threads) {
   o.format = rectool::Format::Table;
   Clock::duration total{};
   for (auto _ : state) {
+    // Into an empty directory each time, as a first export goes: replacing the files of the run
+    // before would add the freeing of the old ones, under the directory's lock, to the figure.
+    std::filesystem::remove_all(o.outDir);
     std::ostringstream out, err;
     rectool::Messages messages(err);
     const Clock::time_point start = Clock::now();

@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "recording/number_text.hpp"
@@ -102,9 +103,16 @@ void AppendCsvField(Text& out, std::string_view utf8) {
 }
 
 void AppendCp437AsUtf8(Text& out, std::string_view bytes) {
-  // Runs of ASCII go over as they are.
+  // Runs of ASCII go over as they are; most texts are nothing else, which eight bytes at a time
+  // tell quickly.
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if ((word & 0x8080808080808080ull) != 0) break;
+  }
   std::size_t run = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
+  for (; i < bytes.size(); ++i) {
     const auto b = static_cast<unsigned char>(bytes[i]);
     if (b < 128) continue;
     out.Append(bytes.substr(run, i - run));
