@@ -277,6 +277,7 @@ TEST_F(DrugFileTest, ReadsDifferentFilesOnSeveralThreadsAtOnce) {
   }
   std::vector<int> wrong(8, 0);
   std::vector<std::thread> threads;
+  threads.reserve(8);
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {
       for (int round = 0; round < 20; ++round) {
@@ -284,7 +285,7 @@ TEST_F(DrugFileTest, ReadsDifferentFilesOnSeveralThreadsAtOnce) {
         const recording::DrugIndex index = recording::ReadDrugIndex(paths[f]);
         const recording::DrugSeriesResult read = recording::ReadDrugSeries(paths[f], index, 11 + f);
         wrong[t] += index.recordingLength != 600 + f || !read.ok() || read.series.Count() != 5000 ||
-                    read.series.At(4321).plasma != f * 10000 + 4320;
+                    read.series.At(4321).plasma != static_cast<float>(f * 10000 + 4320);
       }
     });
   }
