@@ -37,6 +37,55 @@ void Messages::Progress(const std::string& text) {
   }
 }
 
+BackgroundSink::BackgroundSink(platform::ByteSink& to) : to_(to), writer_([this] { Run(); }) {}
+
+BackgroundSink::~BackgroundSink() {
+  Finish();
+}
+
+void BackgroundSink::Write(std::string_view bytes) {
+  // Pieces of this size keep the writer's calls few and the two threads both busy.
+  constexpr std::size_t kPiece = 1 << 20;
+  filling_.append(bytes);
+  if (filling_.size() >= kPiece) HandOver();
+}
+
+void BackgroundSink::HandOver() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return !pending_; });
+  filling_.swap(writing_);
+  pending_ = true;
+  changed_.notify_all();
+  lock.unlock();
+  filling_.clear();
+}
+
+void BackgroundSink::Finish() {
+  if (!writer_.joinable()) return;
+  if (!filling_.empty()) HandOver();
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !pending_; });
+    done_ = true;
+  }
+  changed_.notify_all();
+  writer_.join();
+}
+
+void BackgroundSink::Run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return pending_ || done_; });
+    if (!pending_) return;
+    lock.unlock();
+    to_.Write(writing_);
+    failed_ = to_.Failed();
+    lock.lock();
+    pending_ = false;
+    changed_.notify_all();
+  }
+}
+
 bool IsRegularFile(const std::string& path) {
   std::error_code ec;
   return !path.empty() && fs::is_regular_file(path, ec);

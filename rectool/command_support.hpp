@@ -1,8 +1,12 @@
 #pragma once
 // What rectool's commands share: messages, outputs, and finding a recording's files.
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "platform/output_file.hpp"
 #include "recording/recorder_body.hpp"
@@ -41,13 +45,43 @@ class CountingSink final : public platform::ByteSink {
   std::size_t bytes_ = 0;
 };
 
+// Hands what is written to a thread of its own that writes it on, so that making the next piece
+// of a long table and writing the last one to its file overlap. For one output on its own;
+// export keeps every core busy with recordings instead.
+class BackgroundSink final : public platform::ByteSink {
+ public:
+  explicit BackgroundSink(platform::ByteSink& to);
+  ~BackgroundSink() override;  // writes what is left first
+  BackgroundSink(const BackgroundSink&) = delete;
+  BackgroundSink& operator=(const BackgroundSink&) = delete;
+
+  void Write(std::string_view bytes) override;
+  bool Failed() const override { return failed_; }
+  // Writes what is left and waits for it.
+  void Finish();
+
+ private:
+  void HandOver();  // the filled piece to the writer, once it has written the one before
+  void Run();
+
+  platform::ByteSink& to_;
+  std::string filling_;
+  std::string writing_;
+  bool pending_ = false;  // writing_ holds a piece not written yet
+  bool done_ = false;
+  std::atomic<bool> failed_{false};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::thread writer_;
+};
+
 // Writes one output completely to `path` (empty: the standard output) through `write`, which
 // takes a platform::ByteSink& and gives false when it ran out of memory; false, with the message
 // said, when the output could not be written in full (an old file then stays as it was).
-// `bytes` gets the count written.
+// `bytes` gets the count written; `background` writes through a BackgroundSink.
 template <class Writer>
 bool WriteOutput(const std::string& path, Messages& messages, Writer write,
-                 std::size_t* bytes = nullptr) {
+                 std::size_t* bytes = nullptr, bool background = false) {
   platform::OutputFile file;
   const std::string name = path.empty() ? "standard output" : path;
   if (path.empty())
@@ -56,8 +90,12 @@ bool WriteOutput(const std::string& path, Messages& messages, Writer write,
     messages.Say(platform::CannotWriteMessage(name));
     return false;
   }
-  CountingSink counted(file);
-  if (!write(static_cast<platform::ByteSink&>(counted))) {
+  std::optional<BackgroundSink> behind;
+  if (background) behind.emplace(file);
+  CountingSink counted(behind ? static_cast<platform::ByteSink&>(*behind) : file);
+  const bool made = write(static_cast<platform::ByteSink&>(counted));
+  if (behind) behind->Finish();
+  if (!made) {
     messages.Say(name + ": Out of memory!");
     return false;
   }

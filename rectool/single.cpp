@@ -78,8 +78,9 @@ int RunOnBody(const Options& o, Messages& messages, Write write) {
   if (!FindRecording(o.dir, o.recording, files)) return NoSuchRecording(messages, o.recording);
   const recording::RecorderBody body = recording::ReadRecorderBody(files.recorderPath);
   const bool read = ReportBody(body, files, messages);
-  const bool written =
-      WriteOutput(o.output, messages, [&](platform::ByteSink& sink) { return write(body, sink); });
+  const bool written = WriteOutput(
+      o.output, messages, [&](platform::ByteSink& sink) { return write(body, sink); }, nullptr,
+      true);
   return read && written ? 0 : 1;
 }
 
@@ -103,10 +104,12 @@ int RunDrug(const Options& o, Messages& messages) {
   const recording::DrugIndex index = DrugIndexOf(files);
   recording::DrugSeries series;
   if (!ReadSeries(files, index, o.drug, series, messages)) return 1;
-  return WriteOutput(o.output, messages,
-                     [&](platform::ByteSink& sink) {
-                       return WriteDrug(index, series, o.drug, o.format, sink);
-                     })
+  return WriteOutput(
+             o.output, messages,
+             [&](platform::ByteSink& sink) {
+               return WriteDrug(index, series, o.drug, o.format, sink);
+             },
+             nullptr, true)
              ? 0
              : 1;
 }
