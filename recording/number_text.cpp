@@ -140,22 +140,9 @@ class Exact {
   std::uint64_t limbs_[kLimbs];
 };
 
-// The one rounding rule: the magnitude mantissa * 2^exponent times 10^decimals, exactly,
-// rounded to an integer with halves going up; given as chunks as Exact::Chunks gives them.
+// The rounding rule: the magnitude mantissa * 2^exponent times 10^decimals, exactly, rounded
+// to an integer with halves going up; given as chunks as Exact::Chunks gives them.
 int RoundedChunks(std::uint64_t mantissa, int exponent, int decimals, std::uint64_t* chunks) {
-  // A table's numbers need no more than 128 bits for the product and 64 for the result: the
-  // same steps then run on one wide integer, without the limbs.
-  if (decimals <= kChunkDigits && exponent < 0) {
-    const Wide scaled = Wide{mantissa} * kPowersOfTen[decimals];
-    // One bit more than wanted: its lowest bit is the highest dropped one. Zero and the
-    // smallest values drop every bit.
-    const Wide halves = exponent > -129 ? scaled >> (-exponent - 1) : 0;
-    const Wide rounded = (halves >> 1) + (halves & 1);
-    if ((rounded >> 64) == 0) {
-      chunks[0] = static_cast<std::uint64_t>(rounded);
-      return 1;
-    }
-  }
   Exact scaled(mantissa);
   if (decimals > kChunkDigits) {
     scaled.MultiplyBy(kPowersOfTen[kChunkDigits]);
@@ -291,6 +278,22 @@ void Text::Fixed(const long double& v, int width, int decimals) {
 
 void Text::PutFixed(std::uint64_t mantissa, int exponent, bool negative, int width, int decimals) {
   decimals = std::clamp(decimals, 0, kMaxDecimals);
+  // A table's numbers need no more than 128 bits for the product and 64 for the result: the
+  // rounding rule then runs on one wide integer, without the limbs.
+  if (decimals <= kChunkDigits && exponent < 0) {
+    const Wide scaled = Wide{mantissa} * kPowersOfTen[decimals];
+    // One bit more than wanted: its lowest bit is the highest dropped one. Zero and the
+    // smallest values drop every bit.
+    const Wide halves = exponent > -129 ? scaled >> (-exponent - 1) : 0;
+    const Wide rounded = (halves >> 1) + (halves & 1);
+    if ((rounded >> 64) == 0 &&
+        PutFitting(static_cast<std::uint64_t>(rounded), decimals, negative, width))
+      return;
+  }
+  PutExact(mantissa, exponent, negative, width, decimals);
+}
+
+void Text::PutExact(std::uint64_t mantissa, int exponent, bool negative, int width, int decimals) {
   std::uint64_t chunks[kChunks];
   const int count = RoundedChunks(mantissa, exponent, decimals, chunks);
   PutNumber(chunks, count, decimals, negative, width);
@@ -299,26 +302,28 @@ void Text::PutFixed(std::uint64_t mantissa, int exponent, bool negative, int wid
 void Text::Integer(long long v, int width) {
   const std::uint64_t magnitude =
       v < 0 ? 0ull - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-  PutNumber(&magnitude, 1, 0, v < 0, width);
+  if (!PutFitting(magnitude, 0, v < 0, width)) PutNumber(&magnitude, 1, 0, v < 0, width);
+}
+
+// The common case in a table: a number that fits its field. Then the field is exactly `width`
+// wide, the blanks go in as one fixed run and the digits are written from the field's end, so
+// nothing waits for the number of digits.
+bool Text::PutFitting(std::uint64_t n, int decimals, bool negative, int width) {
+  const int fits = width - (decimals > 0 ? 1 : 0) - (negative ? 1 : 0);  // digits that fit
+  if (width > static_cast<int>(kScribble) || fits <= decimals ||
+      n >= kPowersOfTen[fits > kChunkDigits ? kChunkDigits : fits])
+    return false;
+  char* const at = Room(kScribble);
+  std::memset(at, ' ', kScribble);
+  char* const point = PutFraction(at + width, n, decimals);
+  char* const start = PutWhole(point, n);
+  if (negative) start[-1] = '-';
+  size_ += static_cast<std::size_t>(width);
+  return true;
 }
 
 void Text::PutNumber(const std::uint64_t* chunks, int count, int decimals, bool negative,
                      int width) {
-  // The common case in a table: a number that fits its field. Then the field is exactly `width`
-  // wide, the blanks go in as one fixed run and the digits are written from the field's end, so
-  // nothing waits for the number of digits.
-  const int fits = width - (decimals > 0 ? 1 : 0) - (negative ? 1 : 0);  // digits that fit
-  if (count == 1 && width <= static_cast<int>(kScribble) && fits > decimals &&
-      chunks[0] < kPowersOfTen[fits > kChunkDigits ? kChunkDigits : fits]) {
-    char* const at = Room(kScribble);
-    std::memset(at, ' ', kScribble);
-    std::uint64_t n = chunks[0];
-    char* const point = PutFraction(at + width, n, decimals);
-    char* const start = PutWhole(point, n);
-    if (negative) start[-1] = '-';
-    size_ += static_cast<std::size_t>(width);
-    return;
-  }
   const int digits =
       std::max(kChunkDigits * (count - 1) + DigitCount(chunks[count - 1]), decimals + 1);
   const std::size_t length =

@@ -70,6 +70,10 @@ class Text {
   void Put(std::string_view text, int width);
   // The finite value (negative ? -1 : 1) * mantissa * 2^exponent.
   void PutFixed(std::uint64_t mantissa, int exponent, bool negative, int width, int decimals);
+  // The same on integers of any size, for what a table's numbers never need.
+  void PutExact(std::uint64_t mantissa, int exponent, bool negative, int width, int decimals);
+  // n with the point before its last `decimals` digits, when it fits `width`; false otherwise.
+  bool PutFitting(std::uint64_t n, int decimals, bool negative, int width);
   // The number that the base-10^19 chunks hold (least significant first), with the point
   // before its last `decimals` digits.
   void PutNumber(const std::uint64_t* chunks, int count, int decimals, bool negative, int width);
