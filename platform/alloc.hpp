@@ -22,4 +22,12 @@ T* AllocateArray(std::size_t count) {
   return new (std::nothrow) T[count]{};
 }
 
+// The same without clearing the room first, for large blocks that are written before they are
+// read.
+template <class T>
+T* AllocateArrayForOverwrite(std::size_t count) {
+  if (!AllocationAllowed()) return nullptr;
+  return new (std::nothrow) T[count];
+}
+
 }  // namespace platform

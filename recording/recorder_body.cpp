@@ -58,7 +58,8 @@ class BodyBuilder {
     const std::size_t i = body_.sampleCount_ % RecorderBody::kSamplesPerChunk;
     if (i == 0) {
       std::unique_ptr<RecorderBody::SampleSlot[]> chunk(
-          platform::AllocateArray<RecorderBody::SampleSlot>(RecorderBody::kSamplesPerChunk));
+          platform::AllocateArrayForOverwrite<RecorderBody::SampleSlot>(
+              RecorderBody::kSamplesPerChunk));
       if (chunk == nullptr) return false;
       body_.sampleChunks_.push_back(std::move(chunk));  // may throw: the read's edge catches it
     }
@@ -75,7 +76,7 @@ class BodyBuilder {
     auto& chunks = body_.eventChunks_;
     if (chunks.empty() || RecorderBody::kEventChunkBytes - chunks.back().used < size) {
       std::unique_ptr<std::uint8_t[]> bytes(
-          platform::AllocateArray<std::uint8_t>(RecorderBody::kEventChunkBytes));
+          platform::AllocateArrayForOverwrite<std::uint8_t>(RecorderBody::kEventChunkBytes));
       if (bytes == nullptr) return false;
       chunks.push_back({std::move(bytes), 0});  // may throw: the read's edge catches it
     }
@@ -125,9 +126,7 @@ BodyFailure ReadRecords(RecordSource& source, BodyBuilder& builder) {
 void RecorderBody::DropEvents() {
   eventChunks_.clear();
   eventChunks_.shrink_to_fit();
-  eventCount_ = 0;
-  for (auto& chunk : sampleChunks_)
-    for (std::size_t i = 0; i < kSamplesPerChunk; ++i) chunk[i].eventsBefore = 0;
+  eventCount_ = 0;  // the samples' counts of events before them are not looked at again
 }
 
 std::string BodyFailureText(BodyFailure failure, std::string_view path) {

@@ -22,9 +22,10 @@ namespace recording {
 constexpr std::size_t kSampleSize = 67;
 constexpr std::uint8_t kSampleRecord = 1;
 
-// One sample as the simulator wrote it, reserved bytes included; fields are read by offset.
+// One sample as the simulator wrote it, reserved bytes included; fields are read by offset. Not
+// cleared when made (`VitalSignSample s{}` clears it): a body's samples are copied straight in.
 struct VitalSignSample {
-  std::array<std::uint8_t, kSampleSize> bytes{};
+  std::array<std::uint8_t, kSampleSize> bytes;
 
   std::uint16_t Word(std::size_t offset) const {
     return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));

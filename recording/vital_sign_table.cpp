@@ -69,9 +69,14 @@ Chosen ChosenColumns(VitalSignSet signs) {
 }
 
 // Minutes and seconds always take two places, with a "0" in front of a single digit.
+// Each number is given the width it fills, which is the number texts' quick way.
 void AppendTwoPlaces(Text& out, std::uint16_t v) {
-  if (v < 10) out.Append('0');
-  out.Integer(v, 0);
+  if (v < 10) {
+    out.Append('0');
+    out.Integer(v, 1);
+  } else {
+    out.Integer(v, 2);
+  }
 }
 
 void AppendClock(Text& out, std::uint16_t t) {
