@@ -29,10 +29,11 @@ constexpr int kBatchRecordings = 200;
 constexpr int kBatchSamples = 10000;
 
 // The files live in memory where the machine has a memory file system, so that the figures are
-// rectool's work and not the disk's.
+// rectool's work and not the disk's; a TMPDIR that is set already is kept (to measure a disk).
 bool InMemory() {
   std::error_code ec;
-  if (!std::filesystem::is_directory("/dev/shm", ec)) return false;
+  if (std::getenv("TMPDIR") != nullptr || !std::filesystem::is_directory("/dev/shm", ec))
+    return false;
   setenv("TMPDIR", "/dev/shm", 1);
   return true;
 }

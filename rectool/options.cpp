@@ -207,6 +207,7 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
     o.drug = ParseDrug(drug);
     if (o.drug == 0) return usageError("unknown drug '" + drug + "'");
   }
+  parsed.usage = app.help();
   if (o.output == "-") o.output.clear();
   if (o.command == Command::Plot && o.output.empty())
     return usageError("plot writes a PNG file: give it with -o FILE.png");

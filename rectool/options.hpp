@@ -47,6 +47,7 @@ struct Parsed {
   std::string out;
   std::string err;
   Options options;
+  std::string usage;  // the chosen command's help, for a usage error found later
 };
 
 // args[0] is the program's name.

@@ -1,5 +1,6 @@
 #include "rectool/rectool.hpp"
 
+#include <filesystem>
 #include <new>
 
 #include "rectool/batch.hpp"
@@ -16,8 +17,14 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     err << parsed.err << std::flush;
     return parsed.exitCode;
   }
-  Messages messages(err);
   const Options& o = parsed.options;
+  // A working directory that is not there is a mistake in the command line, not an empty one.
+  std::error_code ec;
+  if (!o.dir.empty() && !std::filesystem::is_directory(o.dir, ec)) {
+    err << "rectool: --dir " << o.dir << ": no such directory\n\n" << parsed.usage << std::flush;
+    return 2;
+  }
+  Messages messages(err);
   try {
     switch (o.command) {
       case Command::List:

@@ -370,7 +370,10 @@ TEST_F(FormatsTest, BadCommandLinesAndBadFiles) {
        1,
        "RSHORT.DAT: cannot read initial data from"},
       {{"vitals", "R1.DAT", "-o", "no/such/dir/out"}, 1, "Cannot write no/such/dir/out !"},
-      {{"--dir", "nowhere", "vitals", "R1.DAT", "-o", "out"}, 1, "R1.DAT: no such recorder file"},
+      {{"--dir", "nowhere", "vitals", "R1.DAT", "-o", "out"},
+       2,
+       "--dir nowhere: no such directory"},
+      {{"--dir", "Recorder", "vitals", "R1.DAT", "-o", "out"}, 1, "R1.DAT: no such recorder file"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(dir.path() / "out");
