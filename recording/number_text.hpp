@@ -23,7 +23,9 @@ class Text {
   // "Nan", "+Inf", "-Inf". A decimal count outside 0..20 is taken as the nearer end of that
   // range. The text is right-aligned with blanks in front in a field of at least `width`
   // characters (0 or less: no alignment) and never cut. The value is taken exactly as the
-  // argument's type holds it.
+  // argument's type holds it. A long double is taken by reference, so that a value stored a
+  // little earlier is read where it lies: a copy made at the call would be read back before its
+  // store is done, which costs more than the rest of the work.
   void Fixed(float v, int width, int decimals);
   void Fixed(double v, int width, int decimals);
   void Fixed(const long double& v, int width, int decimals);
