@@ -13,46 +13,51 @@
 namespace recording {
 namespace {
 
-enum class Field : std::uint8_t {
-  Integer,    // a signed 16-bit value, then a run of blanks
-  Real,       // a single real in fixed point, then a run of blanks
-  Pressures,  // systolic/diastolic/mean as three integers, padded on the right
-};
+// An integer is written with a run of blanks after it, a real in fixed point with a run of
+// blanks, and the three pressures as integers padded on the right.
+using Field = SignKind;
 
 struct Column {
   std::string_view title;
   std::string_view unit;
-  Field field;
-  std::uint8_t offset;
   std::uint8_t width;     // of the number (for pressures: of the systolic value)
   std::uint8_t decimals;  // reals only
   std::uint8_t after;     // blanks after the number; for pressures the width padded to
+  Field field;
+  std::uint8_t offset;
 };
+
+// Column `sign` of the table, where the sample holds it.
+constexpr Column Col(VitalSign sign, std::string_view title, std::string_view unit,
+                     std::uint8_t width, std::uint8_t decimals, std::uint8_t after) {
+  const SignPlace& place = kSignPlaces[static_cast<std::size_t>(sign)];
+  return {title, unit, width, decimals, after, place.kind, place.offset};
+}
 
 // In output order, one per VitalSign. The field widths do not all match the headings: every data
 // field starts one place right of its title, and some are wider than it. Files in use rely on
 // exactly this.
 constexpr std::array<Column, kVitalSignCount> kColumns = {{
-    {"  Hr  ", "  bpm ", Field::Integer, 2, 3, 0, 3},
-    {"     ABP    ", "sys/dia/mean", Field::Pressures, 4, 3, 0, 12},
-    {"  CVP  ", "  mmHg ", Field::Integer, 10, 2, 0, 5},
-    {"   PAP   ", "sys/dia/m", Field::Pressures, 12, 2, 0, 9},
-    {"  PAOP  ", "  mmHg  ", Field::Integer, 18, 3, 0, 5},
-    {"  CO  ", " l/min", Field::Real, 20, 4, 1, 2},
-    {"  RR  ", "  bpm ", Field::Integer, 24, 2, 0, 4},
-    {"  TV  ", "  cc  ", Field::Integer, 26, 3, 0, 4},
-    {"  PIP  ", " mmHg  ", Field::Integer, 28, 2, 0, 5},
-    {"  EEP  ", " mmHg  ", Field::Integer, 30, 2, 0, 5},
-    {"  O2Sat  ", "   %     ", Field::Integer, 32, 3, 0, 6},
-    {"  FiO2  ", "   %    ", Field::Integer, 34, 2, 0, 6},
-    {"  AgIn  ", "   %    ", Field::Real, 36, 3, 1, 6},
-    {"  AgET  ", "   %    ", Field::Real, 40, 3, 1, 6},
-    {"  CO2ET  ", "  mmHg   ", Field::Real, 44, 2, 0, 7},
-    {"  pH  ", "      ", Field::Real, 49, 4, 2, 2},
-    {"  PCO2  ", "  mmHg  ", Field::Integer, 53, 3, 0, 6},
-    {"  PO2  ", "  mmHg ", Field::Integer, 55, 3, 0, 4},
-    {"  GLUC  ", "  mg/dl ", Field::Integer, 57, 4, 0, 4},
-    {"  TEMP  ", "  deg C ", Field::Real, 63, 3, 1, 5},
+    Col(VitalSign::HeartRate, "  Hr  ", "  bpm ", 3, 0, 3),
+    Col(VitalSign::Abp, "     ABP    ", "sys/dia/mean", 3, 0, 12),
+    Col(VitalSign::Cvp, "  CVP  ", "  mmHg ", 2, 0, 5),
+    Col(VitalSign::Pap, "   PAP   ", "sys/dia/m", 2, 0, 9),
+    Col(VitalSign::Paop, "  PAOP  ", "  mmHg  ", 3, 0, 5),
+    Col(VitalSign::CardiacOutput, "  CO  ", " l/min", 4, 1, 2),
+    Col(VitalSign::RespiratoryRate, "  RR  ", "  bpm ", 2, 0, 4),
+    Col(VitalSign::TidalVolume, "  TV  ", "  cc  ", 3, 0, 4),
+    Col(VitalSign::Pip, "  PIP  ", " mmHg  ", 2, 0, 5),
+    Col(VitalSign::Eep, "  EEP  ", " mmHg  ", 2, 0, 5),
+    Col(VitalSign::O2Sat, "  O2Sat  ", "   %     ", 3, 0, 6),
+    Col(VitalSign::FiO2, "  FiO2  ", "   %    ", 2, 0, 6),
+    Col(VitalSign::AgentIn, "  AgIn  ", "   %    ", 3, 1, 6),
+    Col(VitalSign::AgentEt, "  AgET  ", "   %    ", 3, 1, 6),
+    Col(VitalSign::Co2Et, "  CO2ET  ", "  mmHg   ", 2, 0, 7),
+    Col(VitalSign::PH, "  pH  ", "      ", 4, 2, 2),
+    Col(VitalSign::Pco2, "  PCO2  ", "  mmHg  ", 3, 0, 6),
+    Col(VitalSign::Po2, "  PO2  ", "  mmHg ", 3, 0, 4),
+    Col(VitalSign::Glucose, "  GLUC  ", "  mg/dl ", 4, 0, 4),
+    Col(VitalSign::Temperature, "  TEMP  ", "  deg C ", 3, 1, 5),
 }};
 
 // The chosen columns in order.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "recording/vital_sign_table.hpp"
 #include "rectool/text.hpp"
 
 namespace rectool {
@@ -42,38 +43,19 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// A sample's fields as the CSV has them: each sign's columns with their offsets in the sample.
-struct CsvColumn {
-  std::string_view name;
-  std::uint8_t offset;
-  bool real;  // a single real; otherwise a signed 16-bit integer
-};
-struct SignColumns {
-  std::array<CsvColumn, 3> columns;
-  std::size_t count;
-};
-
-constexpr std::array<SignColumns, kSignCount> kSignColumns = {{
-    {{{{"hr", 2, false}}}, 1},
-    {{{{"abp_sys", 4, false}, {"abp_dia", 6, false}, {"abp_mean", 8, false}}}, 3},
-    {{{{"cvp", 10, false}}}, 1},
-    {{{{"pap_sys", 12, false}, {"pap_dia", 14, false}, {"pap_mean", 16, false}}}, 3},
-    {{{{"paop", 18, false}}}, 1},
-    {{{{"co", 20, true}}}, 1},
-    {{{{"rr", 24, false}}}, 1},
-    {{{{"tv", 26, false}}}, 1},
-    {{{{"pip", 28, false}}}, 1},
-    {{{{"eep", 30, false}}}, 1},
-    {{{{"spo2", 32, false}}}, 1},
-    {{{{"fio2", 34, false}}}, 1},
-    {{{{"agin", 36, true}}}, 1},
-    {{{{"aget", 40, true}}}, 1},
-    {{{{"etco2", 44, true}}}, 1},
-    {{{{"ph", 49, true}}}, 1},
-    {{{{"pco2", 53, false}}}, 1},
-    {{{{"po2", 55, false}}}, 1},
-    {{{{"glucose", 57, false}}}, 1},
-    {{{{"temp", 63, true}}}, 1},
+// The CSV's names of each sign's columns, in the table's order; the sign's place in the sample
+// says what they hold.
+constexpr std::array<std::array<std::string_view, 3>, kSignCount> kCsvNames = {{
+    {"hr"},      {"abp_sys", "abp_dia", "abp_mean"},
+    {"cvp"},     {"pap_sys", "pap_dia", "pap_mean"},
+    {"paop"},    {"co"},
+    {"rr"},      {"tv"},
+    {"pip"},     {"eep"},
+    {"spo2"},    {"fio2"},
+    {"agin"},    {"aget"},
+    {"etco2"},   {"ph"},
+    {"pco2"},    {"po2"},
+    {"glucose"}, {"temp"},
 }};
 
 // The CSV of a long recording is written field by field into one piece of memory, every field
@@ -270,27 +252,27 @@ std::uint64_t RawKey(const std::uint8_t* bytes, std::uint8_t width) {
 
 void WriteVitalsCsv(const recording::RecorderBody& body, const SignSet& signs,
                     platform::ByteSink& sink) {
-  // Each chosen sign and the width of its raw bytes: one integer, one real or three integers.
+  // Each chosen sign, where it lies and the width of its raw bytes.
   struct Chosen {
-    const SignColumns* sign;
-    std::uint8_t offset;
+    std::size_t sign;
+    recording::SignPlace place;
     std::uint8_t width;
   };
   std::vector<Chosen> chosen;
   for (std::size_t i = 0; i < kSignCount; ++i) {
     if (!signs[i]) continue;
-    const SignColumns& sign = kSignColumns[i];
-    const auto width = static_cast<std::uint8_t>(sign.count == 3        ? 6
-                                                 : sign.columns[0].real ? 4
-                                                                        : 2);
-    chosen.push_back({&sign, sign.columns[0].offset, width});
+    const recording::SignPlace& place = recording::kSignPlaces[i];
+    const auto width = static_cast<std::uint8_t>(place.kind == recording::SignKind::Pressures ? 6
+                                                 : place.kind == recording::SignKind::Real    ? 4
+                                                                                              : 2);
+    chosen.push_back({i, place, width});
   }
   FieldBuffer out(sink);
   out.Put("time_s,clock");
   for (const Chosen& c : chosen)
-    for (std::size_t k = 0; k < c.sign->count; ++k) {
+    for (std::size_t k = 0; k < (c.place.kind == recording::SignKind::Pressures ? 3u : 1u); ++k) {
       out.Put(",");
-      out.Put(c.sign->columns[k].name);
+      out.Put(kCsvNames[c.sign][k]);
     }
   out.EndRow();
   const TimeTexts& times = TheTimeTexts();
@@ -300,15 +282,16 @@ void WriteVitalsCsv(const recording::RecorderBody& body, const SignSet& signs,
     at = times.Put(at, sample.Time());
     for (std::size_t i = 0; i < chosen.size(); ++i) {
       const Chosen& c = chosen[i];
-      const std::uint64_t key = RawKey(sample.bytes.data() + c.offset, c.width);
+      const std::uint64_t key = RawKey(sample.bytes.data() + c.place.offset, c.width);
       const FieldMemo::Found found = memo.Find(i, key, [&](Text& text) {
-        for (std::size_t k = 0; k < c.sign->count; ++k) {
-          const CsvColumn& column = c.sign->columns[k];
+        if (c.place.kind == recording::SignKind::Real) {
           text.Append(',');
-          if (column.real)
-            AppendReal(text, sample.Real(column.offset));
-          else
-            text.Integer(sample.Integer(column.offset), 0);
+          AppendReal(text, sample.Real(c.place.offset));
+          return;
+        }
+        for (std::size_t k = 0; k < c.width / 2u; ++k) {
+          text.Append(',');
+          text.Integer(sample.Integer(c.place.offset + 2 * k), 0);
         }
       });
       at = FieldBuffer::Put(at, found.text, found.length);
