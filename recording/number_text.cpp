@@ -286,9 +286,11 @@ void Text::PutFixed(std::uint64_t mantissa, int exponent, bool negative, int wid
     // smallest values drop every bit.
     const Wide halves = exponent > -129 ? scaled >> (-exponent - 1) : 0;
     const Wide rounded = (halves >> 1) + (halves & 1);
-    if ((rounded >> 64) == 0 &&
-        PutFitting(static_cast<std::uint64_t>(rounded), decimals, negative, width))
+    if ((rounded >> 64) == 0) {
+      const auto n = static_cast<std::uint64_t>(rounded);
+      if (!PutFitting(n, decimals, negative, width)) PutNumber(&n, 1, decimals, negative, width);
       return;
+    }
   }
   PutExact(mantissa, exponent, negative, width, decimals);
 }
