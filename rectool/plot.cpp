@@ -136,7 +136,9 @@ PlotResult PlotScreen(const PlotRequest& request) {
   std::error_code ec;
   fs::create_directory(recorder, ec);
   if (ec || !CopyInto(request.recorderPath, recorder, result.error) ||
-      (!request.drugPath.empty() && !CopyInto(request.drugPath, recorder, result.error)) ||
+      // A name without an R names itself as its drug data file, as drugdata derives it.
+      (!request.drugPath.empty() && request.drugPath != request.recorderPath &&
+       !CopyInto(request.drugPath, recorder, result.error)) ||
       (!request.configPath.empty() && !CopyInto(request.configPath, scratch.path(), result.error)))
     return result;
 

@@ -1,5 +1,6 @@
 #include "rectool/rectool.hpp"
 
+#include <exception>
 #include <filesystem>
 #include <new>
 
@@ -42,6 +43,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
   } catch (const std::bad_alloc&) {
     messages.Say("Out of memory!");
+  } catch (const std::exception& e) {
+    messages.Say(e.what());
   }
   return 1;
 }
