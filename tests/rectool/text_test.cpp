@@ -34,7 +34,6 @@ TEST(RectoolText, RealsAreShortestAndReadBackToTheSameBits) {
     float back = 0;
     std::from_chars(text.data(), text.data() + text.size(), back);
     // The very bits must come back, not merely an equal value.
-    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
     EXPECT_EQ(std::memcmp(&back, &v, sizeof v), 0) << text;
   }
 }
