@@ -58,46 +58,32 @@ constexpr std::array<std::array<std::string_view, 3>, kSignCount> kCsvNames = {{
     {"glucose"}, {"temp"},
 }};
 
-// The CSV of a long recording is written field by field into one piece of memory, every field
-// copied as a fixed-size block and the end moved by its length: a few instructions a field.
+// The CSV of a long recording is written field by field into one piece of memory, each field
+// copied as a block of fixed size and the end moved by its length: a few instructions a field.
 class FieldBuffer {
  public:
-  static constexpr std::size_t kBlock = 24;  // room taken by every copy; no field is longer
-
   explicit FieldBuffer(platform::ByteSink& sink)
       : sink_(sink), bytes_(new char[kPiece + kRowRoom]) {}
   ~FieldBuffer() { Flush(); }
   FieldBuffer(const FieldBuffer&) = delete;
   FieldBuffer& operator=(const FieldBuffer&) = delete;
 
-  // Copies `length` bytes of a block of kBlock bytes.
-  void Put(const char* block, std::size_t length) {
-    size_ = Put(Cursor(), block, length) - Begin();
-  }
   void Put(std::string_view text) {
     std::memcpy(Cursor(), text.data(), text.size());
     size_ += text.size();
   }
-  void EndRow() { EndRow(Cursor()); }
-
-  // The same with the end of the text held by the caller, for the longest tables.
   char* Cursor() { return bytes_.get() + size_; }
-  static char* Put(char* at, const char* block, std::size_t length) {
-    std::memcpy(at, block, kBlock);
-    return at + length;
-  }
   // Ends the row that ends at `at`; gives where the next one starts.
   char* EndRow(char* at) {
     *at++ = '\n';
-    size_ = static_cast<std::size_t>(at - Begin());
+    size_ = static_cast<std::size_t>(at - bytes_.get());
     if (size_ >= kPiece) Flush();
     return Cursor();
   }
 
  private:
-  // Room for any one row: the time, the clock and 26 fields.
-  static constexpr std::size_t kRowRoom = 40 * kBlock;
-  char* Begin() { return bytes_.get(); }
+  // Room for any one row and the slack of its last copy: the time and the clock, and 26 fields.
+  static constexpr std::size_t kRowRoom = 40 * 32;
   void Flush() {
     sink_.Write(std::string_view(bytes_.get(), size_));
     size_ = 0;
@@ -108,64 +94,69 @@ class FieldBuffer {
 };
 
 // A recording's signs take few distinct values: settings and lab values stay put for long
-// stretches, and the rest move in steps of their resolution. So for a whole table each sign
-// remembers the texts of its columns (with the commas before them) by the raw values they came
-// from, and copies a text it has seen instead of making it again.
-class FieldMemo {
- public:
-  explicit FieldMemo(std::size_t columns) : last_(columns, nullptr), slots_(columns * kSlots) {}
+// stretches, and the rest move in steps of their resolution. So for a whole table the text of
+// each value (with the comma before it) is made once, when the value is first met, and copied
+// from then on.
 
-  // A block of FieldBuffer::kBlock bytes that starts with the text of `key` in `column`, and the
-  // text's length; `format` makes the text into a Text when the memo does not hold it.
-  struct Found {
-    const char* text;
-    std::size_t length;
-  };
-  template <class Format>
-  Found Find(std::size_t column, std::uint64_t key, Format format) {
-    // Most often a column holds what it held the line before.
-    const Slot* last = last_[column];
-    if (last != nullptr && last->key == key) return {last->text, last->length};
-    // Two slots a key may sit in, the one used more lately first, so that a few keys that meet
-    // in one place are all still kept.
-    Slot* const pair =
-        &slots_[column * kSlots + (((key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)) & ~1ull)];
-    Slot* hit = pair[0].length != 0 && pair[0].key == key   ? &pair[0]
-                : pair[1].length != 0 && pair[1].key == key ? &pair[1]
-                                                            : nullptr;
-    if (hit == nullptr) {
-      scratch_.Clear();
-      format(scratch_);
-      const std::string_view text = scratch_.View();
-      // No sign's fields are longer; a longer text would come from the scratch, padded.
-      if (text.size() > sizeof pair[0].text) {
-        scratch_.Blanks(FieldBuffer::kBlock);
-        return {scratch_.View().data(), text.size()};
-      }
-      pair[1] = pair[0];
-      hit = &pair[0];
-      hit->key = key;
-      hit->length = static_cast<std::uint8_t>(text.size());
-      std::memcpy(hit->text, text.data(), text.size());
-    }
-    Slot& slot = *hit;
-    last_[column] = &slot;
-    return {slot.text, slot.length};
+// Every 16-bit integer has its own place: no search, and a place once made is never lost.
+class IntegerFields {
+ public:
+  char* Put(char* at, std::int16_t v) {
+    Entry& e = entries_[static_cast<std::uint16_t>(v)];
+    if (e.length == 0) Make(e, v);
+    std::memcpy(at, &e, sizeof e);  // the length byte after the text is written over next
+    return at + e.length;
   }
 
  private:
-  static constexpr int kSlotBits = 8;
-  static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
-  // One cache line's half; a copy of kBlock bytes from `text` stays inside the slot.
-  struct alignas(32) Slot {
-    std::uint64_t key = 0;
-    char text[FieldBuffer::kBlock - 1] = {};
-    std::uint8_t length = 0;  // 0: empty; no field's text is
+  struct Entry {
+    char text[7];         // ",-32768" at most
+    std::uint8_t length;  // 0: not made yet
   };
-  static_assert(sizeof(Slot) == 32 && offsetof(Slot, text) + FieldBuffer::kBlock <= sizeof(Slot));
-  std::vector<const Slot*> last_;  // the slot each column used last
-  std::vector<Slot> slots_;
-  Text scratch_;
+  static void Make(Entry& e, std::int16_t v) {
+    Text text;
+    text.Append(',');
+    text.Integer(v, 0);
+    std::memcpy(e.text, text.View().data(), text.Size());
+    e.length = static_cast<std::uint8_t>(text.Size());
+  }
+  std::unique_ptr<Entry[]> entries_ = std::make_unique<Entry[]>(0x10000);
+};
+
+// Reals are found by their bits in a table of one place each; two values that meet in one place
+// take turns, each made again when it comes back.
+class RealFields {
+ public:
+  char* Put(char* at, float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    Entry& e = entries_[(bits * 0x9E3779B1u) >> (32 - kBits)];
+    if (e.length == 0 || e.bits != bits) {
+      text_.Clear();
+      text_.Append(',');
+      AppendReal(text_, v);
+      const std::string_view made = text_.View();
+      if (made.size() > sizeof e.text) {  // no float's shortest text is this long
+        std::memcpy(at, made.data(), made.size());
+        return at + made.size();
+      }
+      std::memcpy(e.text, made.data(), made.size());
+      e.length = static_cast<std::uint8_t>(made.size());
+      e.bits = bits;
+    }
+    std::memcpy(at, e.text, sizeof e.text);
+    return at + e.length;
+  }
+
+ private:
+  static constexpr int kBits = 13;
+  struct Entry {
+    char text[16];  // ",-1.17549435e-38" at most
+    std::uint32_t bits;
+    std::uint8_t length;  // 0: empty
+  };
+  std::unique_ptr<Entry[]> entries_ = std::make_unique<Entry[]>(std::size_t{1} << kBits);
+  Text text_;
 };
 
 // "time_s,hh:mm:ss" of every second a recording can have, made once.
@@ -185,7 +176,8 @@ class TimeTexts {
     }
   }
   char* Put(char* at, std::uint16_t t) const {
-    return FieldBuffer::Put(at, entries_[t].text, entries_[t].length);
+    std::memcpy(at, entries_[t].text, sizeof entries_[t].text);
+    return at + entries_[t].length;
   }
   std::string_view Seconds(std::uint16_t t) const {
     return std::string_view(entries_[t].text, entries_[t].length - kClockLength - 1u);
@@ -196,7 +188,7 @@ class TimeTexts {
 
  private:
   struct Entry {
-    char text[FieldBuffer::kBlock];  // at most "65535,18:12:15"
+    char text[24];  // at most "65535,18:12:15"
     std::uint8_t length;
   };
   std::array<Entry, 0x10000> entries_;
@@ -230,72 +222,37 @@ void AppendRight(Text& out, std::string_view text, std::size_t width) {
   out.Append(text);
 }
 
-// A sign's raw bytes (2, 4 or 6 of them), all that its text is made from.
-std::uint64_t RawKey(const std::uint8_t* bytes, std::uint8_t width) {
-  std::uint16_t low = 0;
-  std::uint32_t wide = 0;
-  switch (width) {
-    case 2:
-      std::memcpy(&low, bytes, 2);
-      return low;
-    case 4:
-      std::memcpy(&wide, bytes, 4);
-      return wide;
-    default:
-      std::memcpy(&wide, bytes, 4);
-      std::memcpy(&low, bytes + 4, 2);
-      return wide | std::uint64_t{low} << 32;
-  }
-}
-
 }  // namespace
 
 void WriteVitalsCsv(const recording::RecorderBody& body, const SignSet& signs,
                     platform::ByteSink& sink) {
-  // Each chosen sign, where it lies and the width of its raw bytes.
-  struct Chosen {
-    std::size_t sign;
-    recording::SignPlace place;
-    std::uint8_t width;
+  // Where each column's value lies in a sample, and whether it is a real.
+  struct Column {
+    std::size_t offset;
+    bool real;
   };
-  std::vector<Chosen> chosen;
+  std::vector<Column> columns;
+  FieldBuffer out(sink);
+  out.Put("time_s,clock");
   for (std::size_t i = 0; i < kSignCount; ++i) {
     if (!signs[i]) continue;
     const recording::SignPlace& place = recording::kSignPlaces[i];
-    const auto width = static_cast<std::uint8_t>(place.kind == recording::SignKind::Pressures ? 6
-                                                 : place.kind == recording::SignKind::Real    ? 4
-                                                                                              : 2);
-    chosen.push_back({i, place, width});
-  }
-  FieldBuffer out(sink);
-  out.Put("time_s,clock");
-  for (const Chosen& c : chosen)
-    for (std::size_t k = 0; k < (c.place.kind == recording::SignKind::Pressures ? 3u : 1u); ++k) {
+    const std::size_t count = place.kind == recording::SignKind::Pressures ? 3 : 1;
+    for (std::size_t k = 0; k < count; ++k) {
+      columns.push_back({place.offset + 2 * k, place.kind == recording::SignKind::Real});
       out.Put(",");
-      out.Put(kCsvNames[c.sign][k]);
+      out.Put(kCsvNames[i][k]);
     }
-  out.EndRow();
+  }
+  char* at = out.EndRow(out.Cursor());
   const TimeTexts& times = TheTimeTexts();
-  FieldMemo memo(chosen.size());
-  char* at = out.Cursor();
+  IntegerFields integers;
+  RealFields reals;
   body.ForEachSample([&](const recording::VitalSignSample& sample) {
     at = times.Put(at, sample.Time());
-    for (std::size_t i = 0; i < chosen.size(); ++i) {
-      const Chosen& c = chosen[i];
-      const std::uint64_t key = RawKey(sample.bytes.data() + c.place.offset, c.width);
-      const FieldMemo::Found found = memo.Find(i, key, [&](Text& text) {
-        if (c.place.kind == recording::SignKind::Real) {
-          text.Append(',');
-          AppendReal(text, sample.Real(c.place.offset));
-          return;
-        }
-        for (std::size_t k = 0; k < c.width / 2u; ++k) {
-          text.Append(',');
-          text.Integer(sample.Integer(c.place.offset + 2 * k), 0);
-        }
-      });
-      at = FieldBuffer::Put(at, found.text, found.length);
-    }
+    for (const Column& c : columns)
+      at = c.real ? reals.Put(at, sample.Real(c.offset))
+                  : integers.Put(at, sample.Integer(c.offset));
     at = out.EndRow(at);
   });
 }

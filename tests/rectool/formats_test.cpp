@@ -187,6 +187,38 @@ TEST_F(FormatsTest, VitalsCsvReadsBackToTheStoredValues) {
                                       "temp"}));
 }
 
+// Texts are made once per value and copied when the value comes back, so a long recording with
+// many distinct values, met twice over, checks that no value is given another one's text.
+TEST_F(FormatsTest, VitalsCsvOfManyDistinctValuesMetTwice) {
+  constexpr int kDistinct = 20000;
+  const auto sample = [](int i) {
+    samples::VitalSignSample s = First();
+    const int k = i % kDistinct;
+    s.time = static_cast<std::uint16_t>(i);
+    s.heartRate = static_cast<std::int16_t>(k * 3 - 30000);
+    s.cardiacOutput = static_cast<float>(k) * 0.37f - 1000.0f;
+    s.temperature = std::ldexp(1.0f + static_cast<float>(k) / 8192.0f, k % 200 - 100);
+    return s;
+  };
+  std::string body;
+  for (int i = 0; i < 2 * kDistinct; ++i) body += samples::SampleRecordBytes(sample(i));
+  dir.Write("Recorder/RMANY.DAT", samples::RecorderHeaderBytes({}) + body);
+  ASSERT_EQ(
+      Rectool({"vitals", "RMANY.DAT", "--signs", "hr,co,temp", "--format", "csv", "-o", "m.csv"})
+          .code,
+      0);
+  const auto rows = ReadCsv(dir.Read("m.csv"));
+  ASSERT_EQ(rows.size(), 2u * kDistinct + 1);
+  int wrong = 0;
+  for (int i = 0; i < 2 * kDistinct; ++i) {
+    const samples::VitalSignSample s = sample(i);
+    const std::vector<std::string>& r = rows[static_cast<std::size_t>(i) + 1];
+    wrong += r.size() != 5 || r[2] != std::to_string(s.heartRate) ||
+             !SameBits(r[3], s.cardiacOutput) || !SameBits(r[4], s.temperature);
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(FormatsTest, DrugCsvReadsBackToTheStoredValues) {
   const recording::DrugIndex index =
       recording::ReadDrugIndex((dir.path() / "Recorder/D1.DAT").string());
