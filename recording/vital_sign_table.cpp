@@ -153,7 +153,9 @@ class FieldMemo {
   }
 
  private:
-  static constexpr int kSlotBits = 8;
+  // Room for the few hundred values a column may take over a long case: with 256 slots the
+  // writer alone took 16 % longer on the benchmark recording, as keys pushed each other out.
+  static constexpr int kSlotBits = 11;
   static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
   static constexpr std::size_t kText = 16;  // longer fields are written every time
 
