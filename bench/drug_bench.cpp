@@ -16,9 +16,9 @@
 #include "drugview/drug_file.hpp"
 #include "drugview/drugdata_program.hpp"
 #include "platform/files.hpp"
-#include "platform/output_file.hpp"
 #include "shell/colours.hpp"
 #include "shell/frame.hpp"
+#include "tests/support/bench_recording.hpp"
 #include "tests/support/held_series.hpp"
 #include "tests/support/scenario.hpp"
 
@@ -89,10 +89,7 @@ void PlainWriteOfTheTable(benchmark::State& state) {
   Clock::duration total{};
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
-    platform::OutputFile file;
-    file.Create("plain.txt");
-    file.Write(bytes);
-    file.Finish();
+    testsupport::PlainWrite("plain.txt", bytes);
     total += Clock::now() - start;
   }
   plainSeconds[state.range(0)] =

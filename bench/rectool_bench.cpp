@@ -83,10 +83,7 @@ void BM_PlainWrite(benchmark::State& state) {
   Clock::duration total{};
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
-    platform::OutputFile file;
-    file.Create("plain.out");
-    file.Write(buffer);
-    file.Finish();
+    testsupport::PlainWrite("plain.out", buffer);
     total += Clock::now() - start;
   }
   plainSeconds = Seconds(total) / static_cast<double>(state.iterations());

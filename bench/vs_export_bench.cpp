@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "catalogue/recording_panel.hpp"
-#include "platform/output_file.hpp"
 #include "tests/support/bench_recording.hpp"
 #include "tests/support/scenario.hpp"
 #include "tools/case_model.hpp"
@@ -73,10 +72,7 @@ struct Recordings {
   // The floor: the same number of files of the same sizes, each written whole at once.
   void PlainWriteAll(const std::vector<std::string>& buffers) const {
     for (std::size_t i = 0; i < buffers.size(); ++i) {
-      platform::OutputFile file;
-      file.Create("plain" + std::to_string(i) + ".txt");
-      file.Write(buffers[i]);
-      file.Finish();
+      testsupport::PlainWrite("plain" + std::to_string(i) + ".txt", buffers[i]);
     }
   }
 };

@@ -1,5 +1,6 @@
 #include "tests/support/bench_recording.hpp"
 
+#include "platform/output_file.hpp"
 #include "tools/recording_files.hpp"
 
 namespace testsupport {
@@ -43,6 +44,13 @@ std::string BenchDrugBytes(int seconds, int count) {
     isoflurane.emplace_back(0.01f + 0.02f * x, 0.008f + 0.018f * x);
   }
   return samples::DrugFileBytes(seconds, {{11, 0, propofol}, {3, 0, isoflurane}});
+}
+
+void PlainWrite(const std::string& path, std::string_view bytes) {
+  platform::OutputFile file;
+  file.Create(path);
+  file.Write(bytes);
+  file.Finish();
 }
 
 }  // namespace testsupport

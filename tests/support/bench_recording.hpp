@@ -2,6 +2,7 @@
 // The long recordings the benchmarks read: one sample a second with every sign moving, and
 // three event records after each sample.
 #include <string>
+#include <string_view>
 
 namespace testsupport {
 
@@ -11,5 +12,9 @@ std::string BenchBodyBytes(int samples);
 std::string BenchRecorderBytes(int samples);
 // A drug data file for it: Propofol and Isoflurane over the whole recording, `count` samples each.
 std::string BenchDrugBytes(int seconds, int count);
+
+// The floor the writers are measured against: `bytes` written to `path` through the same output
+// file the tables go through (temporary file, rename).
+void PlainWrite(const std::string& path, std::string_view bytes);
 
 }  // namespace testsupport
