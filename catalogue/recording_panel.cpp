@@ -50,18 +50,6 @@ void DrawLine(int i, const RecordingEntry& entry) {
 
 }  // namespace
 
-// The drug data file beside a recorder file, found without regard to case as the name it
-// derives; the derived name when there is none (opening it then fails, as for a missing file).
-std::string DrugHostPathFor(const std::string& recorderHostPath) {
-  const std::size_t slash = recorderHostPath.rfind('/');
-  const std::string directory =
-      slash == std::string::npos ? std::string() : recorderHostPath.substr(0, slash);
-  const std::string wanted = recording::DrugFileNameFor(
-      slash == std::string::npos ? recorderHostPath : recorderHostPath.substr(slash + 1));
-  const std::string found = platform::FindInDirectory(directory, wanted);
-  return platform::JoinHostPath(directory, found.empty() ? wanted : found);
-}
-
 void DrawRecordingPanel() {
   shell::HidePointer();
   shell::ScreenRegion& r = shell::regions[shell::kRecordingPanel];
@@ -104,7 +92,7 @@ void LoadRecording(const shell::PointerEvent& event) {
   ResetForLoading();
   loadedFileName = entry->fileName.substr(0, kMaxLoadedName);
   loadedHostPath = entry->hostPath;
-  drugHostPath = DrugHostPathFor(entry->hostPath);
+  drugHostPath = recording::DrugHostPathFor(entry->hostPath);
   shell::Call(shell::TheProgram().recordingLoaded);
   // The title has room for the whole host name, which the list and the wait box cut.
   shell::ShowRecordingInTitle(std::filesystem::path(entry->hostPath).filename().string());

@@ -13,6 +13,18 @@ std::string DrugFileNameFor(const std::string& recorderFileName) {
   return name;
 }
 
+// The drug data file beside a recorder file, found without regard to case as the name it
+// derives; the derived name when there is none (opening it then fails, as for a missing file).
+std::string DrugHostPathFor(const std::string& recorderHostPath) {
+  const std::size_t slash = recorderHostPath.rfind('/');
+  const std::string directory =
+      slash == std::string::npos ? std::string() : recorderHostPath.substr(0, slash);
+  const std::string wanted = DrugFileNameFor(
+      slash == std::string::npos ? recorderHostPath : recorderHostPath.substr(slash + 1));
+  const std::string found = platform::FindInDirectory(directory, wanted);
+  return platform::JoinHostPath(directory, found.empty() ? wanted : found);
+}
+
 RecordingList ListRecordings(const std::string& recorderDirectory, bool withDrugFiles) {
   // Each header is read while the directory is walked, through the directory's descriptor:
   // one open and one stat a file, the least the system allows.

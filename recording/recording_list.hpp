@@ -33,5 +33,8 @@ RecordingList ListRecordings(const std::string& recorderDirectory, bool withDrug
 // The name of the drug data file that goes with a recorder file: its first R becomes D, in the
 // same case.
 std::string DrugFileNameFor(const std::string& recorderFileName);
+// The drug data file beside a recorder file, found without regard to case as the name it
+// derives; the derived name when there is none (opening it then fails, as for a missing file).
+std::string DrugHostPathFor(const std::string& recorderHostPath);
 
 }  // namespace recording

@@ -106,9 +106,7 @@ bool FindRecording(const std::string& dir, const std::string& rec, RecordingFile
 }
 
 std::string DrugPathFor(const std::string& recorderPath) {
-  const fs::path path(recorderPath);
-  const std::string drug = InDirectory(path.parent_path().string(),
-                                       recording::DrugFileNameFor(path.filename().string()));
+  const std::string drug = recording::DrugHostPathFor(recorderPath);
   return IsRegularFile(drug) ? drug : "";
 }
 
