@@ -39,7 +39,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       case Command::Plot:
         return RunPlot(o, messages);
       case Command::Export:
-        return RunExport(o, out, messages, errIsTerminal, AllCores());
+        return RunExport(o, out, messages, errIsTerminal, o.jobs != 0 ? o.jobs : AllCores());
     }
   } catch (const std::bad_alloc&) {
     messages.Say("Out of memory!");
