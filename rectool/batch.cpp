@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "platform/files.hpp"
 #include "recording/drug_file.hpp"
 #include "recording/recorder_body.hpp"
 #include "recording/recorder_header.hpp"
@@ -27,19 +28,20 @@ struct Listed {
 // The recordings in the panel's order, newest first; false with the programs' message when a
 // matching entry cannot be opened.
 bool ListAll(const std::string& dir, std::vector<Listed>& list, std::string& failure) {
-  const recording::RecordingList found =
+  recording::RecordingList found =
       recording::ListRecordings((dir.empty() ? std::string(".") : dir) + "/Recorder");
   if (!found.ok()) {
     failure = found.failure;
     return false;
   }
-  for (const recording::RecordingListing& entry : found.entries) {
+  list.reserve(found.entries.size());
+  for (recording::RecordingListing& entry : found.entries) {
     Listed listed;
-    listed.files.fileName = entry.fileName;
-    listed.files.recorderPath = entry.hostPath;
+    listed.files.fileName = std::move(entry.fileName);
+    listed.files.recorderPath = std::move(entry.hostPath);
     if (!entry.drugFileName.empty())
-      listed.files.drugPath = (fs::path(found.directory) / entry.drugFileName).string();
-    listed.header = entry.header;
+      listed.files.drugPath = platform::JoinHostPath(found.directory, entry.drugFileName);
+    listed.header = std::move(entry.header);
     list.push_back(std::move(listed));
   }
   return true;
