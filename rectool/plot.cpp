@@ -149,8 +149,8 @@ PlotResult PlotScreen(const PlotRequest& request) {
   }
   if (!result.configFailure.empty()) {
     // An empty config.asc gives the built-in colours without the box that a missing one opens.
-    std::ofstream(scratch.path() / "config.asc", std::ios::binary | std::ios::trunc);
-    if (!fs::is_regular_file(scratch.path() / "config.asc", ec)) {
+    const std::ofstream empty(scratch.path() / "config.asc", std::ios::binary | std::ios::trunc);
+    if (!empty.is_open()) {
       result.error = "cannot make a scratch file";
       return result;
     }
