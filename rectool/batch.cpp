@@ -44,13 +44,14 @@ Listing ListAll(const std::string& dir, Messages& messages) {
     messages.Say(name + ": " + OpenFailureText(platform::JoinHostPath(found.directory, name)));
   listing.unopened = std::move(found.unopened);
   listing.tooShort = std::move(found.tooShort);
-  for (const recording::RecordingListing& entry : found.entries) {
+  listing.recordings.reserve(found.entries.size());
+  for (recording::RecordingListing& entry : found.entries) {
     Listed listed;
-    listed.files.fileName = entry.fileName;
-    listed.files.recorderPath = entry.hostPath;
+    listed.files.fileName = std::move(entry.fileName);
+    listed.files.recorderPath = std::move(entry.hostPath);
     if (!entry.drugFileName.empty())
-      listed.files.drugPath = (fs::path(found.directory) / entry.drugFileName).string();
-    listed.header = entry.header;
+      listed.files.drugPath = platform::JoinHostPath(found.directory, entry.drugFileName);
+    listed.header = std::move(entry.header);
     listing.recordings.push_back(std::move(listed));
   }
   return listing;

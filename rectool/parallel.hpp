@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
@@ -62,6 +63,19 @@ void ForEachInParallel(std::size_t count, unsigned threads, Job job, Failed fail
   }
   work();
   for (std::thread& t : pool) t.join();
+}
+
+// The same for work whose failure ends the whole: the first exception thrown is thrown again
+// once every item has been tried.
+template <class Job>
+void ForEachInParallel(std::size_t count, unsigned threads, Job job) {
+  std::mutex mutex;
+  std::exception_ptr first;
+  ForEachInParallel(count, threads, job, [&](std::size_t, const std::exception_ptr& failure) {
+    const std::lock_guard lock(mutex);
+    if (!first) first = failure;
+  });
+  if (first) std::rethrow_exception(first);
 }
 
 }  // namespace rectool
