@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string_view>
 
 namespace recording {
@@ -216,7 +217,14 @@ char* PutWhole(char* end, std::uint64_t n) {
 }  // namespace
 
 void Text::Grow(std::size_t count) {
-  buffer_.resize(std::max(size_ + count, 2 * buffer_.size() + 64));
+  Resize(std::max(size_ + count, 2 * capacity_ + 64));
+}
+
+void Text::Resize(std::size_t capacity) {
+  auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+  if (size_ != 0) std::memcpy(bigger.get(), buffer_.get(), size_);
+  buffer_ = std::move(bigger);
+  capacity_ = capacity;
 }
 
 void Text::Put(std::string_view text, int width) {
