@@ -312,7 +312,10 @@ void Text::PutExact(std::uint64_t mantissa, int exponent, bool negative, int wid
 void Text::Integer(long long v, int width) {
   const std::uint64_t magnitude =
       v < 0 ? 0ull - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-  if (!PutFitting(magnitude, 0, v < 0, width)) PutNumber(&magnitude, 1, 0, v < 0, width);
+  // A field narrower than the number is the number's own width, which the quick path takes.
+  const int length = DigitCount(magnitude) + (v < 0 ? 1 : 0);
+  if (!PutFitting(magnitude, 0, v < 0, std::max(width, length)))
+    PutNumber(&magnitude, 1, 0, v < 0, width);
 }
 
 // The common case in a table: a number that fits its field. Then the field is exactly `width`
