@@ -34,10 +34,13 @@ void AppendClock(Text& out, std::uint16_t seconds);
 // edge (quotes doubled inside).
 void AppendCsvField(Text& out, std::string_view utf8);
 
-// Bytes of the PC's code page 437 as UTF-8 (bytes below 128 are ASCII and stay as they are).
-// Safe from any thread.
+// Bytes of the PC's code page 437 as UTF-8, as its screen shows them: printable ASCII stays as
+// it is, the control bytes 1 to 31 and 127 become the code page's pictures (U+263A ... U+2302)
+// and byte 0 a blank. Safe from any thread.
 void AppendCp437AsUtf8(Text& out, std::string_view bytes);
 std::string Cp437ToUtf8(std::string_view bytes);
+// A host name for a terminal: its control bytes as the same pictures, everything else as it is.
+std::string ControlsAsPictures(std::string_view name);
 // How many characters a UTF-8 text shows as, for lining up columns.
 std::size_t DisplayWidth(std::string_view utf8);
 // The text, then blanks up to `width` characters.

@@ -10,6 +10,8 @@
 #include <tuple>
 #include <vector>
 
+#include "rectool/output_names.hpp"
+
 namespace {
 
 std::string Real(float v) {
@@ -148,6 +150,45 @@ TEST(RectoolText, CodePage437BecomesUtf8) {
   EXPECT_EQ(rectool::Cp437ToUtf8("\x82t\xE1"), "\xC3\xA9t\xC3\x9F");    // é t ß
   EXPECT_EQ(rectool::Cp437ToUtf8("\xB0\xF8"), "\xE2\x96\x91\xC2\xB0");  // ░ °
   EXPECT_EQ(rectool::DisplayWidth(rectool::Cp437ToUtf8("\x82\xB0x")), 3u);
+}
+
+// Control bytes are the code page's pictures, never controls, wherever they stand (the quick
+// path takes eight bytes at a time, so each byte is tried at the start of a long text too).
+TEST(RectoolText, ControlBytesBecomeTheCodePagesPictures) {
+  const std::vector<std::pair<char, std::string>> pictures = {
+      {'\x00', " "},      {'\x01', "\u263A"}, {'\x07', "\u2022"}, {'\x0A', "\u25D9"},
+      {'\x0D', "\u266A"}, {'\x1B', "\u2190"}, {'\x1F', "\u25BC"}, {'\x7F', "\u2302"},
+      {' ', " "},         {'~', "~"}};
+  for (const auto& [byte, text] : pictures) {
+    const std::string padding(9, 'x');
+    EXPECT_EQ(rectool::Cp437ToUtf8(std::string(1, byte)), text) << int(byte);
+    EXPECT_EQ(rectool::Cp437ToUtf8(std::string(1, byte) + padding), text + padding) << int(byte);
+    EXPECT_EQ(rectool::Cp437ToUtf8(padding + std::string(1, byte)), padding + text) << int(byte);
+  }
+  EXPECT_EQ(rectool::ControlsAsPictures("R\x1B[2J\x82.dat"), "R\u2190[2J\x82.dat");
+}
+
+TEST(RectoolOutputNames, EveryRecordingGetsItsOwnStem) {
+  struct Case {
+    std::vector<std::string> names;
+    std::vector<std::string> stems;
+  };
+  const std::vector<Case> cases = {
+      {{"RCASE1.DAT", "rcase2.dat", "Rx.Dat", "R.dat.DAT", "RNODOT"},
+       {"RCASE1", "rcase2", "Rx", "R.dat", "RNODOT"}},
+      // Equal stems, and stems equal without regard to case: numbered by the names' byte order.
+      {{"RCASE.dat", "RCASE.DAT"}, {"RCASE~2", "RCASE~1"}},
+      {{"rcase.dat", "RCASE.DAT", "RCase.dat"}, {"rcase~3", "RCASE~1", "RCase~2"}},
+      // A number that another recording's stem already has is passed over.
+      {{"RA.DAT", "ra.dat", "RA~1.DAT", "ra~2.dat"}, {"RA~3", "ra~4", "RA~1", "ra~2"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rectool::OutputStems(c.names), c.stems) << c.names.front();
+    std::vector<std::string> reversed(c.names.rbegin(), c.names.rend());
+    std::vector<std::string> stems = rectool::OutputStems(reversed);
+    EXPECT_EQ(std::vector<std::string>(stems.rbegin(), stems.rend()), c.stems)
+        << "the order of the listing changes nothing";
+  }
 }
 
 }  // namespace
