@@ -245,7 +245,7 @@ const recording::RecorderBody& BodyOf(int which) {
 // 0..2: patient-like of 65,535, 6,554 and 655 samples; 3: the repetitive 65,535.
 void BM_WriterVitalsTable(benchmark::State& state) {
   rectool::SignSet all;
-  all.fill(true);
+  all.set();
   const recording::RecorderBody& body = BodyOf(static_cast<int>(state.range(0)));
   WriterAgainstPlain(state, [&](platform::ByteSink& sink) {
     rectool::WriteVitals(body, all, rectool::Format::Table, sink);
@@ -255,7 +255,7 @@ BENCHMARK(BM_WriterVitalsTable)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)
 
 void BM_WriterVitalsCsv(benchmark::State& state) {
   rectool::SignSet all;
-  all.fill(true);
+  all.set();
   const recording::RecorderBody& body = BodyOf(static_cast<int>(state.range(0)));
   WriterAgainstPlain(state, [&](platform::ByteSink& sink) {
     rectool::WriteVitals(body, all, rectool::Format::Csv, sink);
