@@ -17,6 +17,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -178,14 +180,19 @@ void BM_ProgramScan(benchmark::State& state) {
 void BM_List(benchmark::State& state) {
   const int place = static_cast<int>(state.range(0)), count = static_cast<int>(state.range(1));
   ListFixture& f = TheListFixture(place, count);
+  const std::string listPath = (f.dir->path() / "list.txt").string();
   Clock::duration total{};
-  std::string text;
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
-    if (Rectool(f.dir->path(), {"list"}, &text) != 0) state.SkipWithError("list failed");
+    if (Rectool(f.dir->path(), {"list", "-o", listPath}) != 0) state.SkipWithError("list failed");
     total += Clock::now() - start;
   }
   // Every recording is listed with its drug data file found.
+  std::string text;
+  {
+    std::ifstream in(listPath, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
   std::size_t withDrugFile = 0;
   for (std::size_t at = text.find("  DC0"); at != std::string::npos;
        at = text.find("  DC0", at + 1))
@@ -325,13 +332,16 @@ template <class Run>
 double Timed(benchmark::State& state, ExportFixture& f, Run run) {
   Clock::duration total{};
   for (auto _ : state) {
-    // Into an empty folder each time, as a first export goes.
+    // Into an empty folder each time, as a first export goes, with nothing of the run before
+    // still on its way to the disk; that preparation is not part of the time.
     std::error_code ec;
     fs::remove_all(OutDir(f), ec);
     sync();
     const Clock::time_point start = Clock::now();
     run();
-    total += Clock::now() - start;
+    const Clock::duration took = Clock::now() - start;
+    state.SetIterationTime(Seconds(took));
+    total += took;
   }
   return Seconds(total) / static_cast<double>(state.iterations());
 }
@@ -388,7 +398,7 @@ void ExportCases(int place, int count, int iterations) {
             ->Args({place, count, kind, threads})
             ->Iterations(iterations)
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+            ->UseManualTime();
       }
     }
   }

@@ -1,8 +1,8 @@
 // rectool on long recordings, side by side in one run:
 // - vitals --format table on a recording of 65,535 samples against a plain write of the same
 //   number of bytes, and the CSV of it per byte against the table;
-// - each writer into a file against a plain write of its bytes, on patient-like and short tables;
-// - export of 200 recordings of 10,000 samples on one thread and on every core.
+// - each writer into a file against a plain write of its bytes, on patient-like and short tables.
+// Export at scale is measured in export_bench.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,8 +27,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kLongSamples = 65535;
-constexpr int kBatchRecordings = 200;
-constexpr int kBatchSamples = 10000;
 
 // The files live in memory where the machine has a memory file system, so that the figures are
 // rectool's work and not the disk's; a TMPDIR that is set already is kept (to measure a disk).
@@ -47,13 +45,6 @@ struct Fixture {
 
   Fixture() {
     dir.Write("long/Recorder/RLONG.DAT", testsupport::BenchRecorderBytes(kLongSamples));
-    const std::string recording = testsupport::BenchRecorderBytes(kBatchSamples);
-    const std::string drugs = testsupport::BenchDrugBytes(kBatchSamples, 2000);
-    for (int i = 0; i < kBatchRecordings; ++i) {
-      const std::string stem = "CASE" + std::to_string(1000 + i);
-      dir.Write("batch/Recorder/R" + stem + ".DAT", recording);
-      dir.Write("batch/Recorder/D" + stem + ".DAT", drugs);
-    }
     Vitals("table");
     tableBytes = std::filesystem::file_size(dir.path() / "table.out");
   }
@@ -77,7 +68,6 @@ double Seconds(Clock::duration d) {
 
 double plainSeconds = 0;  // one plain write of the table's size
 double tableSecondsPerByte = 0;
-double singleCoreRate = 0;  // recordings a second on one thread
 
 void BM_PlainWrite(benchmark::State& state) {
   Fixture& f = TheFixture();
@@ -294,60 +284,5 @@ void BM_WriterEventsCsv(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_WriterEventsCsv)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
-
-// Export of the batch on `threads` threads; recordings a second.
-double ExportRate(benchmark::State& state, unsigned threads) {
-  TheFixture();
-  rectool::Options o;
-  o.command = rectool::Command::Export;
-  o.dir = "batch";
-  o.outDir = "exported";
-  o.signs.set();
-  o.format = rectool::Format::Table;
-  Clock::duration total{};
-  for (auto _ : state) {
-    // Into an empty directory each time, as a first export goes: replacing the files of the run
-    // before would add the freeing of the old ones, under the directory's lock, to the figure.
-    std::filesystem::remove_all(o.outDir);
-    std::ostringstream out, err;
-    rectool::Messages messages(err);
-    const Clock::time_point start = Clock::now();
-    const int code = rectool::RunExport(o, out, messages, false, threads);
-    total += Clock::now() - start;
-    if (code != 0) state.SkipWithError(err.str().c_str());
-  }
-  const double rate = kBatchRecordings * static_cast<double>(state.iterations()) / Seconds(total);
-  state.counters["recordings_per_s"] = rate;
-  state.counters["threads"] = threads;
-  return rate;
-}
-
-void BM_ExportOneCore(benchmark::State& state) {
-  singleCoreRate = ExportRate(state, 1);
-}
-BENCHMARK(BM_ExportOneCore)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-
-void BM_ExportAllCores(benchmark::State& state) {
-  const unsigned cores = std::min<unsigned>(rectool::AllCores(), kBatchRecordings);
-  const double rate = ExportRate(state, cores);
-  // The bar: at least 0.6 x cores x the single-core rate.
-  if (singleCoreRate > 0)
-    state.counters["ratio_to_cores_x_single"] = rate / (cores * singleCoreRate);
-}
-BENCHMARK(BM_ExportAllCores)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-
-// The curve between the two, to tell a busy machine from work that does not spread.
-void BM_ExportThreads(benchmark::State& state) {
-  const auto threads = static_cast<unsigned>(state.range(0));
-  const double rate = ExportRate(state, threads);
-  if (singleCoreRate > 0) state.counters["speedup"] = rate / singleCoreRate;
-}
-BENCHMARK(BM_ExportThreads)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2)
-    ->UseRealTime()
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8);
 
 }  // namespace
