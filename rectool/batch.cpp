@@ -18,14 +18,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One recording of the list, as the recording panel has it.
-struct Listed {
-  RecordingFiles files;
-  recording::RecorderHeader header;
-};
+void AppendZeroPadded(std::string& out, unsigned v, std::size_t places) {
+  const std::string digits = IntegerText(v);
+  if (digits.size() < places) out.append(places - digits.size(), '0');
+  out += digits;
+}
 
-// The recordings in the panel's order, newest first; false with the programs' message when a
-// matching entry cannot be opened.
+}  // namespace
+
+std::string DateOf(const recording::RecorderHeader& h) {
+  const unsigned month = h.datePart1, day = h.datePart2, year = h.datePart3;
+  if (month < 1 || month > 12 || day < 1 || day > 31) {
+    std::string text = recording::DateText(h.datePart1, h.datePart2, h.datePart3);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+  std::string text;
+  AppendZeroPadded(text, year, 4);
+  text += '-';
+  AppendZeroPadded(text, month, 2);
+  text += '-';
+  AppendZeroPadded(text, day, 2);
+  return text;
+}
+
 bool ListAll(const std::string& dir, std::vector<Listed>& list, std::string& failure) {
   const recording::RecordingList found =
       recording::ListRecordings((dir.empty() ? std::string(".") : dir) + "/Recorder");
@@ -45,6 +61,8 @@ bool ListAll(const std::string& dir, std::vector<Listed>& list, std::string& fai
   return true;
 }
 
+namespace {
+
 // What --details adds, read from the recording's files.
 struct Details {
   std::size_t samples = 0;
@@ -63,29 +81,6 @@ Details DetailsOf(const RecordingFiles& files, Messages& messages) {
   d.events = body.EventCount();
   d.drugs = recording::UsableDrugs(DrugIndexOf(files));
   return d;
-}
-
-void AppendZeroPadded(std::string& out, unsigned v, std::size_t places) {
-  const std::string digits = IntegerText(v);
-  if (digits.size() < places) out.append(places - digits.size(), '0');
-  out += digits;
-}
-
-// YYYY-MM-DD where the date is one, else the recording panel's text without its blanks.
-std::string DateOf(const recording::RecorderHeader& h) {
-  const unsigned month = h.datePart1, day = h.datePart2, year = h.datePart3;
-  if (month < 1 || month > 12 || day < 1 || day > 31) {
-    std::string text = recording::DateText(h.datePart1, h.datePart2, h.datePart3);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-  }
-  std::string text;
-  AppendZeroPadded(text, year, 4);
-  text += '-';
-  AppendZeroPadded(text, month, 2);
-  text += '-';
-  AppendZeroPadded(text, day, 2);
-  return text;
 }
 
 std::string DrugFileOf(const RecordingFiles& files) {

@@ -9,7 +9,7 @@
 
 namespace rectool {
 
-enum class Command { List, Vitals, Drug, Events, Plot, Export };
+enum class Command { List, Vitals, Drug, Events, Plot, Export, Figure, Report };
 enum class Format { Text, Table, Csv, Json };
 
 // The twenty vital signs in the table's column order.
@@ -27,6 +27,31 @@ int ParseDrug(std::string_view text);
 // The drug's name in small letters with '-' for blanks: "nitrous-oxide".
 std::string DrugKey(int drug);
 
+// A bound of a normal range: the sign's CSV column (a pressure's key stands for its mean) is
+// outside when below or above `value`.
+struct RangeBound {
+  std::string column;
+  bool below = true;
+  double value = 0;
+};
+
+// What figure and report draw.
+struct ChartOptions {
+  SignSet signs{};                        // default: hr, abp, spo2, etco2
+  std::optional<std::vector<int>> drugs;  // nothing: every drug the recording holds
+  bool events = false;
+  std::string eventText;           // only the events whose text holds it
+  std::optional<double> from, to;  // minutes from the start
+  int width = 1200, height = 800;
+  std::vector<RangeBound> ranges;  // replace the default bounds of their columns
+};
+
+// A time as minutes ("12.5") or a clock "h:mm:ss"; nothing when it is neither.
+std::optional<double> ParseMinutes(std::string_view text);
+// "spo2<90", "hr<50,hr>120": comma-separated bounds; nothing when one is not a bound of a known
+// sign (`bad` then holds it).
+std::optional<std::vector<RangeBound>> ParseRanges(std::string_view text, std::string* bad);
+
 struct Options {
   Command command = Command::List;
   std::string dir;        // the directory that holds Recorder/; empty: the current one
@@ -38,6 +63,7 @@ struct Options {
   std::string outDir;  // export --out
   bool details = false;
   int scale = 1;
+  ChartOptions chart;  // figure and report
 };
 
 struct Parsed {

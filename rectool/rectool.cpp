@@ -5,7 +5,9 @@
 #include <new>
 
 #include "rectool/batch.hpp"
+#include "rectool/figure.hpp"
 #include "rectool/options.hpp"
+#include "rectool/report.hpp"
 #include "rectool/single.hpp"
 
 namespace rectool {
@@ -40,6 +42,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return RunPlot(o, messages);
       case Command::Export:
         return RunExport(o, out, messages, errIsTerminal, AllCores());
+      case Command::Figure:
+        return RunFigure(o, messages);
+      case Command::Report:
+        return o.outDir.empty() ? RunReport(o, messages) : RunReportAll(o, messages, AllCores());
     }
   } catch (const std::bad_alloc&) {
     messages.Say("Out of memory!");
