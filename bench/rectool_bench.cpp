@@ -153,8 +153,7 @@ void WriterOnly(benchmark::State& state, Write write) {
 }
 
 void BM_TableWriterOnly(benchmark::State& state) {
-  rectool::SignSet all;
-  all.fill(true);
+  const rectool::SignSet all = rectool::SignSet().set();
   WriterOnly(state, [&all](const recording::RecorderBody& body, platform::ByteSink& sink) {
     rectool::WriteVitals(body, all, rectool::Format::Table, sink);
   });
@@ -162,8 +161,7 @@ void BM_TableWriterOnly(benchmark::State& state) {
 BENCHMARK(BM_TableWriterOnly)->Unit(benchmark::kMillisecond);
 
 void BM_CsvWriterOnly(benchmark::State& state) {
-  rectool::SignSet all;
-  all.fill(true);
+  const rectool::SignSet all = rectool::SignSet().set();
   WriterOnly(state, [&all](const recording::RecorderBody& body, platform::ByteSink& sink) {
     rectool::WriteVitals(body, all, rectool::Format::Csv, sink);
   });
@@ -177,7 +175,7 @@ double ExportRate(benchmark::State& state, unsigned threads) {
   o.command = rectool::Command::Export;
   o.dir = "batch";
   o.outDir = "exported";
-  o.signs.fill(true);
+  o.signs.set();
   o.format = rectool::Format::Table;
   Clock::duration total{};
   for (auto _ : state) {

@@ -27,38 +27,17 @@ struct Column {
   std::uint8_t offset;
 };
 
-// Column `sign` of the table, where the sample holds it.
-constexpr Column Col(VitalSign sign, std::string_view title, std::string_view unit,
-                     std::uint8_t width, std::uint8_t decimals, std::uint8_t after) {
-  const SignPlace& place = kSignPlaces[static_cast<std::size_t>(sign)];
-  return {title, unit, width, decimals, after, place.kind, place.offset};
+// In output order, one per VitalSign, as the signs' facts give them.
+constexpr std::array<Column, kVitalSignCount> Columns() {
+  std::array<Column, kVitalSignCount> columns{};
+  for (std::size_t i = 0; i < kVitalSignCount; ++i) {
+    const VitalSignFacts& f = kVitalSigns[i];
+    columns[i] = {f.table.title, f.table.unitText, f.table.width, f.table.decimals,
+                  f.table.after, f.kind,           f.offset};
+  }
+  return columns;
 }
-
-// In output order, one per VitalSign. The field widths do not all match the headings: every data
-// field starts one place right of its title, and some are wider than it. Files in use rely on
-// exactly this.
-constexpr std::array<Column, kVitalSignCount> kColumns = {{
-    Col(VitalSign::HeartRate, "  Hr  ", "  bpm ", 3, 0, 3),
-    Col(VitalSign::Abp, "     ABP    ", "sys/dia/mean", 3, 0, 12),
-    Col(VitalSign::Cvp, "  CVP  ", "  mmHg ", 2, 0, 5),
-    Col(VitalSign::Pap, "   PAP   ", "sys/dia/m", 2, 0, 9),
-    Col(VitalSign::Paop, "  PAOP  ", "  mmHg  ", 3, 0, 5),
-    Col(VitalSign::CardiacOutput, "  CO  ", " l/min", 4, 1, 2),
-    Col(VitalSign::RespiratoryRate, "  RR  ", "  bpm ", 2, 0, 4),
-    Col(VitalSign::TidalVolume, "  TV  ", "  cc  ", 3, 0, 4),
-    Col(VitalSign::Pip, "  PIP  ", " mmHg  ", 2, 0, 5),
-    Col(VitalSign::Eep, "  EEP  ", " mmHg  ", 2, 0, 5),
-    Col(VitalSign::O2Sat, "  O2Sat  ", "   %     ", 3, 0, 6),
-    Col(VitalSign::FiO2, "  FiO2  ", "   %    ", 2, 0, 6),
-    Col(VitalSign::AgentIn, "  AgIn  ", "   %    ", 3, 1, 6),
-    Col(VitalSign::AgentEt, "  AgET  ", "   %    ", 3, 1, 6),
-    Col(VitalSign::Co2Et, "  CO2ET  ", "  mmHg   ", 2, 0, 7),
-    Col(VitalSign::PH, "  pH  ", "      ", 4, 2, 2),
-    Col(VitalSign::Pco2, "  PCO2  ", "  mmHg  ", 3, 0, 6),
-    Col(VitalSign::Po2, "  PO2  ", "  mmHg ", 3, 0, 4),
-    Col(VitalSign::Glucose, "  GLUC  ", "  mg/dl ", 4, 0, 4),
-    Col(VitalSign::Temperature, "  TEMP  ", "  deg C ", 3, 1, 5),
-}};
+constexpr std::array<Column, kVitalSignCount> kColumns = Columns();
 
 // The chosen columns in order.
 struct Chosen {

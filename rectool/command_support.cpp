@@ -115,12 +115,6 @@ std::string ConfigPath(const std::string& dir) {
   return IsRegularFile(path) ? path : "";
 }
 
-recording::VitalSignSet TableSigns(const SignSet& signs) {
-  recording::VitalSignSet set;
-  for (std::size_t i = 0; i < kSignCount; ++i) set[i] = signs[i];
-  return set;
-}
-
 bool ReportBody(const recording::RecorderBody& body, const RecordingFiles& files,
                 Messages& messages) {
   if (body.failure == recording::BodyFailure::None) return true;

@@ -122,8 +122,6 @@ std::string DrugPathFor(const std::string& recorderPath);
 // config.asc of the working directory, or empty when it has none.
 std::string ConfigPath(const std::string& dir);
 
-recording::VitalSignSet TableSigns(const SignSet& signs);
-
 // Says what went wrong in reading the body, if anything; false when something did.
 bool ReportBody(const recording::RecorderBody& body, const RecordingFiles& files,
                 Messages& messages);

@@ -43,21 +43,6 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// The CSV's names of each sign's columns, in the table's order; the sign's place in the sample
-// says what they hold.
-constexpr std::array<std::array<std::string_view, 3>, kSignCount> kCsvNames = {{
-    {"hr"},      {"abp_sys", "abp_dia", "abp_mean"},
-    {"cvp"},     {"pap_sys", "pap_dia", "pap_mean"},
-    {"paop"},    {"co"},
-    {"rr"},      {"tv"},
-    {"pip"},     {"eep"},
-    {"spo2"},    {"fio2"},
-    {"agin"},    {"aget"},
-    {"etco2"},   {"ph"},
-    {"pco2"},    {"po2"},
-    {"glucose"}, {"temp"},
-}};
-
 // The CSV of a long recording is written field by field into one piece of memory, each field
 // copied as a block of fixed size and the end moved by its length: a few instructions a field.
 class FieldBuffer {
@@ -234,14 +219,12 @@ void WriteVitalsCsv(const recording::RecorderBody& body, const SignSet& signs,
   std::vector<Column> columns;
   FieldBuffer out(sink);
   out.Put("time_s,clock");
-  for (std::size_t i = 0; i < kSignCount; ++i) {
-    if (!signs[i]) continue;
-    const recording::SignPlace& place = recording::kSignPlaces[i];
-    const std::size_t count = place.kind == recording::SignKind::Pressures ? 3 : 1;
-    for (std::size_t k = 0; k < count; ++k) {
-      columns.push_back({place.offset + 2 * k, place.kind == recording::SignKind::Real});
+  for (const recording::VitalSignFacts& f : recording::kVitalSigns) {
+    if (!signs.test(static_cast<std::size_t>(f.sign))) continue;
+    for (std::size_t k = 0; k < f.ColumnCount(); ++k) {
+      columns.push_back({f.ColumnOffset(k), f.IsReal()});
       out.Put(",");
-      out.Put(kCsvNames[i][k]);
+      out.Put(f.columns[k]);
     }
   }
   char* at = out.EndRow(out.Cursor());

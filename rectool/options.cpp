@@ -60,6 +60,23 @@ bool ParseSize(std::string_view text, int& width, int& height) {
   return true;
 }
 
+// "hr, abp, ...": every sign's key in the table's order.
+std::string SignKeys() {
+  std::string keys;
+  for (const recording::VitalSignFacts& f : recording::kVitalSigns) {
+    if (!keys.empty()) keys += ", ";
+    keys += f.key;
+  }
+  return keys;
+}
+
+// Without the blanks at either end.
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 }  // namespace
 
 std::optional<double> ParseMinutes(std::string_view text) {
@@ -109,21 +126,22 @@ std::optional<std::vector<RangeBound>> ParseRanges(std::string_view text, std::s
   }
 }
 
-std::optional<SignSet> ParseSigns(std::string_view list, std::string* unknown) {
-  SignSet signs{};
+std::optional<SignSet> ParseSigns(std::string_view list, std::string* error) {
+  SignSet signs;
   std::size_t start = 0;
   for (;;) {
     const std::size_t comma = std::min(list.find(',', start), list.size());
-    const std::string name = Folded(list.substr(start, comma - start));
-    if (name == "all") {
-      signs.fill(true);
+    const std::string_view name = Trimmed(list.substr(start, comma - start));
+    if (Folded(name) == "all") {
+      signs.set();
+    } else if (const std::optional<recording::VitalSign> sign = recording::FindVitalSign(name)) {
+      signs.set(static_cast<std::size_t>(*sign));
     } else {
-      const auto* found = std::find(kSignNames.begin(), kSignNames.end(), name);
-      if (found == kSignNames.end()) {
-        if (unknown != nullptr) *unknown = std::string(list.substr(start, comma - start));
-        return std::nullopt;
-      }
-      signs[static_cast<std::size_t>(found - kSignNames.begin())] = true;
+      if (error != nullptr)
+        *error = "unknown vital sign '" + std::string(name) + "' (the nearest is '" +
+                 std::string(recording::NearestVitalSignName(name)) +
+                 "'; rectool signs lists them)";
+      return std::nullopt;
     }
     if (comma == list.size()) return signs;
     start = comma + 1;
@@ -188,9 +206,8 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
   const auto addSigns = [&signs](CLI::App* command) {
     command
         ->add_option("--signs", signs,
-                     "Comma-separated vital signs, any case: hr, abp, cvp, pap, paop, co, rr, tv, "
-                     "pip, eep, spo2, fio2, agin, aget, etco2, ph, pco2, po2, glucose, temp, or "
-                     "all (the default)")
+                     "Comma-separated vital signs, any case: " + SignKeys() +
+                         ", or all (the default); the CSV's column names too (abp_sys)")
         ->type_name("LIST");
   };
   const auto addDrug = [&drug](CLI::App* command) {
@@ -332,9 +349,9 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
              : format == "table" ? Format::Table
                                  : Format::Text;
   if (o.command == Command::Vitals || o.command == Command::Export) {
-    std::string unknown;
-    const std::optional<SignSet> set = ParseSigns(signs, &unknown);
-    if (!set) return usageError("unknown vital sign '" + unknown + "'");
+    std::string error;
+    const std::optional<SignSet> set = ParseSigns(signs, &error);
+    if (!set) return usageError(error);
     o.signs = *set;
   }
   if (o.command == Command::Drug || o.command == Command::Plot) {
@@ -343,9 +360,9 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
   }
   if (o.command == Command::Figure || o.command == Command::Report) {
     ChartOptions& c = o.chart;
-    std::string unknown;
-    const std::optional<SignSet> set = ParseSigns(chartSigns, &unknown);
-    if (!set) return usageError("unknown vital sign '" + unknown + "'");
+    std::string error;
+    const std::optional<SignSet> set = ParseSigns(chartSigns, &error);
+    if (!set) return usageError(error);
     c.signs = *set;
     if (!drugs.empty()) {
       c.drugs.emplace();

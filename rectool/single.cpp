@@ -49,8 +49,7 @@ bool WriteVitals(const recording::RecorderBody& body, const SignSet& signs, Form
     WriteVitalsCsv(body, signs, sink);
     return true;
   }
-  return recording::WriteVitalSignTable(body, TableSigns(signs), sink) !=
-         recording::TableResult::OutOfMemory;
+  return recording::WriteVitalSignTable(body, signs, sink) != recording::TableResult::OutOfMemory;
 }
 
 bool WriteEvents(const recording::RecorderBody& body, Format format, platform::ByteSink& sink) {

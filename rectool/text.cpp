@@ -20,8 +20,15 @@ void AppendShortest(Text& out, Real v) {
     return;
   }
   char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, v);
-  out.Append(std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
+  char* end = std::to_chars(text, text + sizeof text, v).ptr;
+  // A whole value still shows it is a real, so that a column read back has one type and -0 keeps
+  // its sign: "72.0", "-0.0". The infinities and the exponent forms say so already.
+  if (std::isfinite(v) && std::memchr(text, '.', static_cast<std::size_t>(end - text)) == nullptr &&
+      std::memchr(text, 'e', static_cast<std::size_t>(end - text)) == nullptr) {
+    *end++ = '.';
+    *end++ = '0';
+  }
+  out.Append(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
 // The UTF-8 text of each byte 128..255, made once through iconv; a table can be read from any
@@ -70,6 +77,19 @@ void AppendReal(Text& out, float v) {
 }
 void AppendReal(Text& out, double v) {
   AppendShortest(out, v);
+}
+
+void AppendJsonReal(Text& out, float v) {
+  if (std::isfinite(v))
+    AppendShortest(out, v);
+  else
+    out.Append("null");
+}
+void AppendJsonReal(Text& out, double v) {
+  if (std::isfinite(v))
+    AppendShortest(out, v);
+  else
+    out.Append("null");
 }
 
 std::string IntegerText(long long v) {

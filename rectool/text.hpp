@@ -13,10 +13,15 @@ namespace rectool {
 // in through its own Integer.
 using recording::Text;
 
-// The shortest text that reads back to exactly the same value; "nan" for every NaN, "inf" and
-// "-inf" for the infinities.
+// The shortest text that reads back to exactly the same value, always with a point or an
+// exponent ("72.0", "-0.0", "1e+30"); "nan" for every NaN, "inf" and "-inf" for the infinities.
 void AppendReal(Text& out, float v);
 void AppendReal(Text& out, double v);
+// The same as a JSON number: a finite real as above ("72.0" reads back as a real in every JSON
+// reader that tells the two apart, and keeps -0), `null` for NaN and the infinities, which JSON
+// cannot hold.
+void AppendJsonReal(Text& out, float v);
+void AppendJsonReal(Text& out, double v);
 // A decimal integer on its own.
 std::string IntegerText(long long v);
 // "hh:mm:ss", hours with two places at least: 65535 s is "18:12:15".

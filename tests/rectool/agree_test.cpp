@@ -13,6 +13,7 @@
 #include "platform/graphics.hpp"
 #include "recording/drug_file.hpp"
 #include "recording/recording_list.hpp"
+#include "recording/vital_signs.hpp"
 #include "rectool/options.hpp"
 #include "rectool/rectool.hpp"
 #include "tests/support/png_read.hpp"
@@ -53,11 +54,6 @@ class AgreeTest : public ::testing::Test {
   recording::RecordingList list;
 };
 
-// The vital-sign panel's box of each sign, in the table's column order.
-constexpr std::pair<int, int> kSignCells[rectool::kSignCount] = {
-    {1, 1},  {1, 2},  {1, 4},  {1, 3},  {1, 5},  {1, 6}, {1, 7}, {1, 8}, {1, 9}, {1, 10},
-    {1, 11}, {1, 12}, {1, 13}, {1, 14}, {1, 15}, {3, 1}, {3, 2}, {3, 3}, {3, 4}, {3, 5}};
-
 std::pair<int, int> DrugCell(int drug) {
   for (int column = 1; column <= 3; ++column)
     for (int row = 1; row <= 15; ++row)
@@ -76,8 +72,8 @@ TEST_F(AgreeTest, VitalSignTablesAreVsDatasBytes) {
       ResetHost();
       Load(i);
       ClickMain(2);
-      for (std::size_t s = 0; s < rectool::kSignCount; ++s)
-        if (ticked[s]) ClickListCell(kSignCells[s].first, kSignCells[s].second);
+      for (const recording::VitalSignFacts& f : recording::kVitalSigns)
+        if (ticked.test(static_cast<std::size_t>(f.sign))) ClickListCell(f.panelColumn, f.panelRow);
       ClickOutputData();
       TypeLine("vsdata.txt");
       ASSERT_EQ(RunVsData(), 0);

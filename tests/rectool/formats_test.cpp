@@ -177,6 +177,8 @@ TEST_F(FormatsTest, VitalsCsvReadsBackToTheStoredValues) {
         std::to_string(s.paco2) + "," + std::to_string(s.pao2) + "," + std::to_string(s.glucose));
     EXPECT_TRUE(SameBits(r[25], s.temperature)) << r[25];
   }
+  // A whole real keeps its point, so that the column reads back as reals.
+  EXPECT_EQ(rows[1][25], "37.0");
   // The signs come in the table's order whatever the order asked for.
   ASSERT_EQ(
       Rectool({"vitals", "R1.DAT", "--signs", "TEMP,abp,hr", "--format", "csv", "-o", "s.csv"})
@@ -248,7 +250,7 @@ TEST_F(FormatsTest, DrugCsvReadsBackToTheStoredValues) {
   // Halothane starts a minute in: 60 + (k - 1) * 3540 / 2 seconds.
   EXPECT_EQ(ReadCsv(dir.Read("d.csv")).size(), 4u);
   ASSERT_EQ(Rectool({"drug", "R1.DAT", "2", "--format", "csv", "-o", "h.csv"}).code, 0);
-  EXPECT_EQ(ReadCsv(dir.Read("h.csv"))[2][0], "1830");
+  EXPECT_EQ(ReadCsv(dir.Read("h.csv"))[2][0], "1830.0");
   EXPECT_EQ(ReadCsv(dir.Read("h.csv"))[2][1], "30.5");
 }
 

@@ -22,11 +22,21 @@ std::string Real(double v) {
 }
 
 TEST(RectoolText, RealsAreShortestAndReadBackToTheSameBits) {
-  EXPECT_EQ(Real(0.1f), "0.1");
-  EXPECT_EQ(Real(37.0f), "37");
-  EXPECT_EQ(Real(-3.25f), "-3.25");
-  EXPECT_EQ(Real(1e30f), "1e+30");
+  // A whole real keeps a point, -0 its sign; an exponent needs no point.
+  for (const auto& [v, text] :
+       std::vector<std::pair<float, std::string>>{{0.1f, "0.1"},
+                                                  {37.0f, "37.0"},
+                                                  {-3.25f, "-3.25"},
+                                                  {1e30f, "1e+30"},
+                                                  {-0.0f, "-0.0"},
+                                                  {0.0f, "0.0"},
+                                                  {16777216.0f, "16777216.0"},
+                                                  {1e-40f, "1e-40"}})
+    EXPECT_EQ(Real(v), text);
   EXPECT_EQ(Real(0.1), "0.1");
+  EXPECT_EQ(Real(1830.0), "1830.0");
+  EXPECT_EQ(Real(-0.0), "-0.0");
+  EXPECT_EQ(Real(1e300), "1e+300");
   EXPECT_EQ(Real(0.1f * 43.5), "4.350000064820051");  // a computed double keeps its digits
   for (const float v : {0.1f, 1.0f / 3.0f, 7.40f, 123456.7f, 1e-40f,
                         std::numeric_limits<float>::max(), std::nextafter(0.05f, 1.0f)}) {
@@ -43,6 +53,19 @@ TEST(RectoolText, NotFiniteRealsHaveOneTextEach) {
   EXPECT_EQ(Real(-std::numeric_limits<float>::quiet_NaN()), "nan");
   EXPECT_EQ(Real(std::numeric_limits<double>::infinity()), "inf");
   EXPECT_EQ(Real(-std::numeric_limits<float>::infinity()), "-inf");
+}
+
+TEST(RectoolText, JsonRealsAreValidJsonNumbers) {
+  const auto json = [](auto v) {
+    rectool::Text s;
+    rectool::AppendJsonReal(s, v);
+    return s.String();
+  };
+  EXPECT_EQ(json(72.0f), "72.0");
+  EXPECT_EQ(json(-0.0), "-0.0");
+  EXPECT_EQ(json(1e30f), "1e+30");
+  EXPECT_EQ(json(std::numeric_limits<float>::quiet_NaN()), "null");
+  EXPECT_EQ(json(-std::numeric_limits<double>::infinity()), "null");
 }
 
 TEST(RectoolText, ClockHasTwoPlacesForEveryPart) {

@@ -87,18 +87,19 @@ TEST_F(OutputFileTest, FailuresAreReportedAndOldContentSurvives) {
   }
 }
 
-// Where no file may be created, the existing file is written in place, and a failure there is
-// still reported.
-TEST_F(OutputFileTest, WithoutTheRightToCreateTheFileIsWrittenInPlace) {
+// Where no temporary file can be made, nothing is written and the old file stays whole.
+TEST_F(OutputFileTest, WithoutTheRightToCreateNothingIsWritten) {
   dir.Write("locked/table.txt", "old content");
   chmod("locked/table.txt", 0666);
   chmod("locked", 0555);
   {
     testsupport::Unprivileged unprivileged;
-    EXPECT_TRUE(WriteFile("locked/table.txt", "new content"));
+    platform::OutputFile file;
+    EXPECT_FALSE(file.Create("locked/table.txt"));
+    EXPECT_EQ(file.Error(), EACCES);
     EXPECT_FALSE(WriteFile("locked/other.txt", "text"));
   }
-  EXPECT_EQ(dir.Read("locked/table.txt"), "new content");
+  EXPECT_EQ(dir.Read("locked/table.txt"), "old content");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "locked"), {}), 1);
   chmod("locked", 0755);
 }
