@@ -223,7 +223,9 @@ Scene LayOut(const Chart& chart) {
   // The legend's room: the widest label beside a short piece of its line.
   double legend = 0;
   for (const Panel& p : chart.panels) {
-    for (const Line& l : p.lines) legend = std::max(legend, TextWidth(l.label, kLegendSize));
+    for (const Line& l : p.lines)
+      legend = std::max({legend, TextWidth(l.label, kLegendSize),
+                         TextWidth(l.label + ": no value here", kLegendSize - 1)});
     for (const std::string& n : p.notes) legend = std::max(legend, TextWidth(n, kLegendSize - 1));
   }
   const double right = std::clamp(legend + 46, 100.0, W * 0.3);
@@ -349,6 +351,7 @@ Scene LayOut(const Chart& chart) {
 
     // The lines themselves, then the frame over their ends.
     double legendY = y0 + 13;
+    std::vector<std::string> undrawn;  // the notes for lines without a value in the window
     for (std::size_t l = 0; l < panel.lines.size(); ++l) {
       const Line& line = panel.lines[l];
       bool drawn = false;
@@ -369,7 +372,10 @@ Scene LayOut(const Chart& chart) {
         if (!thin.empty()) path.runs.push_back(std::move(thin));
         drawn = true;
       }
-      if (!drawn) continue;
+      if (!drawn) {
+        undrawn.push_back(line.label + ": no value here");
+        continue;
+      }
       scene.shapes.push_back(std::move(path));
       // Its legend entry: a piece of the line and the label.
       Shape sample = LineShape(
@@ -384,14 +390,15 @@ Scene LayOut(const Chart& chart) {
       scene.shapes.push_back(label);
       legendY += 15;
     }
-    for (const std::string& note : panel.notes) {
+    undrawn.insert(undrawn.begin(), panel.notes.begin(), panel.notes.end());
+    for (const std::string& note : undrawn) {
       Shape n = TextShape(plotRight + 10, legendY, Fitted(note, kLegendSize - 1, right - 14),
                           kLegendSize - 1, Anchor::Start, kEventGrey);
       n.role = "note";
       scene.shapes.push_back(n);
       legendY += 14;
     }
-    if (!anyValue && panel.notes.empty())
+    if (!anyValue && undrawn.empty())
       scene.shapes.push_back(TextShape((plotLeft + plotRight) / 2, (y0 + y1) / 2 + 4,
                                        "no values in this window", kLegendSize, Anchor::Middle,
                                        kEventGrey));
