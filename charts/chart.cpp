@@ -308,6 +308,12 @@ Scene LayOut(const Chart& chart) {
   const double lastBottom = top + static_cast<double>(panelCount) * panelHeight +
                             kPanelGap * static_cast<double>(panelCount - 1);
 
+  // The events' lines first, under everything the panels draw.
+  for (const Event* e : events) {
+    const double x = Round1(X(e->minute));
+    scene.shapes.push_back(LineShape(x, top - 2, x, lastBottom, kEventGrey, 0.8, "event"));
+  }
+
   for (std::size_t p = 0; p < chart.panels.size(); ++p) {
     const Panel& panel = chart.panels[p];
     const double y0 = top + static_cast<double>(p) * (panelHeight + kPanelGap);
@@ -349,7 +355,8 @@ Scene LayOut(const Chart& chart) {
     unit.role = "unit";
     if (!panel.unit.empty()) scene.shapes.push_back(unit);
 
-    // The lines themselves, then the frame over their ends.
+    // The frame, then the lines over it, so that a value at the scale's end stays in sight.
+    scene.shapes.push_back(RectShape(plotLeft, y0, plotWidth, panelHeight, kFrame, 1, "panel"));
     double legendY = y0 + 13;
     std::vector<std::string> undrawn;  // the notes for lines without a value in the window
     for (std::size_t l = 0; l < panel.lines.size(); ++l) {
@@ -402,7 +409,6 @@ Scene LayOut(const Chart& chart) {
       scene.shapes.push_back(TextShape((plotLeft + plotRight) / 2, (y0 + y1) / 2 + 4,
                                        "no values in this window", kLegendSize, Anchor::Middle,
                                        kEventGrey));
-    scene.shapes.push_back(RectShape(plotLeft, y0, plotWidth, panelHeight, kFrame, 1, "panel"));
   }
 
   // The time axis under the last panel: minutes from the start, the clock time below them.
@@ -418,13 +424,11 @@ Scene LayOut(const Chart& chart) {
   scene.shapes.push_back(
       TextShape(plotLeft - 30, lastBottom + 28, "clock", kTickSize - 1, Anchor::End, kEventGrey));
 
-  // The events: a thin line through every panel and its number over them.
+  // The events' numbers over the panels.
   for (std::size_t i = 0; i < events.size(); ++i) {
     const Event& e = *events[i];
     const double x = Round1(X(e.minute));
     const std::string number = IntegerText(e.number);
-    Shape line = LineShape(x, top - 2, x, lastBottom, kEventGrey, 0.8, "event");
-    scene.shapes.push_back(line);
     Shape label = TextShape(x, top - 6 - (rows - 1 - labelRow[i]) * kLabelRow, number, kLabelSize,
                             Anchor::Middle, kBlack);
     label.bold = true;
