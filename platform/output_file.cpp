@@ -180,7 +180,7 @@ bool OutputFile::OpenTemporary(const std::string& target, const struct stat* kee
   std::string directory = DirectoryPart(target);
   base_ = target.substr(directory.size());
   if (base_.empty()) return Fail(EISDIR);
-  if (directory.empty()) directory = ".";
+  if (directory.empty()) directory.push_back('.');  // not = ".": g++ 12 -O3 warns falsely
   directoryFd_ = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (directoryFd_ < 0) return Fail(errno);
 
@@ -231,9 +231,14 @@ bool OutputFile::OpenTemporary(const std::string& target, const struct stat* kee
 bool OutputFile::MakeHiddenName() {
   if (hidden_ == nullptr) hidden_.reset(new (std::nothrow) PendingName);
   if (hidden_ == nullptr) return Fail(ENOMEM);
-  const std::string name = "." + base_.substr(0, kMaxStemInHiddenName) + "." +
-                           std::to_string(getpid()) + "-" +
-                           std::to_string(hiddenCount.fetch_add(1)) + ".tmp";
+  // Appended piece by piece: g++ 12 at -O3 sees a false overlap in "text" + std::string.
+  std::string name = ".";
+  name.append(base_, 0, kMaxStemInHiddenName)
+      .append(".")
+      .append(std::to_string(getpid()))
+      .append("-")
+      .append(std::to_string(hiddenCount.fetch_add(1)))
+      .append(".tmp");
   if (name.size() >= sizeof hidden_->name) return Fail(ENAMETOOLONG);
   std::memcpy(hidden_->name, name.c_str(), name.size() + 1);
   hidden_->directoryFd = directoryFd_;

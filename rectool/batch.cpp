@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "platform/files.hpp"
 #include "recording/drug_file.hpp"
 #include "recording/recorder_body.hpp"
 #include "recording/recorder_header.hpp"
@@ -43,19 +44,20 @@ std::string DateOf(const recording::RecorderHeader& h) {
 }
 
 bool ListAll(const std::string& dir, std::vector<Listed>& list, std::string& failure) {
-  const recording::RecordingList found =
+  recording::RecordingList found =
       recording::ListRecordings((dir.empty() ? std::string(".") : dir) + "/Recorder");
   if (!found.ok()) {
     failure = found.failure;
     return false;
   }
-  for (const recording::RecordingListing& entry : found.entries) {
+  list.reserve(found.entries.size());
+  for (recording::RecordingListing& entry : found.entries) {
     Listed listed;
-    listed.files.fileName = entry.fileName;
-    listed.files.recorderPath = entry.hostPath;
+    listed.files.fileName = std::move(entry.fileName);
+    listed.files.recorderPath = std::move(entry.hostPath);
     if (!entry.drugFileName.empty())
-      listed.files.drugPath = (fs::path(found.directory) / entry.drugFileName).string();
-    listed.header = entry.header;
+      listed.files.drugPath = platform::JoinHostPath(found.directory, entry.drugFileName);
+    listed.header = std::move(entry.header);
     list.push_back(std::move(listed));
   }
   return true;
