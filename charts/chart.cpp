@@ -274,12 +274,13 @@ Scene LayOut(const Chart& chart) {
     const double maxHeight = H / 3;
     const std::size_t maxColumns =
         std::max<std::size_t>(1, static_cast<std::size_t>((W - 2 * 10) / 260));
+    // Rows the list takes in `columns` columns.
+    const auto rowsIn = [&](std::size_t columns) {
+      const std::size_t rows = (events.size() + columns - 1) / columns;  // rounded up
+      return static_cast<double>(rows);
+    };
     listColumns = 1;
-    while (listColumns<maxColumns&& static_cast<double>((events.size() + listColumns - 1) /
-                                                        listColumns) *
-                           kListLine +
-                       8>
-               maxHeight)
+    while (listColumns < maxColumns && rowsIn(listColumns) * kListLine + 8 > maxHeight)
       ++listColumns;
     const std::size_t fitRows =
         std::max<std::size_t>(1, static_cast<std::size_t>((maxHeight - 8) / kListLine));
@@ -303,8 +304,10 @@ Scene LayOut(const Chart& chart) {
   // Time ticks and their vertical grid lines first, under everything else.
   const double minuteStep = MinuteStep(to - from, plotWidth);
   std::vector<double> ticks;
-  for (double m = std::ceil(from / minuteStep - 1e-9) * minuteStep; m <= to + 1e-9; m += minuteStep)
-    ticks.push_back(m);
+  const auto firstTick = static_cast<long long>(std::ceil(from / minuteStep - 1e-9));
+  const auto lastTick = static_cast<long long>(std::floor(to / minuteStep + 1e-9));
+  for (long long k = firstTick; k <= lastTick; ++k)
+    ticks.push_back(static_cast<double>(k) * minuteStep);
   const double lastBottom = top + static_cast<double>(panelCount) * panelHeight +
                             kPanelGap * static_cast<double>(panelCount - 1);
 
@@ -439,7 +442,7 @@ Scene LayOut(const Chart& chart) {
   }
 
   // The list of the events.
-  if (listed > 0 || (listRows > 0 && events.size() > 0)) {
+  if (listRows > 0) {
     const double columnWidth = (W - 20) / static_cast<double>(listColumns);
     const double y0 = H - listHeight + kListLine - 2;
     for (std::size_t i = 0; i < listed; ++i) {

@@ -152,8 +152,8 @@ std::string PngFile(const Scene& scene) {
   const Raster r = Rasterise(scene);
   std::array<std::uint32_t, 16> palette{};
   palette.fill(0xFFFFFF);
-  for (int i = 0; i < kPaletteSize && i < 16; ++i)
-    palette[static_cast<std::size_t>(i)] = kPalette[i];
+  static_assert(kPaletteSize <= 16, "the PNG holds 16 colours");
+  for (int i = 0; i < kPaletteSize; ++i) palette[static_cast<std::size_t>(i)] = kPalette[i];
   return platform::EncodePng(r.pixels.data(), r.width, r.height, palette);
 }
 

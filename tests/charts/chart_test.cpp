@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -160,14 +161,17 @@ TEST(ChartSvg, PathsAreRelativeStepsInTenths) {
   ASSERT_NE(at, std::string::npos);
   const std::size_t d = svg.find(" d=\"M", at) + 5;
   const std::string path = svg.substr(d, svg.find('"', d) - d);
-  double x = 0, y = 0, dx = 0, dy = 0, ex = 0, ey = 0;
-  ASSERT_EQ(std::sscanf(path.c_str(), "%lf %lfl%lf %lf", &x, &y, &dx, &dy), 4) << path;
+  // "x y" after the move, then "l" and the first step "dx dy".
+  char* end = nullptr;
+  const double x = std::strtod(path.c_str(), &end);
+  const double y = std::strtod(end, &end);
+  ASSERT_EQ(*end, 'l') << path;
+  const double dx = std::strtod(end + 1, &end);
+  const double dy = std::strtod(end, &end);
   EXPECT_DOUBLE_EQ(x, line->runs[0][0].x);
   EXPECT_DOUBLE_EQ(y, line->runs[0][0].y);
   EXPECT_NEAR(x + dx, line->runs[0][1].x, 1e-9);
   EXPECT_NEAR(y + dy, line->runs[0][1].y, 1e-9);
-  (void)ex;
-  (void)ey;
   for (const charts::Point& p : line->runs[0]) {
     EXPECT_DOUBLE_EQ(p.x * 10, std::round(p.x * 10));
     EXPECT_DOUBLE_EQ(p.y * 10, std::round(p.y * 10));
