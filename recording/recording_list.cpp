@@ -47,8 +47,10 @@ RecordingList ListRecordings(const std::string& recorderDirectory, bool withDrug
   list.directory = found.directory;
   for (const platform::FoundFile& f : found.files) {
     if (!f.opened) {
-      list.failure = "Cannot open " + f.name + " !";
-      return list;
+      if (list.failure.empty()) list.failure = "Cannot open " + f.name + " !";
+      list.unopened.push_back(f.name);
+    } else if (!headers[f.order]) {
+      list.tooShort.push_back(f.name);
     }
   }
   // Each drug data file is looked up among the names the search read, in constant time, so
@@ -57,7 +59,7 @@ RecordingList ListRecordings(const std::string& recorderDirectory, bool withDrug
   list.entries.reserve(found.files.size());
   for (auto f = found.files.rbegin(); f != found.files.rend(); ++f) {
     std::optional<RecorderHeader>& header = headers[f->order];
-    if (!header) continue;
+    if (!f->opened || !header) continue;
     RecordingListing entry{std::move(f->name), std::move(f->hostPath), std::move(*header), {}};
     if (withDrugFiles) entry.drugFileName = names.Find(DrugFileNameFor(entry.fileName));
     list.entries.push_back(std::move(entry));

@@ -222,6 +222,7 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
   list->add_flag("--details", o.details,
                  "Also the sample count, duration, event count and usable drugs");
   addFormat(list, {"text", "csv", "json"});
+  addOutput(list, false);
 
   CLI::App* vitals = app.add_subcommand("vitals", "A recording's vital signs");
   addRecording(vitals);
@@ -255,6 +256,23 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
       ->type_name("DIR");
   addSigns(exportCommand);
   addFormat(exportCommand, {"table", "csv"});
+  exportCommand
+      ->add_option("--jobs", o.jobs,
+                   "Recordings done at one time (default: every core rectool may run on)")
+      ->check(CLI::Range(1u, 4096u))
+      ->type_name("N");
+  exportCommand
+      ->add_option("--memory", o.memory,
+                   "Room for the recordings being read at one time, in bytes or with K, M or G "
+                   "(default: a quarter of the memory, at most 1G); a larger recording is done "
+                   "alone")
+      ->transform(CLI::AsSizeValue(false).description(""))
+      ->check(CLI::Validator(
+          [](const std::string& bytes) {
+            return bytes == "0" ? std::string("the room must be more than nothing") : std::string();
+          },
+          ""))
+      ->type_name("SIZE");
 
   // figure and report.
   std::string chartSigns = "hr,abp,spo2,etco2";
@@ -325,6 +343,12 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
     parsed.exitCode = 0;
     parsed.out = std::string(e.what()) + "\n";
     return parsed;
+  } catch (const CLI::ExtrasError&) {
+    // The words left over, in the order they were given.
+    std::vector<std::string> left = app.remaining();
+    for (const CLI::App* command : app.get_subcommands())
+      for (const std::string& word : command->remaining()) left.push_back(word);
+    return usageError("The following arguments were not expected: " + CLI::detail::join(left, " "));
   } catch (const CLI::ParseError& e) {
     // A word that names no command is left over rather than taken as one.
     const std::vector<std::string> left = app.remaining();
@@ -413,6 +437,11 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
     if (!o.outDir.empty() && !o.output.empty())
       return usageError("report --out writes into DIR; -o is for one recording");
   }
+  // A PNG under another name would be taken for what its name says.
+  if (o.command == Command::Plot &&
+      (o.output.size() < 4 ||
+       Folded(std::string_view(o.output).substr(o.output.size() - 4)) != ".png"))
+    return usageError("plot writes PNG: the file's name must end in .png, not '" + o.output + "'");
   return parsed;
 }
 

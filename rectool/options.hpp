@@ -61,7 +61,9 @@ struct Options {
   std::string outDir;  // export --out
   bool details = false;
   int scale = 1;
-  ChartOptions chart;  // figure and report
+  ChartOptions chart;        // figure and report
+  unsigned jobs = 0;         // export --jobs; 0: every core rectool may run on
+  std::uint64_t memory = 0;  // export --memory, in bytes; 0: the default budget
 };
 
 struct Parsed {

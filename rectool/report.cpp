@@ -7,7 +7,6 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <set>
 
 #include "charts/number.hpp"
 #include "charts/summary.hpp"
@@ -121,15 +120,6 @@ std::string LinkTo(const std::string& name) {
     }
   }
   return out;
-}
-
-std::string Folded(std::string text) {
-  for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return text;
-}
-
-std::string Stem(const std::string& fileName) {
-  return fs::path(fileName).stem().string();
 }
 
 }  // namespace
@@ -317,55 +307,52 @@ int RunReport(const Options& o, Messages& messages) {
 }
 
 int RunReportAll(const Options& o, Messages& messages, unsigned threads) {
-  std::vector<Listed> list;
-  std::string failure;
-  if (!ListAll(o.dir, list, failure)) {
-    messages.Say(failure);
-    return 1;
-  }
+  const Listing listing = ListAll(o.dir, messages);
+  const std::vector<Listed>& list = listing.recordings;
   std::error_code ec;
   fs::create_directories(o.outDir, ec);
   if (ec || !fs::is_directory(o.outDir, ec)) {
-    messages.Say(o.outDir + ": cannot make the directory");
+    messages.Say(o.outDir + ": " + (ec ? ec.message() : "not a directory"));
     return 1;
   }
-  // One page a recording, named after its file; names that differ only in case get a number.
-  std::vector<std::string> pages;
-  std::set<std::string> taken;
-  for (const Listed& l : list) {
-    const std::string stem = Stem(l.files.fileName);
-    std::string page = stem + ".html";
-    for (int n = 2; !taken.insert(Folded(page)).second; ++n)
-      page = stem + "-" + charts::IntegerText(n) + ".html";
-    pages.push_back(page);
-  }
+  // A recorder file that cannot be read or is too short for a header failed, though no page
+  // can be made for it.
+  std::atomic<std::size_t> failures{listing.unopened.size() + listing.tooShort.size()};
+  for (const std::string& name : listing.tooShort)
+    messages.Say(name + ": " +
+                 recording::BodyFailureText(recording::BodyFailure::CannotReadHeader,
+                                            platform::JoinHostPath(listing.directory, name)));
+  // One page a recording, named as export names its files.
+  const std::vector<std::string> stems = StemsOf(list, messages);
   std::vector<charts::IndexRow> rows(list.size());
-  std::atomic<std::size_t> failures{0};
-  ForEachInParallel(list.size(), threads, [&](std::size_t i) {
-    bool ok = false;
-    try {
-      MadePage made =
-          MakeReportPage(list[i].files, list[i].header, o.chart, messages, "index.html");
-      ok = WriteOutput((fs::path(o.outDir) / pages[i]).string(), messages,
-                       [&](platform::ByteSink& sink) {
-                         sink.Write(made.html);
-                         return true;
-                       }) &&
-           made.complete;
-      rows[i] = std::move(made.row);
-    } catch (const std::bad_alloc&) {
-      messages.Say(list[i].files.fileName + ": Out of memory!");
-    }
-    if (!ok) ++failures;
-    rows[i].href = LinkTo(pages[i]);
-    if (rows[i].name.empty()) rows[i].name = list[i].files.fileName;
-  });
+  ForEachInParallel(
+      list.size(), threads,
+      [&](std::size_t i) {
+        const std::string page = stems[i] + ".html";
+        rows[i].href = LinkTo(page);
+        rows[i].name = list[i].files.fileName;
+        MadePage made =
+            MakeReportPage(list[i].files, list[i].header, o.chart, messages, "index.html");
+        const bool ok = WriteOutput(platform::JoinHostPath(o.outDir, page), messages,
+                                    [&](platform::ByteSink& sink) {
+                                      sink.Write(made.html);
+                                      return true;
+                                    }) &&
+                        made.complete;
+        made.row.href = rows[i].href;
+        rows[i] = std::move(made.row);
+        if (!ok) ++failures;
+      },
+      [&](std::size_t i, const std::exception_ptr& failure) {
+        messages.Say(list[i].files.fileName + ": " + FailureText(failure));
+        ++failures;
+      });
   charts::IndexPage index;
   index.title = "Recordings";
   index.outsideHeadings = OutsideHeadings(EffectiveRanges(o.chart.ranges));
   index.rows = std::move(rows);
   const std::string html = charts::IndexHtml(index);
-  if (!WriteOutput((fs::path(o.outDir) / "index.html").string(), messages,
+  if (!WriteOutput(platform::JoinHostPath(o.outDir, "index.html"), messages,
                    [&](platform::ByteSink& sink) {
                      sink.Write(html);
                      return true;
