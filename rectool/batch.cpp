@@ -18,14 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One recording of the list, as the recording panel has it.
-struct Listed {
-  RecordingFiles files;
-  recording::RecorderHeader header;
-};
+}  // namespace
 
-// The recordings in the panel's order, newest first; false with the programs' message when a
-// matching entry cannot be opened.
 bool ListAll(const std::string& dir, std::vector<Listed>& list, std::string& failure) {
   const recording::RecordingList found =
       recording::ListRecordings((dir.empty() ? std::string(".") : dir) + "/Recorder");
@@ -44,6 +38,8 @@ bool ListAll(const std::string& dir, std::vector<Listed>& list, std::string& fai
   }
   return true;
 }
+
+namespace {
 
 // What --details adds, read from the recording's files.
 struct Details {
@@ -64,6 +60,8 @@ Details DetailsOf(const RecordingFiles& files, Messages& messages) {
   d.drugs = recording::UsableDrugs(DrugIndexOf(files));
   return d;
 }
+
+}  // namespace
 
 void AppendZeroPadded(std::string& out, unsigned v, std::size_t places) {
   const std::string digits = IntegerText(v);
@@ -87,6 +85,8 @@ std::string DateOf(const recording::RecorderHeader& h) {
   AppendZeroPadded(text, day, 2);
   return text;
 }
+
+namespace {
 
 std::string DrugFileOf(const RecordingFiles& files) {
   return files.drugPath.empty() ? "" : fs::path(files.drugPath).filename().string();

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "rectool/batch.hpp"
+#include "rectool/dataset.hpp"
 #include "rectool/options.hpp"
 #include "rectool/single.hpp"
 
@@ -40,6 +41,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return RunPlot(o, messages);
       case Command::Export:
         return RunExport(o, out, messages, errIsTerminal, AllCores());
+      case Command::Dataset:
+        return RunDataset(o, messages, AllCores());
+      case Command::Signs:
+        return RunSigns(o, messages);
     }
   } catch (const std::bad_alloc&) {
     messages.Say("Out of memory!");
