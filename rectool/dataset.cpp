@@ -27,6 +27,8 @@ namespace {
 // A recording's rows are handed on in pieces of about this size, so that one long recording
 // never holds much more than this in memory.
 constexpr std::size_t kPiece = 1 << 20;
+// A recording that is not the next to be written holds up to this much before it waits.
+constexpr std::size_t kHold = 16 << 20;
 
 // A JSON string of UTF-8 text; what is not UTF-8 comes out as U+FFFD rather than failing.
 void AppendJsonString(Text& out, std::string_view utf8) {
@@ -47,6 +49,8 @@ struct Plan {
   std::vector<int> drugs;
   std::vector<Column> columns;
   bool wholeTimes = true;  // every row's time is a whole second
+  bool json = false;       // texts are JSON strings, not CSV fields
+  bool cells = false;      // the form takes the cells one by one
   std::string around;      // folded
 };
 
@@ -55,6 +59,8 @@ Plan MakePlan(const Options& o, std::vector<int> drugs) {
   plan.o = &o;
   plan.drugs = std::move(drugs);
   plan.wholeTimes = o.interval == 0 || o.interval == std::floor(o.interval);
+  plan.json = o.format == Format::Json;
+  plan.cells = plan.json || o.longForm;
   if (o.around) plan.around = FoldedUtf8(*o.around);
   plan.columns = {{"time_s", "s", false}, {"clock", "", false}};
   if (o.around)
@@ -71,40 +77,41 @@ Plan MakePlan(const Options& o, std::vector<int> drugs) {
   return plan;
 }
 
-// The cells of one row: numbers as their text, texts as UTF-8, empty cells empty.
-enum class Cell : std::uint8_t { Number, String, Empty };
+// The cells of one row, each followed by a comma, in the form's own text: numbers as they
+// are, texts quoted for CSV or made JSON strings, an empty cell empty. Where each cell ends is
+// kept only for the forms that take the cells one by one.
 class Row {
  public:
+  explicit Row(bool cells) : cells_(cells) {}
   void Clear() {
     text_.Clear();
     ends_.clear();
-    kinds_.clear();
   }
   Text& text() { return text_; }
-  void End(Cell kind) {
-    ends_.push_back(text_.Size());
-    kinds_.push_back(kind);
+  // Ends the cell just appended.
+  void End() {
+    if (cells_) ends_.push_back(text_.Size());
+    text_.Append(',');
   }
-  // Appends the cells of `other` (all of them numbers or empty).
   void Append(const Row& other) {
     const std::size_t base = text_.Size();
     text_.Append(other.text_.View());
-    for (std::size_t i = 0; i < other.ends_.size(); ++i) {
-      ends_.push_back(base + other.ends_[i]);
-      kinds_.push_back(other.kinds_[i]);
-    }
+    for (std::size_t end : other.ends_) ends_.push_back(base + end);
+  }
+  // Every cell with the commas between them.
+  std::string_view Joined() const {
+    return text_.Size() == 0 ? std::string_view() : text_.View().substr(0, text_.Size() - 1);
   }
   std::size_t Count() const { return ends_.size(); }
   std::string_view At(std::size_t i) const {
-    const std::size_t start = i == 0 ? 0 : ends_[i - 1];
+    const std::size_t start = i == 0 ? 0 : ends_[i - 1] + 1;
     return text_.View().substr(start, ends_[i] - start);
   }
-  Cell Kind(std::size_t i) const { return kinds_[i]; }
 
  private:
+  bool cells_;
   Text text_;
   std::vector<std::size_t> ends_;
-  std::vector<Cell> kinds_;
 };
 
 // The text of each form, one recording at a time.
@@ -112,10 +119,10 @@ class Form {
  public:
   virtual ~Form() = default;
   virtual void Begin(const Listed& recording) = 0;
-  virtual void Put(const Row& row) = 0;
-  // Moves what is ready into `out`; `last` at the recording's end.
-  virtual void Take(Text& out, bool last) = 0;
-  virtual std::size_t Size() const = 0;
+  // Appends the row's text to `out`, or keeps the row for End.
+  virtual void Put(const Row& row, Text& out) = 0;
+  // Appends what is kept to `out` at the recording's end.
+  virtual void End(Text& /*out*/) {}
 };
 
 std::string RecordingCsvFields(const Listed& r) {
@@ -130,33 +137,18 @@ std::string RecordingCsvFields(const Listed& r) {
   return text.String();
 }
 
-void AppendCsvCell(Text& out, const Row& row, std::size_t i) {
-  if (row.Kind(i) == Cell::String)
-    AppendCsvField(out, row.At(i));
-  else
-    out.Append(row.At(i));
-}
-
 class WideCsv final : public Form {
  public:
   void Begin(const Listed& recording) override { prefix_ = RecordingCsvFields(recording); }
-  void Put(const Row& row) override {
-    text_.Append(prefix_);
-    for (std::size_t i = 0; i < row.Count(); ++i) {
-      text_.Append(',');
-      AppendCsvCell(text_, row, i);
-    }
-    text_.Append('\n');
+  void Put(const Row& row, Text& out) override {
+    out.Append(prefix_);
+    out.Append(',');
+    out.Append(row.Joined());
+    out.Append('\n');
   }
-  void Take(Text& out, bool /*last*/) override {
-    out.Append(text_.View());
-    text_.Clear();
-  }
-  std::size_t Size() const override { return text_.Size(); }
 
  private:
   std::string prefix_;
-  Text text_;
 };
 
 class LongCsv final : public Form {
@@ -175,7 +167,7 @@ class LongCsv final : public Form {
     AppendCsvField(file, recording.files.fileName);
     file_ = file.String();
   }
-  void Put(const Row& row) override {
+  void Put(const Row& row, Text& out) override {
     // The time and, around events, the event's three columns lead every value's row.
     const std::size_t lead = plan_.o->around ? 5 : 2;
     Text head;
@@ -184,31 +176,25 @@ class LongCsv final : public Form {
     head.Append(row.At(0));
     for (std::size_t i = 2; i < lead; ++i) {
       head.Append(',');
-      AppendCsvCell(head, row, i);
+      head.Append(row.At(i));
     }
     for (std::size_t i = lead; i < row.Count(); ++i) {
-      if (row.Kind(i) == Cell::Empty) continue;
-      text_.Append(head.View());
-      text_.Append(',');
-      text_.Append(variables_[i]);
-      text_.Append(',');
-      text_.Append(row.At(i));
-      text_.Append(',');
-      text_.Append(units_[i]);
-      text_.Append('\n');
+      if (row.At(i).empty()) continue;
+      out.Append(head.View());
+      out.Append(',');
+      out.Append(variables_[i]);
+      out.Append(',');
+      out.Append(row.At(i));
+      out.Append(',');
+      out.Append(units_[i]);
+      out.Append('\n');
     }
   }
-  void Take(Text& out, bool /*last*/) override {
-    out.Append(text_.View());
-    text_.Clear();
-  }
-  std::size_t Size() const override { return text_.Size(); }
 
  private:
   const Plan& plan_;
   std::vector<std::string> variables_, units_;
   std::string file_;
-  Text text_;
 };
 
 // One recording's object: its columns as arrays, which take the whole recording to fill.
@@ -229,22 +215,19 @@ class Json final : public Form {
     for (Text& c : columns_) c.Clear();
     rows_ = 0;
   }
-  void Put(const Row& row) override {
+  void Put(const Row& row, Text& /*out*/) override {
     for (std::size_t i = 0; i < row.Count(); ++i) {
       Text& c = columns_[i];
       if (rows_ != 0) c.Append(", ");
       const std::string_view cell = row.At(i);
-      if (row.Kind(i) == Cell::String)
-        AppendJsonString(c, cell);
-      else if (row.Kind(i) == Cell::Empty || cell == "nan" || cell == "inf" || cell == "-inf")
+      if (cell.empty() || cell == "nan" || cell == "inf" || cell == "-inf")
         c.Append("null");
       else
         c.Append(cell);
     }
     ++rows_;
   }
-  void Take(Text& out, bool last) override {
-    if (!last) return;
+  void End(Text& out) override {
     out.Append(head_.View());
     for (std::size_t i = 0; i < columns_.size(); ++i) {
       if (i != 0) out.Append(", ");
@@ -255,7 +238,6 @@ class Json final : public Form {
     }
     out.Append("}}");
   }
-  std::size_t Size() const override { return 0; }  // nothing is handed on before the end
 
  private:
   const Plan& plan_;
@@ -277,25 +259,29 @@ class DrugCurves {
       : drug_(drug),
         inhaled_(recording::IsInhaled(drug)),
         index_(index),
-        series_(std::move(series)) {}
+        series_(std::move(series)) {
+    if (series_.Count() != 0) {
+      first_ = TimeOf(1);
+      last_ = TimeOf(series_.Count());
+    }
+  }
 
   // Appends the plasma and the effect cells at t.
   void Cells(double t, Row& row) {
     const std::size_t count = series_.Count();
-    const double first = count == 0 ? 0 : TimeOf(1), last = count == 0 ? 0 : TimeOf(count);
-    if (count == 0 || !(t >= first && t <= last)) {
-      row.End(Cell::Empty);
-      row.End(Cell::Empty);
+    if (count == 0 || !(t >= first_ && t <= last_)) {
+      row.End();
+      row.End();
       return;
     }
     const std::size_t k = Find(t, count);
-    const double tk = TimeOf(k);
+    const double tk = hintTime_;
     if (tk == t || k == count) {
       Exact(series_.At(k).plasma, row);
       Exact(series_.At(k).effect, row);
       return;
     }
-    const double next = TimeOf(k + 1);
+    const double next = nextTime_;
     const double share = (t - tk) / (next - tk);
     Between(series_.At(k).plasma, series_.At(k + 1).plasma, share, row);
     Between(series_.At(k).effect, series_.At(k + 1).effect, share, row);
@@ -308,9 +294,10 @@ class DrugCurves {
   // The last sample at or before t (t_1 <= t <= t_count), found from the one before when the
   // rows go forward.
   std::size_t Find(double t, std::size_t count) {
-    if (hint_ >= 1 && hint_ <= count && TimeOf(hint_) <= t &&
-        (hint_ == count || TimeOf(hint_ + 1) > t))
-      return hint_;
+    if (hint_ != 0 && hintTime_ <= t && (hint_ == count || nextTime_ > t)) return hint_;
+    if (hint_ != 0 && hint_ < count && nextTime_ <= t &&
+        (hint_ + 1 == count || TimeOf(hint_ + 2) > t))
+      return Hint(hint_ + 1, count);
     std::size_t low = 1, high = count;  // TimeOf(low) <= t
     while (low < high) {
       const std::size_t mid = low + (high - low + 1) / 2;
@@ -319,8 +306,13 @@ class DrugCurves {
       else
         high = mid - 1;
     }
-    hint_ = low;
-    return low;
+    return Hint(low, count);
+  }
+  std::size_t Hint(std::size_t k, std::size_t count) {
+    hint_ = k;
+    hintTime_ = TimeOf(k);
+    nextTime_ = k < count ? TimeOf(k + 1) : hintTime_;
+    return k;
   }
   double Value(float stored) const {
     return inhaled_ ? static_cast<double>(recording::ExactConcentration(stored, drug_))
@@ -332,19 +324,21 @@ class DrugCurves {
       AppendReal(row.text(), Value(stored));
     else
       AppendReal(row.text(), stored);
-    row.End(Cell::Number);
+    row.End();
   }
   void Between(float a, float b, double share, Row& row) const {
     const double va = Value(a), vb = Value(b);
     AppendReal(row.text(), va + (vb - va) * share);
-    row.End(Cell::Number);
+    row.End();
   }
 
   int drug_;
   bool inhaled_;
   const recording::DrugIndex& index_;
   recording::DrugSeries series_;
-  std::size_t hint_ = 0;
+  std::size_t hint_ = 0;  // the sample found last, and its time and the next one's
+  double hintTime_ = 0, nextTime_ = 0;
+  double first_ = 0, last_ = 0;  // of samples 1 and count
 };
 
 // The chosen signs' cells of one sample.
@@ -357,13 +351,13 @@ void SignCells(const recording::VitalSignSample& sample, const recording::VitalS
         AppendReal(row.text(), sample.Real(f.ColumnOffset(k)));
       else
         row.text().Integer(sample.Integer(f.ColumnOffset(k)), 0);
-      row.End(Cell::Number);
+      row.End();
     }
   }
 }
 
 struct MatchedEvent {
-  std::string text;  // UTF-8
+  std::string text;  // its cell
   std::uint16_t time;
 };
 
@@ -386,34 +380,47 @@ class OrderedOutput {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return i < head_ + window_; });
   }
-  // Hands on recording i's piece; `last` with its final one. Clears `piece`.
-  void Put(std::size_t i, Text& piece, bool last) {
+  // Hands on recording i's piece; `last` with its final one. Clears `piece` once it is taken,
+  // and gives the size at which to hand it on next.
+  std::size_t Put(std::size_t i, Text& piece, bool last) {
     std::unique_lock lock(mutex_);
     if (i != head_) {
       if (last) {
-        done_[i] = piece.String();
-        piece.Clear();
-        return;
+        // Kept whole until its turn; the maker goes on in room given back by one written.
+        Text kept;
+        if (!spare_.empty()) {
+          kept = std::move(spare_.back());
+          spare_.pop_back();
+        }
+        kept.Clear();
+        std::swap(kept, piece);
+        done_.emplace(i, std::move(kept));
+        return kPiece;
       }
+      // One not next keeps its rows until it has a good deal of them, so that the recordings
+      // are made side by side.
+      if (piece.Size() < kHold) return kHold;
       changed_.wait(lock, [&] { return i == head_; });
     }
     // Only the recording at the head writes, so the write needs no lock.
     lock.unlock();
     Write(piece.View());
     piece.Clear();
-    if (!last) return;
+    if (!last) return kPiece;
     lock.lock();
     ++head_;
     // Recordings after this one that are already done go out now.
     for (auto next = done_.find(head_); next != done_.end(); next = done_.find(head_)) {
-      const std::string text = std::move(next->second);
+      Text text = std::move(next->second);
       done_.erase(next);
       lock.unlock();
-      Write(text);
+      Write(text.View());
       lock.lock();
+      spare_.push_back(std::move(text));
       ++head_;
     }
     changed_.notify_all();
+    return kPiece;
   }
 
  private:
@@ -426,16 +433,34 @@ class OrderedOutput {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::size_t head_ = 0;
-  std::map<std::size_t, std::string> done_;
+  std::map<std::size_t, Text> done_;
+  std::vector<Text> spare_;  // room of pieces written, for the next ones
 };
 
+// What one thread keeps from one recording to the next, so that its room is taken once.
+struct Worker {
+  explicit Worker(const Plan& plan) : form(MakeForm(plan)), signs(plan.cells), row(plan.cells) {}
+  std::unique_ptr<Form> form;
+  Row signs, row;
+  Text piece;
+  std::size_t handOnAt = kPiece;  // the piece's size at which it is handed on
+};
+
+// A text cell: a CSV field or a JSON string.
+void AppendTextCell(const Plan& plan, Text& out, std::string_view utf8) {
+  if (plan.json)
+    AppendJsonString(out, utf8);
+  else
+    AppendCsvField(out, utf8);
+}
+
 // The rows of one recording; false when something of it could not be read.
-bool MakeRecording(const Plan& plan, const Listed& r, Form& form, Messages& messages,
-                   const std::function<void(bool)>& handOn) {
+bool MakeRecording(const Plan& plan, const Listed& r, const recording::DrugIndex& index,
+                   Worker& worker, Messages& messages, const std::function<void(bool)>& handOn) {
   const Options& o = *plan.o;
+  Form& form = *worker.form;
   const recording::RecorderBody body = recording::ReadRecorderBody(r.files.recorderPath);
   bool ok = ReportBody(body, r.files, messages);
-  const recording::DrugIndex index = DrugIndexOf(r.files);
   std::vector<DrugCurves> drugs;
   drugs.reserve(plan.drugs.size());
   for (int drug : plan.drugs) {
@@ -450,14 +475,22 @@ bool MakeRecording(const Plan& plan, const Listed& r, Form& form, Messages& mess
   std::vector<MatchedEvent> events;
   if (o.around && n != 0) {
     body.ForEachEvent([&](const recording::Event& e) {
-      std::string text = Cp437ToUtf8(e.text);
+      const std::string text = Cp437ToUtf8(e.text);
       if (FoldedUtf8(text).find(plan.around) == std::string::npos) return;
       const std::size_t before = e.sampleBefore == recording::kNoSample ? 0 : e.sampleBefore;
-      events.push_back({std::move(text), body.Sample(before).Time()});
+      Text cell;
+      AppendTextCell(plan, cell, text);
+      events.push_back({cell.String(), body.Sample(before).Time()});
     });
   }
 
-  Row signs, row;
+  // About how many rows there are, for the room they need.
+  double rows = static_cast<double>(n);
+  if (o.interval != 0 && n != 0)
+    rows = std::max(0.0, (body.Sample(n - 1).Time() - body.Sample(0).Time()) / o.interval + 1);
+  bool reserved = false;
+  Row& signs = worker.signs;
+  Row& row = worker.row;
   std::size_t signsOf = recording::kNoSample;  // the sample `signs` holds
   const auto emit = [&](double t, std::size_t sample) {
     if ((o.from && t < *o.from) || (o.to && t > *o.to)) return;
@@ -469,21 +502,32 @@ bool MakeRecording(const Plan& plan, const Listed& r, Form& form, Messages& mess
     const auto put = [&](const MatchedEvent* event) {
       row.Clear();
       AppendSeconds(row.text(), t, plan.wholeTimes);
-      row.End(Cell::Number);
+      row.End();
+      if (plan.json) row.text().Append('"');
       AppendClock(row.text(), static_cast<std::uint16_t>(t));
-      row.End(Cell::String);
+      if (plan.json) row.text().Append('"');
+      row.End();
       if (event != nullptr) {
         row.text().Append(event->text);
-        row.End(Cell::String);
+        row.End();
         row.text().Integer(event->time, 0);
-        row.End(Cell::Number);
+        row.End();
         AppendSeconds(row.text(), t - event->time, plan.wholeTimes);
-        row.End(Cell::Number);
+        row.End();
       }
       row.Append(signs);
       for (DrugCurves& d : drugs) d.Cells(t, row);
-      form.Put(row);
-      if (form.Size() >= kPiece) handOn(false);
+      const std::size_t before = worker.piece.Size();
+      form.Put(row, worker.piece);
+      if (!reserved) {
+        // Room for the rows to come at once, rather than growing into it step by step.
+        const std::size_t bytes = worker.piece.Size() - before;
+        worker.piece.Reserve(
+            worker.piece.Size() +
+            std::min(kHold, static_cast<std::size_t>(static_cast<double>(bytes) * 1.1 * rows)));
+        reserved = true;
+      }
+      if (worker.piece.Size() >= worker.handOnAt) handOn(false);
     };
     if (!o.around) {
       put(nullptr);
@@ -515,14 +559,17 @@ bool MakeRecording(const Plan& plan, const Listed& r, Form& form, Messages& mess
 }
 
 // The drugs of the columns: those asked for, or every drug usable in any chosen recording.
+// The drug data files' indexes are read once for both.
 std::vector<int> ChosenDrugs(const Options& o, const std::vector<Listed>& recordings,
-                             unsigned threads) {
-  if (!o.allDrugs) return o.drugs;
+                             unsigned threads, std::vector<recording::DrugIndex>& indexes) {
+  indexes.resize(recordings.size());
   std::vector<std::array<bool, recording::kDrugCount>> usable(recordings.size());
   ForEachInParallel(recordings.size(), threads, [&](std::size_t i) {
-    for (int drug : recording::UsableDrugs(DrugIndexOf(recordings[i].files)))
+    indexes[i] = DrugIndexOf(recordings[i].files);
+    for (int drug : recording::UsableDrugs(indexes[i]))
       usable[i][static_cast<std::size_t>(drug)] = true;
   });
+  if (!o.allDrugs) return o.drugs;
   std::vector<int> drugs;
   for (int drug = recording::kFirstDrug; drug <= recording::kLastDrug; ++drug)
     if (std::any_of(usable.begin(), usable.end(),
@@ -615,36 +662,55 @@ std::string FoldedUtf8(std::string_view text) {
 
 int RunDataset(const Options& o, Messages& messages, unsigned threads) {
   std::vector<Listed> recordings;
-  bool ok = ChosenRecordings(o, recordings, messages);
+  const bool ok = ChosenRecordings(o, recordings, messages);
   if (recordings.empty() && !ok) return 1;
-  const Plan plan = MakePlan(o, ChosenDrugs(o, recordings, threads));
+  std::vector<recording::DrugIndex> indexes;
+  const Plan plan = MakePlan(o, ChosenDrugs(o, recordings, threads, indexes));
   std::atomic<bool> complete{true};
   const bool written = WriteOutput(o.output, messages, [&](platform::ByteSink& sink) {
     Text heading;
     AppendHeading(plan, heading);
     sink.Write(heading.View());
-    OrderedOutput output(sink, std::size_t{2} * std::max(1u, threads));
+    OrderedOutput output(sink, std::size_t{2} + std::max(1u, threads));
+    std::mutex poolMutex;
+    std::vector<std::unique_ptr<Worker>> pool;
     std::atomic<bool> made{true};
     ForEachInParallel(recordings.size(), threads, [&](std::size_t i) {
       output.Start(i);
-      Text piece;
+      std::unique_ptr<Worker> worker;
+      {
+        const std::lock_guard lock(poolMutex);
+        if (!pool.empty()) {
+          worker = std::move(pool.back());
+          pool.pop_back();
+        }
+      }
       try {
-        const std::unique_ptr<Form> form = MakeForm(plan);
+        if (!worker) worker = std::make_unique<Worker>(plan);
+        Text& piece = worker->piece;
         const auto handOn = [&](bool last) {
           // Between recordings of the JSON form, a comma and a line end.
-          if (o.format == Format::Json && last && i != 0) piece.Append(",\n");
-          form->Take(piece, last);
-          output.Put(i, piece, last);
+          if (last) {
+            if (plan.json && i != 0) piece.Append(",\n");
+            worker->form->End(piece);
+          }
+          worker->handOnAt = output.Put(i, piece, last);
         };
-        if (!MakeRecording(plan, recordings[i], *form, messages, handOn)) complete = false;
+        if (!MakeRecording(plan, recordings[i], indexes[i], *worker, messages, handOn))
+          complete = false;
       } catch (const std::bad_alloc&) {
         messages.Say(recordings[i].files.fileName + ": Out of memory!");
         made = false;
-        piece.Clear();
-        output.Put(i, piece, true);
+        Text nothing;
+        output.Put(i, nothing, true);
+        worker.reset();
+      }
+      if (worker) {
+        const std::lock_guard lock(poolMutex);
+        pool.push_back(std::move(worker));
       }
     });
-    if (o.format == Format::Json) sink.Write("\n]}\n");
+    if (plan.json) sink.Write("\n]}\n");
     return made.load();
   });
   return ok && complete && written ? 0 : 1;
