@@ -18,6 +18,7 @@
 #include "recording/vital_signs.hpp"
 #include "rectool/batch.hpp"
 #include "rectool/emit.hpp"
+#include "rectool/parallel.hpp"
 #include "rectool/single.hpp"
 #include "rectool/text.hpp"
 
@@ -564,11 +565,16 @@ std::vector<int> ChosenDrugs(const Options& o, const std::vector<Listed>& record
                              unsigned threads, std::vector<recording::DrugIndex>& indexes) {
   indexes.resize(recordings.size());
   std::vector<std::array<bool, recording::kDrugCount>> usable(recordings.size());
-  ForEachInParallel(recordings.size(), threads, [&](std::size_t i) {
-    indexes[i] = DrugIndexOf(recordings[i].files);
-    for (int drug : recording::UsableDrugs(indexes[i]))
-      usable[i][static_cast<std::size_t>(drug)] = true;
-  });
+  ForEachInParallel(
+      recordings.size(), threads,
+      [&](std::size_t i) {
+        indexes[i] = DrugIndexOf(recordings[i].files);
+        for (int drug : recording::UsableDrugs(indexes[i]))
+          usable[i][static_cast<std::size_t>(drug)] = true;
+      },
+      [](std::size_t, const std::exception_ptr&) {
+        // An index that cannot be read offers no drug; reading the recording says why.
+      });
   if (!o.allDrugs) return o.drugs;
   std::vector<int> drugs;
   for (int drug = recording::kFirstDrug; drug <= recording::kLastDrug; ++drug)
@@ -609,10 +615,14 @@ void AppendHeading(const Plan& plan, Text& out) {
 // The recordings named on the command line, or every one in the list's order.
 bool ChosenRecordings(const Options& o, std::vector<Listed>& recordings, Messages& messages) {
   if (o.recordings.empty()) {
-    std::string failure;
-    if (ListAll(o.dir, recordings, failure)) return true;
-    messages.Say(failure);
-    return false;
+    Listing listing = ListAll(o.dir, messages);
+    // A recorder file too short for a header is a recording that failed, as in export.
+    for (const std::string& name : listing.tooShort)
+      messages.Say(name + ": " +
+                   recording::BodyFailureText(recording::BodyFailure::CannotReadHeader,
+                                              platform::JoinHostPath(listing.directory, name)));
+    recordings = std::move(listing.recordings);
+    return listing.unopened.empty() && listing.tooShort.empty();
   }
   bool ok = true;
   for (const std::string& rec : o.recordings) {
@@ -675,8 +685,9 @@ int RunDataset(const Options& o, Messages& messages, unsigned threads) {
     std::mutex poolMutex;
     std::vector<std::unique_ptr<Worker>> pool;
     std::atomic<bool> made{true};
-    ForEachInParallel(recordings.size(), threads, [&](std::size_t i) {
+    const auto make = [&](std::size_t i) {
       output.Start(i);
+      bool handedOn = false;  // the recording's last piece is with the output
       std::unique_ptr<Worker> worker;
       {
         const std::lock_guard lock(poolMutex);
@@ -694,22 +705,28 @@ int RunDataset(const Options& o, Messages& messages, unsigned threads) {
             if (plan.json && i != 0) piece.Append(",\n");
             worker->form->End(piece);
           }
+          handedOn = last;
           worker->handOnAt = output.Put(i, piece, last);
         };
         if (!MakeRecording(plan, recordings[i], indexes[i], *worker, messages, handOn))
           complete = false;
-      } catch (const std::bad_alloc&) {
-        messages.Say(recordings[i].files.fileName + ": Out of memory!");
+      } catch (...) {
+        // The output is abandoned, but the recordings after this one must not wait for it.
         made = false;
-        Text nothing;
-        output.Put(i, nothing, true);
         worker.reset();
+        if (!handedOn) {
+          Text nothing;
+          output.Put(i, nothing, true);
+        }
+        messages.Say(recordings[i].files.fileName + ": " + FailureText(std::current_exception()));
       }
       if (worker) {
         const std::lock_guard lock(poolMutex);
         pool.push_back(std::move(worker));
       }
-    });
+    };
+    ForEachInParallel(recordings.size(), threads, make,
+                      [&](std::size_t, const std::exception_ptr&) { made = false; });
     if (plan.json) sink.Write("\n]}\n");
     return made.load();
   });

@@ -235,6 +235,7 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
   list->add_flag("--details", o.details,
                  "Also the sample count, duration, event count and usable drugs");
   addFormat(list, {"text", "csv", "json"});
+  addOutput(list, false);
 
   CLI::App* vitals = app.add_subcommand("vitals", "A recording's vital signs");
   addRecording(vitals);
@@ -328,6 +329,12 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
     parsed.exitCode = 0;
     parsed.out = std::string(e.what()) + "\n";
     return parsed;
+  } catch (const CLI::ExtrasError&) {
+    // The words left over, in the order they were given.
+    std::vector<std::string> left = app.remaining();
+    for (const CLI::App* command : app.get_subcommands())
+      for (const std::string& word : command->remaining()) left.push_back(word);
+    return usageError("The following arguments were not expected: " + CLI::detail::join(left, " "));
   } catch (const CLI::ParseError& e) {
     // A word that names no command is left over rather than taken as one.
     const std::vector<std::string> left = app.remaining();
@@ -374,6 +381,11 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
   if (o.output == "-") o.output.clear();
   if (o.command == Command::Plot && o.output.empty())
     return usageError("plot writes a PNG file: give it with -o FILE.png");
+  // A PNG under another name would be taken for what its name says.
+  if (o.command == Command::Plot &&
+      (o.output.size() < 4 ||
+       Folded(std::string_view(o.output).substr(o.output.size() - 4)) != ".png"))
+    return usageError("plot writes PNG: the file's name must end in .png, not '" + o.output + "'");
   return parsed;
 }
 

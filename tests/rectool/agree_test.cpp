@@ -113,7 +113,8 @@ TEST_F(AgreeTest, ConcentrationTablesAreDrugDatasBytes) {
 
 TEST_F(AgreeTest, PlotIsDrugDatasScreen) {
   // A few recordings across the pages, inhaled agents and intravenous drugs among them, in
-  // colour, in black and white, and without config.asc (drugdata says so in a box first).
+  // colour, in black and white, and without config.asc (drugdata says so in a box first, rectool
+  // on standard error).
   const std::string colour = dir.Read("config.asc");
   std::size_t plots = 0;
   for (std::size_t i = 0; i < list.entries.size(); i += 7) {
@@ -123,7 +124,7 @@ TEST_F(AgreeTest, PlotIsDrugDatasScreen) {
     std::filesystem::remove(dir.path() / "config.asc");
     if (look < 2) dir.Write("config.asc", look == 0 ? colour : "MONITOR BW\r\n");
     const std::string said =
-        look < 2 ? "" : "rectool: Error - Configuration file config.asc not found.\n";
+        look < 2 ? "" : "rectool: config.asc: not found; the plot has the built-in colours\n";
     const std::vector<int> drugs =
         recording::UsableDrugs(recording::ReadDrugIndex("Recorder/" + entry.drugFileName));
     for (int drug : {drugs.front(), drugs.back()}) {

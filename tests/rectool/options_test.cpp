@@ -44,10 +44,12 @@ TEST(RectoolOptions, CommandsTakeTheirOptionsAndDefaults) {
   EXPECT_EQ(p.options.format, Format::Table);
   EXPECT_EQ(p.options.signs, rectool::ParseSigns("all"));
 
-  p = Parse({"list", "--details", "--format", "json"});
+  p = Parse({"list", "--details", "--format", "json", "-o", "list.json"});
   ASSERT_EQ(p.exitCode, -1) << p.err;
   EXPECT_TRUE(p.options.details);
   EXPECT_EQ(p.options.format, Format::Json);
+  EXPECT_EQ(p.options.output, "list.json");
+  EXPECT_EQ(Parse({"plot", "R1.DAT", "1", "-o", "x.PNG"}).exitCode, -1);
   EXPECT_EQ(Parse({"events", "R"}).options.format, Format::Text);
 }
 
@@ -97,6 +99,9 @@ TEST(RectoolOptions, UsageErrorsGiveAMessageAndTheUsage) {
       {{"export"}, "--out"},
       {{"export", "--out", "d", "--signs", "all,pulse"}, "pulse"},
       {{"vitals", "R", "extra"}, "extra"},
+      {{"vitals", "R", "b", "c", "d"}, "not expected: b c d"},  // in the order given
+      {{"plot", "R", "propofol", "-o", "p.jpg"}, "must end in .png, not 'p.jpg'"},
+      {{"plot", "R", "propofol", "-o", "png"}, "must end in .png"},
   };
   for (const Case& c : cases) {
     const rectool::Parsed p = Parse(c.args);
