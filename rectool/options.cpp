@@ -269,6 +269,23 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
       ->type_name("DIR");
   addSigns(exportCommand);
   addFormat(exportCommand, {"table", "csv"});
+  exportCommand
+      ->add_option("--jobs", o.jobs,
+                   "Recordings done at one time (default: every core rectool may run on)")
+      ->check(CLI::Range(1u, 4096u))
+      ->type_name("N");
+  exportCommand
+      ->add_option("--memory", o.memory,
+                   "Room for the recordings being read at one time, in bytes or with K, M or G "
+                   "(default: a quarter of the memory, at most 1G); a larger recording is done "
+                   "alone")
+      ->transform(CLI::AsSizeValue(false).description(""))
+      ->check(CLI::Validator(
+          [](const std::string& bytes) {
+            return bytes == "0" ? std::string("the room must be more than nothing") : std::string();
+          },
+          ""))
+      ->type_name("SIZE");
 
   std::string drugs = "all", interval, from, to, around, before = "60", after = "300";
   CLI::App* dataset = app.add_subcommand(

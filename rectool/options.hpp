@@ -38,6 +38,8 @@ struct Options {
   std::string outDir;  // export --out
   bool details = false;
   int scale = 1;
+  unsigned jobs = 0;         // export --jobs; 0: every core rectool may run on
+  std::uint64_t memory = 0;  // export --memory, in bytes; 0: the default budget
   // dataset
   std::vector<std::string> recordings;  // none: every recording, in the list's order
   bool allDrugs = true;                 // every drug usable in any chosen recording

@@ -46,7 +46,7 @@ int RunCommand(const Options& o, std::ostream& out, Messages& messages, bool err
     case Command::Plot:
       return RunPlot(o, messages);
     case Command::Export:
-      return RunExport(o, out, messages, errIsTerminal, AllCores());
+      return RunExport(o, out, messages, errIsTerminal, o.jobs != 0 ? o.jobs : AllCores());
     case Command::Dataset:
       return RunDataset(o, messages, AllCores());
     case Command::Signs:
