@@ -23,12 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void AppendZeroPadded(std::string& out, unsigned v, std::size_t places) {
-  const std::string digits = IntegerText(v);
-  if (digits.size() < places) out.append(places - digits.size(), '0');
-  out += digits;
-}
-
 }  // namespace
 
 Listing ListAll(const std::string& dir, Messages& messages) {
@@ -53,36 +47,6 @@ Listing ListAll(const std::string& dir, Messages& messages) {
   return listing;
 }
 
-std::string DateOf(const recording::RecorderHeader& h) {
-  const unsigned month = h.datePart1, day = h.datePart2, year = h.datePart3;
-  if (month < 1 || month > 12 || day < 1 || day > 31) {
-    std::string text = recording::DateText(h.datePart1, h.datePart2, h.datePart3);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-  }
-  std::string text;
-  AppendZeroPadded(text, year, 4);
-  text += '-';
-  AppendZeroPadded(text, month, 2);
-  text += '-';
-  AppendZeroPadded(text, day, 2);
-  return text;
-}
-
-std::vector<std::string> StemsOf(const std::vector<Listed>& list, Messages& messages) {
-  std::vector<std::string> names;
-  for (const Listed& e : list) names.push_back(e.files.fileName);
-  std::vector<std::string> stems = OutputStems(names);
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (stems[i] != PlainStem(names[i]))
-      messages.Say(names[i] +
-                   ": another recording's name differs from it only in case; its "
-                   "files are in " +
-                   stems[i] + "/");
-  }
-  return stems;
-}
-
 namespace {
 
 // What --details adds, read from the recording's files.
@@ -104,6 +68,48 @@ Details DetailsOf(const RecordingFiles& files, Messages& messages) {
   d.drugs = recording::UsableDrugs(DrugIndexOf(files));
   return d;
 }
+
+}  // namespace
+
+void AppendZeroPadded(std::string& out, unsigned v, std::size_t places) {
+  const std::string digits = IntegerText(v);
+  if (digits.size() < places) out.append(places - digits.size(), '0');
+  out += digits;
+}
+
+// YYYY-MM-DD where the date is one, else the recording panel's text without its blanks.
+std::string DateOf(const recording::RecorderHeader& h) {
+  const unsigned month = h.datePart1, day = h.datePart2, year = h.datePart3;
+  if (month < 1 || month > 12 || day < 1 || day > 31) {
+    std::string text = recording::DateText(h.datePart1, h.datePart2, h.datePart3);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+  std::string text;
+  AppendZeroPadded(text, year, 4);
+  text += '-';
+  AppendZeroPadded(text, month, 2);
+  text += '-';
+  AppendZeroPadded(text, day, 2);
+  return text;
+}
+
+// Each recording's stem, and a word on the ones that had to be numbered.
+std::vector<std::string> StemsOf(const std::vector<Listed>& list, Messages& messages) {
+  std::vector<std::string> names;
+  for (const Listed& e : list) names.push_back(e.files.fileName);
+  std::vector<std::string> stems = OutputStems(names);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (stems[i] != PlainStem(names[i]))
+      messages.Say(names[i] +
+                   ": another recording's name differs from it only in case; its "
+                   "files are in " +
+                   stems[i] + "/");
+  }
+  return stems;
+}
+
+namespace {
 
 std::string DrugFileOf(const RecordingFiles& files) {
   return files.drugPath.empty() ? "" : fs::path(files.drugPath).filename().string();
@@ -290,8 +296,6 @@ bool ExportRecording(const Listed& e, const std::string& stem, const Options& o,
   }
   return ok;
 }
-
-// Each recording's stem, and a word on the ones that had to be numbered.
 
 // What exporting a recording holds at its peak: the body as read, about the recorder file's size;
 // at most the whole drug data file; and what the writers and outputs keep whatever the size.

@@ -24,11 +24,10 @@ struct Listing {
   std::vector<std::string> tooShort;  // recorder files shorter than a header
   std::string directory;              // the host directory of the recorder files
 };
-
-// The recordings of the working directory `dir`; each file that cannot be opened is said.
 Listing ListAll(const std::string& dir, Messages& messages);
-// YYYY-MM-DD where the date is one, else the recording panel's text without its blanks.
+// YYYY-MM-DD where the header's date is one, else the recording panel's text without its blanks.
 std::string DateOf(const recording::RecorderHeader& h);
+void AppendZeroPadded(std::string& out, unsigned v, std::size_t places);
 // The stem of each recording's outputs, distinct even without regard to case; a stem that is
 // not the plain one is said.
 std::vector<std::string> StemsOf(const std::vector<Listed>& list, Messages& messages);
