@@ -23,20 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One recording of the list, as the recording panel has it.
-struct Listed {
-  RecordingFiles files;
-  recording::RecorderHeader header;
-};
-
-// The recordings in the panel's order, newest first, and the recorder files that could not be
-// listed with them.
-struct Listing {
-  std::vector<Listed> recordings;
-  std::vector<std::string> unopened;  // recorder files that cannot be opened, each said
-  std::vector<std::string> tooShort;  // recorder files shorter than a header
-  std::string directory;              // the host directory of the recorder files
-};
+}  // namespace
 
 Listing ListAll(const std::string& dir, Messages& messages) {
   recording::RecordingList found =
@@ -60,6 +47,8 @@ Listing ListAll(const std::string& dir, Messages& messages) {
   return listing;
 }
 
+namespace {
+
 // What --details adds, read from the recording's files.
 struct Details {
   std::size_t samples = 0;
@@ -79,6 +68,8 @@ Details DetailsOf(const RecordingFiles& files, Messages& messages) {
   d.drugs = recording::UsableDrugs(DrugIndexOf(files));
   return d;
 }
+
+}  // namespace
 
 void AppendZeroPadded(std::string& out, unsigned v, std::size_t places) {
   const std::string digits = IntegerText(v);
@@ -102,6 +93,8 @@ std::string DateOf(const recording::RecorderHeader& h) {
   AppendZeroPadded(text, day, 2);
   return text;
 }
+
+namespace {
 
 std::string DrugFileOf(const RecordingFiles& files) {
   return files.drugPath.empty() ? "" : fs::path(files.drugPath).filename().string();
