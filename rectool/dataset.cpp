@@ -549,7 +549,9 @@ bool MakeRecording(const Plan& plan, const Listed& r, const recording::DrugIndex
       while (static_cast<double>(k - 1) * s >= first) --k;
       while (static_cast<double>(k) * s < first) ++k;
       std::size_t held = 0;
-      for (double t = static_cast<double>(k) * s; t <= last; t = static_cast<double>(++k) * s) {
+      for (;; ++k) {
+        const double t = static_cast<double>(k) * s;
+        if (t > last) break;
         while (held + 1 < n && body.Sample(held + 1).Time() <= t) ++held;
         emit(t, held);
       }
