@@ -85,6 +85,16 @@ bool EndOfDanglingChain(std::string& name) {
   return false;
 }
 
+// An unnamed file is given its name through its entry in /proc, which a system without /proc
+// mounted lacks; such a system takes the hidden names. Asked once.
+bool ProcNamesDescriptors() {
+  static const bool named = [] {
+    struct stat st;
+    return ::stat("/proc/self/fd", &st) == 0 && S_ISDIR(st.st_mode);
+  }();
+  return named;
+}
+
 }  // namespace
 
 std::string CannotWriteMessage(std::string_view name) {
@@ -136,28 +146,30 @@ bool OutputFile::Open(const std::string& hostPath, LinkPolicy links) {
     return Start(fd, Mode::InPlace);
   }
   struct stat st;
-  if (links == LinkPolicy::Replace) {
-    // The name itself: a link there is replaced like a file that does not exist yet.
-    if (::lstat(hostPath.c_str(), &st) != 0) {
-      if (errno != ENOENT) return Fail(errno);
-      return OpenTemporary(hostPath, nullptr);
-    }
-    if (S_ISLNK(st.st_mode)) return OpenTemporary(hostPath, nullptr);
-  } else if (::stat(hostPath.c_str(), &st) != 0) {
+  if (::lstat(hostPath.c_str(), &st) != 0) {
     if (errno != ENOENT) return Fail(errno);
-    std::string end = hostPath;
-    if (!EndOfDanglingChain(end)) return Fail(errno);
-    return OpenTemporary(end, nullptr);
+    return OpenTemporary(hostPath, nullptr, false);
+  }
+  std::string target = hostPath;
+  if (S_ISLNK(st.st_mode)) {
+    // Replace: the link goes like a file that stood there, and nothing is written through it.
+    if (links == LinkPolicy::Replace) return OpenTemporary(hostPath, nullptr, true);
+    if (::stat(hostPath.c_str(), &st) != 0) {
+      if (errno != ENOENT) return Fail(errno);
+      if (!EndOfDanglingChain(target)) return Fail(errno);
+      return OpenTemporary(target, nullptr, false);
+    }
+    if (S_ISREG(st.st_mode)) {
+      // The file it points to is replaced, so the link stays.
+      char* resolved = realpath(hostPath.c_str(), nullptr);
+      if (resolved == nullptr) return Fail(errno);
+      target = resolved;
+      std::free(resolved);
+    }
   }
   if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
   if (!S_ISREG(st.st_mode)) return OpenInPlace(hostPath);
-  if (links == LinkPolicy::Replace) return OpenTemporary(hostPath, &st);
-  // The file a link points to is replaced, so the link stays.
-  char* resolved = realpath(hostPath.c_str(), nullptr);
-  if (resolved == nullptr) return Fail(errno);
-  const std::string target(resolved);
-  std::free(resolved);
-  return OpenTemporary(target, &st);
+  return OpenTemporary(target, &st, true);
 }
 
 bool OutputFile::OpenInPlace(const std::string& path) {
@@ -176,7 +188,8 @@ bool OutputFile::OpenInPlace(const std::string& path) {
   return Start(fd, Mode::InPlace);
 }
 
-bool OutputFile::OpenTemporary(const std::string& target, const struct stat* keep) {
+bool OutputFile::OpenTemporary(const std::string& target, const struct stat* keep, bool replacing) {
+  replacing_ = replacing;
   std::string directory = DirectoryPart(target);
   base_ = target.substr(directory.size());
   if (base_.empty()) return Fail(EISDIR);
@@ -184,16 +197,9 @@ bool OutputFile::OpenTemporary(const std::string& target, const struct stat* kee
   directoryFd_ = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (directoryFd_ < 0) return Fail(errno);
 
-  int fd = ::openat(directoryFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (fd >= 0) {
-    // Naming it later goes through /proc; without /proc, a named temporary instead.
-    struct stat procEntry;
-    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
-    if (::stat(proc.c_str(), &procEntry) != 0) {
-      ::close(fd);
-      fd = -1;
-    }
-  }
+  int fd = ProcNamesDescriptors()
+               ? ::openat(directoryFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
+               : -1;
   Mode mode = Mode::Unnamed;
   if (fd < 0) {
     // Refused by the file system or the kernel: a hidden name beside the target.
@@ -254,12 +260,14 @@ bool OutputFile::MakeHiddenName() {
 // else a hidden name first and then a rename over the target.
 bool OutputFile::LinkUnnamed() {
   const std::string proc = "/proc/self/fd/" + std::to_string(fd_);
-  if (::linkat(AT_FDCWD, proc.c_str(), directoryFd_, base_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-    CloseFile();
-    if (failed_) ::unlinkat(directoryFd_, base_.c_str(), 0);
-    return !failed_;
+  if (!replacing_) {
+    if (::linkat(AT_FDCWD, proc.c_str(), directoryFd_, base_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      CloseFile();
+      if (failed_) ::unlinkat(directoryFd_, base_.c_str(), 0);
+      return !failed_;
+    }
+    if (errno != EEXIST) return Fail(errno);  // else made meanwhile: replaced like any other
   }
-  if (errno != EEXIST) return Fail(errno);
   for (int attempt = 0;; ++attempt) {
     if (!MakeHiddenName()) return false;
     int linked = -1;

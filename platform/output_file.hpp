@@ -83,7 +83,8 @@ class OutputFile final : public ByteSink {
   bool Open(const std::string& hostPath, LinkPolicy links);
   bool Start(int fd, Mode mode);
   bool OpenInPlace(const std::string& path);
-  bool OpenTemporary(const std::string& target, const struct stat* keep);
+  // `replacing`: something stands under the name, so the new file takes it by a rename.
+  bool OpenTemporary(const std::string& target, const struct stat* keep, bool replacing);
   bool MakeHiddenName();
   bool LinkUnnamed();
   bool Flush();
@@ -97,6 +98,7 @@ class OutputFile final : public ByteSink {
   Mode mode_ = Mode::None;
   int directoryFd_ = -1;  // the target's directory, for the temporary and the renaming
   std::string base_;      // the target's name in that directory
+  bool replacing_ = false;
   // The hidden name while one exists, announced for removal on a signal.
   std::unique_ptr<PendingName> hidden_;
   bool announced_ = false;

@@ -1,5 +1,7 @@
 #include "rectool/batch.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -22,20 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One recording of the list, as the recording panel has it.
-struct Listed {
-  RecordingFiles files;
-  recording::RecorderHeader header;
-};
-
-// The recordings in the panel's order, newest first, and the recorder files that could not be
-// listed with them.
-struct Listing {
-  std::vector<Listed> recordings;
-  std::vector<std::string> unopened;  // recorder files that cannot be opened, each said
-  std::vector<std::string> tooShort;  // recorder files shorter than a header
-  std::string directory;              // the host directory of the recorder files
-};
+}  // namespace
 
 Listing ListAll(const std::string& dir, Messages& messages) {
   recording::RecordingList found =
@@ -59,6 +48,8 @@ Listing ListAll(const std::string& dir, Messages& messages) {
   return listing;
 }
 
+namespace {
+
 // What --details adds, read from the recording's files.
 struct Details {
   std::size_t samples = 0;
@@ -80,6 +71,8 @@ Details DetailsOf(const RecordingFiles& files, Messages& messages) {
   d.drugs = recording::UsableDrugs(DrugIndexOf(files));
   return d;
 }
+
+}  // namespace
 
 void AppendZeroPadded(std::string& out, unsigned v, std::size_t places) {
   const std::string digits = IntegerText(v);
@@ -103,6 +96,8 @@ std::string DateOf(const recording::RecorderHeader& h) {
   AppendZeroPadded(text, day, 2);
   return text;
 }
+
+namespace {
 
 std::string DrugFileOf(const RecordingFiles& files) {
   return files.drugPath.empty() ? "" : fs::path(files.drugPath).filename().string();
@@ -296,14 +291,45 @@ bool FolderCannotTakeFiles(int error) {
          error == EPERM || error == ENOENT || error == ENOTDIR;
 }
 
-// Every output of one recording under `stem`. What concerns the recording is said on `messages`,
-// a folder that takes no more files once on `always`.
+// A directory at `path`, made when missing; 0, or the error number when it cannot be made or a
+// file that is not a folder stands there. A link there is replaced by the folder, as archivers
+// do, so that no link in the output folder sends a recording's files elsewhere.
+int MakeOwnFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) == 0) return 0;
+  if (errno != EEXIST) return errno;
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return 0;
+  if (!S_ISLNK(st.st_mode)) return ENOTDIR;
+  if (unlink(path.c_str()) != 0 || mkdir(path.c_str(), 0777) != 0) return errno;
+  return 0;
+}
+
+// Every output of one recording, in its own folder `stem`. What concerns the recording is said
+// on `messages`, a folder that takes no more files once on `always`.
 Attempt ExportRecording(const Listed& e, const std::string& stem, const Options& o,
                         Messages& messages, Messages& always, ExportCounts& counts) {
-  const fs::path out(o.outDir);
-  const std::string ext = o.format == Format::Csv ? ".csv" : ".txt";
+  const auto stop = [&](int error) {
+    if (!counts.stopped.exchange(true))
+      always.Say(o.outDir + ": " + platform::ErrorText(error) +
+                 "; the folder takes no more files, export stopped");
+  };
   Attempt a;
   bool& ok = a.ok;
+  // A folder of its own for each recording: files made side by side in one folder wait for each
+  // other on its lock, so that more cores than a few would gain nothing.
+  const std::string folder = platform::JoinHostPath(o.outDir, stem);
+  if (const int error = MakeOwnFolder(folder); error != 0) {
+    ok = false;
+    if (FolderCannotTakeFiles(error) && error != ENOTDIR)
+      stop(error);
+    else
+      messages.Say(folder + ": " +
+                   (error == ENOTDIR ? std::string("a file that is not a folder stands there")
+                                     : platform::ErrorText(error)));
+    return a;
+  }
+  const std::string ext = o.format == Format::Csv ? ".csv" : ".txt";
   const auto write = [&](const std::string& what, auto writer) {
     if (counts.stopped) {
       ok = false;
@@ -311,7 +337,7 @@ Attempt ExportRecording(const Listed& e, const std::string& stem, const Options&
     }
     // Export writes inside its folder only: a link found there is replaced, not written
     // through.
-    const Written written = WriteOutputQuietly((out / (stem + "." + what + ext)).string(), writer,
+    const Written written = WriteOutputQuietly(platform::JoinHostPath(folder, what + ext), writer,
                                                platform::LinkPolicy::Replace);
     if (written.ok) {
       ++a.files;
@@ -322,9 +348,8 @@ Attempt ExportRecording(const Listed& e, const std::string& stem, const Options&
     a.outOfMemory = a.outOfMemory || written.outOfMemory;
     if (!FolderCannotTakeFiles(written.error))
       messages.Say(written.message);
-    else if (!counts.stopped.exchange(true))
-      always.Say(o.outDir + ": " + platform::ErrorText(written.error) +
-                 "; the folder takes no more files, export stopped");
+    else
+      stop(written.error);
   };
   {
     const recording::RecorderBody body = recording::ReadRecorderBody(e.files.recorderPath);
@@ -362,10 +387,23 @@ std::vector<std::string> StemsOf(const std::vector<Listed>& list, Messages& mess
     if (stems[i] != PlainStem(names[i]))
       messages.Say(names[i] +
                    ": another recording's name differs from it only in case; its "
-                   "files are named " +
-                   stems[i] + ".*");
+                   "files are in " +
+                   stems[i] + "/");
   }
   return stems;
+}
+
+// What exporting a recording holds at its peak: the body as read, about the recorder file's size;
+// at most the whole drug data file; and what the writers and outputs keep whatever the size.
+std::uint64_t MemoryShareOf(const RecordingFiles& files) {
+  constexpr std::uint64_t kWorking = std::uint64_t{8} << 20;
+  std::uint64_t share = kWorking;
+  for (const std::string* path : {&files.recorderPath, &files.drugPath}) {
+    struct stat st;
+    if (!path->empty() && stat(path->c_str(), &st) == 0 && st.st_size > 0)
+      share += static_cast<std::uint64_t>(st.st_size);
+  }
+  return share;
 }
 
 std::string Counted(std::size_t n, const char* one, const char* many) {
@@ -435,6 +473,7 @@ int RunExport(const Options& o, std::ostream& out, Messages& messages, bool prog
       messages.Progress("rectool: export " + IntegerText(static_cast<long long>(done)) + "/" +
                         total);
   };
+  MemoryBudget budget(o.memory != 0 ? o.memory : DefaultMemoryBudget());
   ForEachRecording(
       list, threads, messages,
       [&](std::size_t i, Messages& said) {
@@ -444,6 +483,7 @@ int RunExport(const Options& o, std::ostream& out, Messages& messages, bool prog
           none.ok = false;
           return none;
         }
+        const BudgetShare share(budget, MemoryShareOf(list[i].files));
         return ExportRecording(list[i], stems[i], o, said, messages, counts);
       },
       finished);

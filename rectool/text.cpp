@@ -13,6 +13,13 @@
 namespace rectool {
 namespace {
 
+// The texts are a dozen characters: a plain loop is quicker than a library search.
+bool HasPointOrExponent(const char* p, const char* end) {
+  for (; p != end; ++p)
+    if (*p == '.' || *p == 'e') return true;
+  return false;
+}
+
 template <class Real>
 void AppendShortest(Text& out, Real v) {
   if (std::isnan(v)) {
@@ -23,8 +30,7 @@ void AppendShortest(Text& out, Real v) {
   char* end = std::to_chars(text, text + sizeof text, v).ptr;
   // A whole value still shows it is a real, so that a column read back has one type and -0 keeps
   // its sign: "72.0", "-0.0". The infinities and the exponent forms say so already.
-  if (std::isfinite(v) && std::memchr(text, '.', static_cast<std::size_t>(end - text)) == nullptr &&
-      std::memchr(text, 'e', static_cast<std::size_t>(end - text)) == nullptr) {
+  if (std::isfinite(v) && !HasPointOrExponent(text, end)) {
     *end++ = '.';
     *end++ = '0';
   }
@@ -126,6 +132,70 @@ void AppendJsonReal(Text& out, double v) {
     out.Append("null");
 }
 
+namespace {
+
+constexpr std::int64_t kPowersOfTen[] = {1,
+                                         10,
+                                         100,
+                                         1000,
+                                         10000,
+                                         100000,
+                                         1000000,
+                                         10000000,
+                                         100000000,
+                                         1000000000,
+                                         10000000000,
+                                         100000000000,
+                                         1000000000000,
+                                         10000000000000,
+                                         100000000000000,
+                                         1000000000000000};
+constexpr int kMostDecimalDigits = 15;  // any decimal of 15 digits is told apart by its double
+
+int DigitCount(std::int64_t n) {
+  int count = 1;
+  while (count < kMostDecimalDigits + 1 && n >= kPowersOfTen[count]) ++count;
+  return count;
+}
+
+}  // namespace
+
+bool AppendDecimalReal(Text& out, double v, std::int64_t n, int decimals) {
+  if (n < 0 || n >= kPowersOfTen[kMostDecimalDigits] || decimals < 0 ||
+      decimals > kMostDecimalDigits)
+    return false;
+  // Both are exact doubles and the division is rounded correctly, so this is the double nearest
+  // to the decimal; as no other decimal of at most 15 digits has that double, the decimal's own
+  // digits are the shortest that read back to it.
+  const double nearest = static_cast<double>(n) / static_cast<double>(kPowersOfTen[decimals]);
+  if (std::memcmp(&nearest, &v, sizeof v) != 0) return false;
+  while (decimals > 0 && n % 10 == 0) {
+    n /= 10;
+    --decimals;
+  }
+  const std::int64_t whole = n / kPowersOfTen[decimals];
+  const std::int64_t fraction = n % kPowersOfTen[decimals];
+  // The exponent form where it is shorter, as AppendReal chooses ("1e+05" for 100000).
+  if (n != 0) {
+    int significant = DigitCount(n), trailing = 0;
+    for (std::int64_t m = n; m % 10 == 0; m /= 10) ++trailing;
+    significant -= trailing;
+    const int scientific = significant + (significant > 1 ? 1 : 0) + 4;  // "e+NN": |exp| < 16
+    const int fixed = DigitCount(whole) + (decimals > 0 ? 1 + decimals : 0);
+    if (fixed > scientific) return false;
+  }
+  out.Integer(whole, 0);
+  out.Append('.');
+  if (decimals == 0) {
+    out.Append('0');
+  } else {
+    const int digits = DigitCount(fraction);
+    for (int i = digits; i < decimals; ++i) out.Append('0');
+    out.Integer(fraction, 0);
+  }
+  return true;
+}
+
 std::string IntegerText(long long v) {
   Text text;
   text.Integer(v, 0);
@@ -142,8 +212,14 @@ void AppendClock(Text& out, std::uint16_t seconds) {
 }
 
 void AppendCsvField(Text& out, std::string_view utf8) {
-  const bool quote = utf8.find_first_of(",\"\r\n") != std::string_view::npos ||
-                     (!utf8.empty() && (utf8.front() == ' ' || utf8.back() == ' '));
+  // One pass over the bytes: a search for a set of characters calls a library search for each
+  // byte. The events CSV went from 4.2-5.0x a plain write of its bytes to 2.2-2.3x so
+  // (bench/rectool_bench, BM_WriterEventsCsv/3).
+  bool quote = !utf8.empty() && (utf8.front() == ' ' || utf8.back() == ' ');
+  for (std::size_t i = 0; i < utf8.size() && !quote; ++i) {
+    const char c = utf8[i];
+    quote = c == ',' || c == '"' || c == '\r' || c == '\n';
+  }
   if (!quote) {
     out.Append(utf8);
     return;

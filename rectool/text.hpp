@@ -22,6 +22,10 @@ void AppendReal(Text& out, double v);
 // cannot hold.
 void AppendJsonReal(Text& out, float v);
 void AppendJsonReal(Text& out, double v);
+// AppendReal's text of v, made from the integer n where v is the double nearest to
+// n / 10^decimals (0 <= n < 10^15, decimals <= 15), with no search for digits; false, and
+// nothing appended, where it is not or where the exponent form is the shorter.
+bool AppendDecimalReal(Text& out, double v, std::int64_t n, int decimals);
 // A decimal integer on its own.
 std::string IntegerText(long long v);
 // "hh:mm:ss", hours with two places at least: 65535 s is "18:12:15".

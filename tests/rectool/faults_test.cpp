@@ -191,12 +191,13 @@ TEST_F(FaultsTest, AMemoryLimitGivesTheSameFiles) {
 TEST_F(FaultsTest, NoFreeInodesLeavesEveryOldFileWhole) {
   Recording("R1.DAT", "one", 500);
   Recording("R2.DAT", "two", 500);
-  const testsupport::SmallDisk disk(dir.path() / "full", 4 << 20, 6);
+  const testsupport::SmallDisk disk(dir.path() / "full", 4 << 20, 12);
   if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (needs CAP_SYS_ADMIN)";
   const std::string old(20000, 'o');
   dir.Write("full/table.csv", old);
-  fs::create_directory(dir.path() / "full/out");
-  for (const char* name : {"R1.vitals.txt", "R1.events.txt", "R2.vitals.txt"})
+  fs::create_directories(dir.path() / "full/out/R1");
+  fs::create_directories(dir.path() / "full/out/R2");
+  for (const char* name : {"R1/vitals.txt", "R1/events.txt", "R2/vitals.txt"})
     dir.Write(std::string("full/out/") + name, std::string("old ") + name);
   // Fill what is left of the inodes.
   for (int i = 0; i < 100; ++i) {
@@ -217,7 +218,8 @@ TEST_F(FaultsTest, NoFreeInodesLeavesEveryOldFileWhole) {
             "stopped\n");
   EXPECT_EQ(run.out, "2 recordings, 0 files, 0 bytes, 2 failures\n");
   EXPECT_TRUE(Files(dir.path() / "full") == before);
-  EXPECT_EQ(HiddenNames(dir.path() / "full/out"), std::vector<std::string>{});
+  for (const char* folder : {"full/out/R1", "full/out/R2"})
+    EXPECT_EQ(HiddenNames(dir.path() / folder), std::vector<std::string>{});
 }
 
 // Two recorder files whose names differ only in case export to names of their own, and the
@@ -233,9 +235,9 @@ TEST_F(FaultsTest, NamesThatClashGetNamesOfTheirOwn) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err,
             "rectool: RCASE.DAT: another recording's name differs from it only in case; its files "
-            "are named RCASE~2.*\n"
+            "are in RCASE~2/\n"
             "rectool: RCASE.dat: another recording's name differs from it only in case; its files "
-            "are named RCASE~3.*\n");
+            "are in RCASE~3/\n");
   const auto files = Files(dir.path() / "out");
   std::size_t bytes = 0;
   for (const auto& [name, content] : files) bytes += content.size();
@@ -245,7 +247,7 @@ TEST_F(FaultsTest, NamesThatClashGetNamesOfTheirOwn) {
            {"RCASE.DAT", "RCASE~2"}, {"RCASE.dat", "RCASE~3"}, {"RCASE~1.DAT", "RCASE~1"}}) {
     ASSERT_EQ(Rectool({"vitals", "Recorder/" + file, "--format", "csv", "-o", "one.csv"}).status,
               0);
-    EXPECT_EQ(files.at(stem + ".vitals.csv"), dir.Read("one.csv")) << file;
+    EXPECT_EQ(files.at(stem + "/vitals.csv"), dir.Read("one.csv")) << file;
   }
 }
 
@@ -264,15 +266,16 @@ TEST_F(FaultsTest, ASignalMidExportLeavesOnlyWholeFiles) {
     const bool old = signal != SIGKILL;
     if (old)
       for (const auto& [name, bytes] : whole) dir.Write(out.filename() / fs::path(name), "old");
-    fs::remove(out / "RBIG7.vitals.txt");
-    ASSERT_EQ(mkfifo((out / "RBIG7.vitals.txt").c_str(), 0600), 0);
-    const int fifo = open((out / "RBIG7.vitals.txt").c_str(), O_RDONLY | O_NONBLOCK);
+    fs::create_directories(out / "RBIG7");
+    fs::remove(out / "RBIG7/vitals.txt");
+    ASSERT_EQ(mkfifo((out / "RBIG7/vitals.txt").c_str(), 0600), 0);
+    const int fifo = open((out / "RBIG7/vitals.txt").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(fifo, 0);
     Process export_({"export", "--out", out.filename()});
     // Once the first new file stands, the other threads are in the middle of theirs.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (bool started = false; !started && std::chrono::steady_clock::now() < until;) {
-      for (const auto& e : fs::directory_iterator(out))
+      for (const auto& e : fs::recursive_directory_iterator(out))
         started = started || (e.path().filename().string().front() != '.' && e.is_regular_file() &&
                               e.file_size() > 3);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -281,7 +284,8 @@ TEST_F(FaultsTest, ASignalMidExportLeavesOnlyWholeFiles) {
     const Outcome run = export_.Wait();
     close(fifo);
     EXPECT_EQ(run.status, 128 + signal) << run.err;
-    EXPECT_EQ(HiddenNames(out), std::vector<std::string>{}) << signal;
+    for (const auto& e : fs::recursive_directory_iterator(out))
+      EXPECT_NE(e.path().filename().string().front(), '.') << e.path() << " " << signal;
     std::size_t renewed = 0, kept = 0;
     const auto files = Files(out);
     if (!old) kept = whole.size() - files.size();  // not there at all
@@ -323,7 +327,7 @@ TEST_F(FaultsTest, StandardOutputThatCannotBeWritten) {
     EXPECT_EQ(run.status, 1) << c.args[0];
     EXPECT_EQ(run.err, c.err) << c.args[0];
   }
-  EXPECT_TRUE(dir.Exists("out/R1.vitals.txt"));  // the files, only the summary was lost
+  EXPECT_TRUE(dir.Exists("out/R1/vitals.txt"));  // the files, only the summary was lost
   // A file named /dev/full is written in place and fails the same way.
   const Outcome run = Rectool({"list", "-o", "/dev/full"});
   EXPECT_EQ(run.status, 1);
@@ -350,17 +354,17 @@ TEST_F(FaultsTest, AFolderWithoutRecorderIsAUsageError) {
 TEST_F(FaultsTest, LinksInTheOutputFolderAreReplaced) {
   Recording("R1.DAT", "one");
   dir.Write("outside.txt", "outside");
-  fs::create_directory(dir.path() / "out");
-  fs::create_symlink("../outside.txt", dir.path() / "out/R1.vitals.txt");
-  fs::create_symlink("../made-outside.txt", dir.path() / "out/R1.events.txt");  // dangling
+  fs::create_directories(dir.path() / "out/R1");
+  fs::create_symlink("../../outside.txt", dir.path() / "out/R1/vitals.txt");
+  fs::create_symlink("../../made-outside.txt", dir.path() / "out/R1/events.txt");  // dangling
   const Outcome run = Rectool({"export", "--out", "out"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(dir.Read("outside.txt"), "outside");
   EXPECT_FALSE(dir.Exists("made-outside.txt"));
   ASSERT_EQ(Rectool({"vitals", "R1.DAT", "-o", "vitals.txt"}).status, 0);
-  EXPECT_FALSE(fs::is_symlink(dir.path() / "out/R1.vitals.txt"));
-  EXPECT_EQ(dir.Read("out/R1.vitals.txt"), dir.Read("vitals.txt"));
-  EXPECT_FALSE(fs::is_symlink(dir.path() / "out/R1.events.txt"));
+  EXPECT_FALSE(fs::is_symlink(dir.path() / "out/R1/vitals.txt"));
+  EXPECT_EQ(dir.Read("out/R1/vitals.txt"), dir.Read("vitals.txt"));
+  EXPECT_FALSE(fs::is_symlink(dir.path() / "out/R1/events.txt"));
 
   fs::create_symlink("outside.txt", dir.path() / "link.txt");
   ASSERT_EQ(Rectool({"vitals", "R1.DAT", "-o", "link.txt"}).status, 0);

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <tuple>
+#include <vector>
 
 #include "rectool/output_names.hpp"
 
@@ -55,6 +57,55 @@ TEST(RectoolText, NotFiniteRealsHaveOneTextEach) {
   EXPECT_EQ(Real(-std::numeric_limits<float>::quiet_NaN()), "nan");
   EXPECT_EQ(Real(std::numeric_limits<double>::infinity()), "inf");
   EXPECT_EQ(Real(-std::numeric_limits<float>::infinity()), "-inf");
+}
+
+// The decimal path must give exactly the text of the search for the shortest digits, or stand
+// aside: checked on decimals of every length and place count, on their neighbours, and on the
+// times of a drug's grid.
+TEST(RectoolText, DecimalRealsAreTheShortestTextOrNothing) {
+  std::uint64_t state = 12345;
+  const auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return state >> 11;
+  };
+  int taken = 0, tried = 0;
+  const auto check = [&](double v, std::int64_t n, int decimals) {
+    rectool::Text fast;
+    ++tried;
+    if (!rectool::AppendDecimalReal(fast, v, n, decimals)) {
+      EXPECT_EQ(fast.Size(), 0u);
+      return;
+    }
+    ++taken;
+    ASSERT_EQ(fast.String(), Real(v)) << n << " / 10^" << decimals;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const int digits = 1 + static_cast<int>(next() % 15);
+    std::int64_t n = static_cast<std::int64_t>(next() % 1000000000000000ull);
+    for (int k = digits; k < 15; ++k) n /= 10;
+    const int decimals = static_cast<int>(next() % 16);
+    double power = 1;
+    for (int k = 0; k < decimals; ++k) power *= 10;
+    const double v = static_cast<double>(n) / power;
+    check(v, n, decimals);
+    check(std::nextafter(v, 1e300), n, decimals);  // never the decimal's text
+    check(-v, n, decimals);
+  }
+  for (std::int64_t k = 0; k < 100000; ++k)
+    check(static_cast<double>(k) * 7200 / 100000, 72 * k, 3);
+  for (const auto& [v, n, d, text] :
+       std::vector<std::tuple<double, std::int64_t, int, std::string>>{
+           {0.0, 0, 3, "0.0"},
+           {1830.0, 1830000, 3, "1830.0"},
+           {0.012, 12, 3, "0.012"},
+           {100000.0, 100000, 0, ""},
+           {0.001, 1, 3, "0.001"},  // as long as "1e-03": the plain form
+           {0.0001, 1, 4, ""}}) {   // "1e-04" is the shorter
+    rectool::Text fast;
+    EXPECT_EQ(rectool::AppendDecimalReal(fast, v, n, d), !text.empty()) << text;
+    EXPECT_EQ(fast.String(), text);
+  }
+  EXPECT_GT(taken, tried / 3);  // the path is taken where it can be
 }
 
 TEST(RectoolText, JsonRealsAreValidJsonNumbers) {
