@@ -11,6 +11,9 @@
 namespace charts {
 namespace {
 
+// Beyond this many pixels from the picture nothing is drawn.
+constexpr double kFar = 1e6;
+
 class Canvas {
  public:
   explicit Canvas(Raster& r) : r_(r) {}
@@ -23,6 +26,8 @@ class Canvas {
 
   // A round pen of the given width at (x, y); pixel (i, j) covers [i, i + 1) x [j, j + 1).
   void Dot(double x, double y, double width, std::uint8_t colour) {
+    // Far outside (or not a number at all) draws nothing, and is never turned into an int.
+    if (!(x > -kFar && x < kFar && y > -kFar && y < kFar)) return;
     if (width <= 1.2) {  // a hairline: the one pixel the point falls in
       Put(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)), colour);
       return;
@@ -42,6 +47,7 @@ class Canvas {
   void Segment(Point a, Point b, double width, std::uint8_t colour, const std::vector<double>& dash,
                double& phase) {
     const double length = std::hypot(b.x - a.x, b.y - a.y);
+    if (!(length < kFar)) return;
     double period = 0;
     for (double d : dash) period += d;
     const int steps = std::max(1, static_cast<int>(std::ceil(length * 3)));

@@ -131,6 +131,19 @@ TEST(ChartLayout, OddInputStillGivesAChart) {
   }
 }
 
+TEST(ChartRaster, PointsFarOutsideOrNotANumberDrawNothing) {
+  charts::Scene s;
+  s.width = 300;
+  s.height = 200;
+  charts::Shape path;
+  path.runs = {{{10, 10}, {kNaN, 20}, {1e300, -1e300}, {20, 20}}, {{-1e9, 5}}};
+  s.shapes.push_back(path);
+  const charts::Raster r = charts::Rasterise(s);
+  std::size_t ink = 0;
+  for (std::uint8_t p : r.pixels) ink += p != charts::kWhite;
+  EXPECT_EQ(ink, 0u);
+}
+
 TEST(ChartSvg, TextIsEscapedAndBrokenBytesReplaced) {
   const struct {
     std::string in, out;
