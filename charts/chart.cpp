@@ -175,6 +175,38 @@ std::vector<Point> Thinned(const std::vector<Point>& run) {
   return kept;
 }
 
+// The distance of p from the segment a-b.
+double Off(Point p, Point a, Point b) {
+  const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
+  const double t =
+      length2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0) : 0;
+  return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+}
+
+// Leaves out the points that lie within a fifth of a pixel of the straight line past them:
+// smooth curves such as a drug's concentration then take a handful of points, and no drawn
+// line moves by more than its width can show.
+std::vector<Point> Straightened(const std::vector<Point>& in) {
+  constexpr double kTolerance = 0.2;
+  constexpr std::size_t kReach = 64;  // points a straight piece may pass over
+  if (in.size() < 3) return in;
+  std::vector<Point> out{in.front()};
+  std::size_t a = 0;
+  while (a + 1 < in.size()) {
+    std::size_t c = a + 1;
+    while (c + 1 < in.size() && c - a < kReach) {
+      bool straight = true;
+      for (std::size_t k = a + 1; k <= c && straight; ++k)
+        straight = Off(in[k], in[a], in[c + 1]) <= kTolerance;
+      if (!straight) break;
+      ++c;
+    }
+    out.push_back(in[c]);
+    a = c;
+  }
+  return out;
+}
+
 double Round1(double v) {
   return std::round(v * 10) / 10;
 }
@@ -377,7 +409,7 @@ Scene LayOut(const Chart& chart) {
         std::vector<Point> px;
         px.reserve(run.size());
         for (const Point& pt : run) px.push_back({X(pt.x), Y(pt.y)});
-        std::vector<Point> thin = Thinned(px);
+        std::vector<Point> thin = Straightened(Thinned(px));
         for (Point& pt : thin) pt = {Round1(pt.x), Round1(pt.y)};
         if (!thin.empty()) path.runs.push_back(std::move(thin));
         drawn = true;

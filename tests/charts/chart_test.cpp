@@ -44,22 +44,39 @@ std::vector<const charts::Shape*> WithRole(const charts::Scene& s, const std::st
 
 TEST(ChartLayout, NaNBreaksTheLineAndTheWindowCutsItAtItsEdges) {
   const charts::Scene s =
-      charts::LayOut(OnePanel({0, 1, 2, 3, 4, 5}, {60, 70, kNaN, 80, 90, 100}, 0.5, 4.5));
+      charts::LayOut(OnePanel({0, 1, 2, 3, 4, 5}, {60, 70, kNaN, 80, 95, 100}, 0.5, 4.5));
   const auto lines = WithRole(s, "line");
   ASSERT_EQ(lines.size(), 1u);
-  ASSERT_EQ(lines[0]->runs.size(), 2u);
+  const auto& runs = lines[0]->runs;
+  ASSERT_EQ(runs.size(), 2u);
+  ASSERT_EQ(runs[0].size(), 2u);  // 65 at the window's start, 70
+  ASSERT_EQ(runs[1].size(), 3u);  // 80, 95, 97.5 at its end
   const auto panel = WithRole(s, "panel");
   ASSERT_EQ(panel.size(), 1u);
   const double left = panel[0]->box[0], right = left + panel[0]->box[2];
-  // The first run starts at the window's start, halfway between 60 and 70; the second ends at
-  // its end, halfway between 90 and 100.
-  EXPECT_NEAR(lines[0]->runs[0].front().x, left, 0.05);
-  EXPECT_EQ(lines[0]->runs[0].size(), 2u);
-  EXPECT_NEAR(lines[0]->runs[1].back().x, right, 0.05);
-  const double y65 = lines[0]->runs[0].front().y, y95 = lines[0]->runs[1].back().y;
-  const double y70 = lines[0]->runs[0].back().y, y90 = lines[0]->runs[1][1].y;
-  EXPECT_NEAR((y65 - y70) * 2, y70 - lines[0]->runs[1].front().y, 0.2);  // 65->70 is half of 70->80
-  EXPECT_NEAR(y90 - y95, y65 - y70, 0.2);
+  EXPECT_NEAR(runs[0].front().x, left, 0.05);
+  EXPECT_NEAR(runs[1].back().x, right, 0.05);
+  // Five units of value from 65 to 70, ten from 70 to 80, two and a half from 95 to 97.5.
+  const double unit = (runs[0][0].y - runs[0][1].y) / 5;
+  EXPECT_GT(unit, 0);
+  EXPECT_NEAR(runs[0][1].y - runs[1][0].y, 10 * unit, 0.2);
+  EXPECT_NEAR(runs[1][1].y - runs[1][2].y, 2.5 * unit, 0.2);
+}
+
+TEST(ChartLayout, StraightStretchesTakeTwoPointsAndBendsStay) {
+  std::vector<double> minutes, values;
+  for (int i = 0; i <= 100; ++i) {
+    minutes.push_back(i);
+    values.push_back(i <= 50 ? i : 100 - i);  // up in a straight line, then down
+  }
+  const charts::Scene s = charts::LayOut(OnePanel(minutes, values, 0, 100));
+  const auto lines = WithRole(s, "line");
+  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_EQ(lines[0]->runs.size(), 1u);
+  const auto& run = lines[0]->runs[0];
+  ASSERT_EQ(run.size(), 3u);
+  EXPECT_LT(run[1].y, run[0].y);  // the peak, above both ends
+  EXPECT_LT(run[1].y, run[2].y);
 }
 
 TEST(ChartLayout, ASignWithoutValueInTheWindowIsLeftOutWithANote) {
