@@ -3,7 +3,7 @@
 // the requests of the program's display connections reach it late and out of step, which is
 // when a window's end could race with what the program still had in flight.
 //
-// EXIT_STRESS_CYCLES sets the cycles for each program (a few by default; hundreds by hand).
+// EXIT_STRESS_CYCLES sets the cycles for each program (10 by default; hundreds by hand).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -61,7 +61,7 @@ class CpuLoad {
 int Cycles() {
   const char* text = std::getenv("EXIT_STRESS_CYCLES");
   const int n = text != nullptr ? std::atoi(text) : 0;
-  return n > 0 ? n : 4;
+  return n > 0 ? n : 10;
 }
 
 TEST(ExitUnderLoad, EveryExitEndsWithCodeZeroAndNothingOnStandardError) {
