@@ -2,13 +2,33 @@
 // CSV and JSON.
 #include "rectool/rectool.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <iostream>
 #include <string>
 #include <vector>
 
+namespace {
+
+// A standard descriptor that was closed before the start would be the next file opened, and
+// what is meant for the terminal would land in a table. Each closed one is taken by /dev/null
+// opened for reading only, so that a write to it still fails, as it did closed, and is reported.
+void HoldClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) continue;
+    const int held = open("/dev/null", O_RDONLY);
+    if (held >= 0 && held != fd) {
+      dup2(held, fd);
+      close(held);
+    }
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  HoldClosedStandardDescriptors();
   const std::vector<std::string> args(argv, argv + argc);
   return rectool::Run(args, std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
 }

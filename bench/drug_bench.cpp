@@ -1,5 +1,6 @@
 // Plotting a drug and writing its concentration table, for a series of 8,191 samples (the most
-// the old 16-bit buffer held) and one of 100,000; the table beside a plain write of its bytes. The
+// the old 16-bit buffer held) and one of 100,000 (the table also of 10,000 and 1,000,000); the
+// table beside a plain write of its bytes. The
 // series is a two-hour wash-in and wash-out of an inhaled agent, so that both the display factor
 // and all three kinds of decimals are exercised.
 #include <benchmark/benchmark.h>
@@ -96,7 +97,12 @@ void PlainWriteOfTheTable(benchmark::State& state) {
       std::chrono::duration<double>(total).count() / static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
-BENCHMARK(PlainWriteOfTheTable)->Arg(8191)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainWriteOfTheTable)
+    ->Arg(8191)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 
 void WriteConcentrationTable(benchmark::State& state) {
   HeldSeries held(static_cast<int>(state.range(0)));
@@ -115,6 +121,11 @@ void WriteConcentrationTable(benchmark::State& state) {
   if (plainSeconds[state.range(0)] > 0)
     state.counters["ratio_to_plain_write"] = seconds / plainSeconds[state.range(0)];
 }
-BENCHMARK(WriteConcentrationTable)->Arg(8191)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteConcentrationTable)
+    ->Arg(8191)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

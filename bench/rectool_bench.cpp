@@ -1,6 +1,7 @@
 // rectool on long recordings, side by side in one run:
 // - vitals --format table on a recording of 65,535 samples against a plain write of the same
 //   number of bytes, and the CSV of it per byte against the table;
+// - each writer into a file against a plain write of its bytes, on patient-like and short tables;
 // - export of 200 recordings of 10,000 samples on one thread and on every core.
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,7 @@
 #include "rectool/single.hpp"
 #include "tests/support/bench_recording.hpp"
 #include "tests/support/scenario.hpp"
+#include "tools/recording_files.hpp"
 
 namespace {
 
@@ -153,8 +155,7 @@ void WriterOnly(benchmark::State& state, Write write) {
 }
 
 void BM_TableWriterOnly(benchmark::State& state) {
-  rectool::SignSet all;
-  all.fill(true);
+  const rectool::SignSet all = rectool::SignSet().set();
   WriterOnly(state, [&all](const recording::RecorderBody& body, platform::ByteSink& sink) {
     rectool::WriteVitals(body, all, rectool::Format::Table, sink);
   });
@@ -162,13 +163,137 @@ void BM_TableWriterOnly(benchmark::State& state) {
 BENCHMARK(BM_TableWriterOnly)->Unit(benchmark::kMillisecond);
 
 void BM_CsvWriterOnly(benchmark::State& state) {
-  rectool::SignSet all;
-  all.fill(true);
+  const rectool::SignSet all = rectool::SignSet().set();
   WriterOnly(state, [&all](const recording::RecorderBody& body, platform::ByteSink& sink) {
     rectool::WriteVitals(body, all, rectool::Format::Csv, sink);
   });
 }
 BENCHMARK(BM_CsvWriterOnly)->Unit(benchmark::kMillisecond);
+
+// Each of rectool's writers from data in memory into a file, as a command writes it, against a
+// plain write of the very bytes it produced into the same directory; the two take turns in one
+// loop, so that both meet the same state of the machine. Patient-like recordings (nearly every
+// real new) of a long, a middling and a short table beside the repetitive one.
+struct WriterData {
+  recording::RecorderBody patient65535, patient6554, patient655, repetitive;
+  recording::DrugIndex drugIndex;
+  recording::DrugSeries propofol, isoflurane;
+
+  WriterData() {
+    Fixture& f = TheFixture();
+    const auto body = [&f](const std::string& name, const std::string& bytes) {
+      f.dir.Write("writers/" + name, bytes);
+      return recording::ReadRecorderBody((f.dir.path() / "writers" / name).string());
+    };
+    const std::string header = samples::RecorderHeaderBytes({});
+    patient65535 = body("P65535.DAT", header + testsupport::PatientBodyBytes(65535));
+    patient6554 = body("P6554.DAT", header + testsupport::PatientBodyBytes(6554));
+    patient655 = body("P655.DAT", header + testsupport::PatientBodyBytes(655));
+    repetitive = body("REP.DAT", testsupport::BenchRecorderBytes(kLongSamples));
+    // Two hours of the two drugs, 100,000 samples each: smooth and distinct-valued.
+    f.dir.Write("writers/DRUGS.DAT", testsupport::BenchDrugBytes(7200, 100000));
+    const std::string drugs = (f.dir.path() / "writers/DRUGS.DAT").string();
+    drugIndex = recording::ReadDrugIndex(drugs);
+    propofol = recording::ReadDrugSeries(drugs, drugIndex, 11).series;
+    isoflurane = recording::ReadDrugSeries(drugs, drugIndex, 3).series;
+  }
+};
+
+WriterData& TheWriterData() {
+  static WriterData data;
+  return data;
+}
+
+template <class Write>
+void WriterAgainstPlain(benchmark::State& state, Write write) {
+  TheWriterData();
+  platform::StringSink made;
+  write(made);
+  const std::string& bytes = made.Bytes();
+  std::ostringstream err;
+  rectool::Messages messages(err);
+  Clock::duration writer{}, plain{};
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    rectool::WriteOutput("writer.out", messages, [&write](platform::ByteSink& sink) {
+      write(sink);
+      return true;
+    });
+    const Clock::time_point middle = Clock::now();
+    testsupport::PlainWrite("plain.out", bytes);
+    plain += Clock::now() - middle;
+    writer += middle - start;
+  }
+  if (!err.str().empty()) state.SkipWithError(err.str().c_str());
+  const auto n = static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(bytes.size()));
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+  state.counters["writer_ms"] = Seconds(writer) / n * 1e3;
+  state.counters["plain_ms"] = Seconds(plain) / n * 1e3;
+  state.counters["ratio_to_plain_write"] = Seconds(writer) / Seconds(plain);
+}
+
+const recording::RecorderBody& BodyOf(int which) {
+  WriterData& d = TheWriterData();
+  return which == 0   ? d.patient65535
+         : which == 1 ? d.patient6554
+         : which == 2 ? d.patient655
+                      : d.repetitive;
+}
+
+// 0..2: patient-like of 65,535, 6,554 and 655 samples; 3: the repetitive 65,535.
+void BM_WriterVitalsTable(benchmark::State& state) {
+  rectool::SignSet all;
+  all.set();
+  const recording::RecorderBody& body = BodyOf(static_cast<int>(state.range(0)));
+  WriterAgainstPlain(state, [&](platform::ByteSink& sink) {
+    rectool::WriteVitals(body, all, rectool::Format::Table, sink);
+  });
+}
+BENCHMARK(BM_WriterVitalsTable)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+void BM_WriterVitalsCsv(benchmark::State& state) {
+  rectool::SignSet all;
+  all.set();
+  const recording::RecorderBody& body = BodyOf(static_cast<int>(state.range(0)));
+  WriterAgainstPlain(state, [&](platform::ByteSink& sink) {
+    rectool::WriteVitals(body, all, rectool::Format::Csv, sink);
+  });
+}
+BENCHMARK(BM_WriterVitalsCsv)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// 11 Propofol, 3 Isoflurane (an inhaled agent: each value times its factor).
+void BM_WriterDrugCsv(benchmark::State& state) {
+  const WriterData& d = TheWriterData();
+  const int drug = static_cast<int>(state.range(0));
+  const recording::DrugSeries& series = drug == 3 ? d.isoflurane : d.propofol;
+  WriterAgainstPlain(state, [&](platform::ByteSink& sink) {
+    rectool::WriteDrug(d.drugIndex, series, drug, rectool::Format::Csv, sink);
+  });
+}
+BENCHMARK(BM_WriterDrugCsv)->Arg(11)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// The concentration table of the same series, as drugdata writes it.
+void BM_WriterDrugTable(benchmark::State& state) {
+  const WriterData& d = TheWriterData();
+  const int drug = static_cast<int>(state.range(0));
+  const recording::DrugSeries& series = drug == 3 ? d.isoflurane : d.propofol;
+  WriterAgainstPlain(state, [&](platform::ByteSink& sink) {
+    rectool::WriteDrug(d.drugIndex, series, drug, rectool::Format::Table, sink);
+  });
+}
+BENCHMARK(BM_WriterDrugTable)->Arg(11)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// The repetitive recording has three event records after every sample; the patient-like one an
+// event every 30 samples.
+void BM_WriterEventsCsv(benchmark::State& state) {
+  const recording::RecorderBody& body = BodyOf(static_cast<int>(state.range(0)));
+  WriterAgainstPlain(state, [&](platform::ByteSink& sink) {
+    rectool::WriteEvents(body, rectool::Format::Csv, sink);
+  });
+}
+BENCHMARK(BM_WriterEventsCsv)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
 
 // Export of the batch on `threads` threads; recordings a second.
 double ExportRate(benchmark::State& state, unsigned threads) {
@@ -177,7 +302,7 @@ double ExportRate(benchmark::State& state, unsigned threads) {
   o.command = rectool::Command::Export;
   o.dir = "batch";
   o.outDir = "exported";
-  o.signs.fill(true);
+  o.signs.set();
   o.format = rectool::Format::Table;
   Clock::duration total{};
   for (auto _ : state) {

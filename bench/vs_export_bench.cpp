@@ -3,7 +3,9 @@
 // - synthetic: 65,535 samples with three event records after each, columns cycling through few
 //   values;
 // - samples: every case of the sample generator, one export each (short tables, as users make);
-// - long case: one simulated case of three hours sampled every second (10,800 lines).
+// - long case: one simulated case of three hours sampled every second (10,800 lines);
+// - patient-like: signs that wander without rounding, so that nearly every real is new, in
+//   tables of 65,535, 6,554 and 655 samples.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -102,12 +104,22 @@ Recordings& LongCase() {
   return r;
 }
 
+Recordings& PatientLike(int which) {
+  static Recordings r65535({testsupport::PatientBodyBytes(65535)});
+  static Recordings r6554({testsupport::PatientBodyBytes(6554)});
+  static Recordings r655({testsupport::PatientBodyBytes(655)});
+  return which == 3 ? r65535 : which == 4 ? r6554 : r655;
+}
+
 // Mean seconds of one plain write of each set, for the ratios of the exports after them.
-double plainSeconds[3] = {};
+double plainSeconds[6] = {};
 
 // Each set lives in a working directory of its own; the one in use is made current.
 Recordings& Set(int which) {
-  Recordings& r = which == 0 ? Synthetic() : which == 1 ? SampleCases() : LongCase();
+  Recordings& r = which == 0   ? Synthetic()
+                  : which == 1 ? SampleCases()
+                  : which == 2 ? LongCase()
+                               : PatientLike(which);
   std::filesystem::current_path(r.dir.path());
   return r;
 }
@@ -143,13 +155,20 @@ void BM_Export(benchmark::State& state) {
     state.counters["ratio_to_plain_write"] = seconds / plainSeconds[state.range(0)];
 }
 
-// Each export right after its floor; 0 synthetic, 1 sample cases, 2 long case.
+// Each export right after its floor; 0 synthetic, 1 sample cases, 2 long case, 3 to 5
+// patient-like of 65,535, 6,554 and 655 samples.
 BENCHMARK(BM_PlainWrite)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Export)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWrite)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Export)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWrite)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Export)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWrite)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Export)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWrite)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Export)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWrite)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Export)->Arg(5)->Unit(benchmark::kMillisecond);
 
 // The two halves of the synthetic export on their own, to see where the time goes.
 void BM_ReadOnly(benchmark::State& state) {

@@ -5,6 +5,13 @@ target_compile_features(review_options INTERFACE cxx_std_20)
 target_include_directories(review_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(review_options INTERFACE -Wall -Wextra -Wpedantic
                        $<$<BOOL:${REVIEW_WERROR}>:-Werror>)
+# Debian's hardening for every build that is not instrumented: checked buffer functions where
+# the compiler optimises, and the relocations read-only before the program starts.
+if(NOT REVIEW_SANITIZE AND NOT REVIEW_FUZZ)
+  target_compile_definitions(review_options INTERFACE
+    $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+  target_link_options(review_options INTERFACE LINKER:-z,relro LINKER:-z,now)
+endif()
 if(REVIEW_SANITIZE)
   target_compile_options(review_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

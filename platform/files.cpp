@@ -8,19 +8,13 @@
 #include <algorithm>
 #include <cstring>
 #include <tuple>
+#include <utility>
 
 namespace platform {
 namespace {
 
 char Lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
 }
 
 // DOS-style wildcard match without regard to case; iterative, so no input can make it slow
@@ -103,23 +97,67 @@ std::vector<std::string> EntryNames(const std::string& directory) {
   return names;
 }
 
-std::string FindName(const std::vector<std::string>& names, std::string_view name) {
-  const std::string* best = nullptr;
-  for (const std::string& candidate : names) {
-    if (candidate == name) return candidate;
-    if (SameIgnoringCase(candidate, name) && (best == nullptr || candidate < *best))
-      best = &candidate;
+namespace {
+
+std::uint64_t NameHash(std::string_view name, bool folded) {
+  std::uint64_t h = 14695981039346656037u;  // FNV-1a
+  for (char c : name) {
+    h ^= static_cast<unsigned char>(folded ? Lower(c) : c);
+    h *= 1099511628211u;
   }
-  return best != nullptr ? *best : std::string();
+  return h ^ (h >> 29);
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+NameIndex::NameIndex(std::vector<std::string> names) : names_(std::move(names)) {
+  std::size_t capacity = 16;
+  while (capacity < 2 * names_.size()) capacity *= 2;
+  exact_.assign(capacity, 0);
+  folded_.assign(capacity, 0);
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    const std::string& name = names_[i];
+    const auto place = static_cast<std::uint32_t>(i + 1);
+    std::uint32_t& exact = exact_[Slot(exact_, name, false)];
+    if (exact == 0) exact = place;
+    std::uint32_t& first = folded_[Slot(folded_, name, true)];
+    if (first == 0 || name < names_[first - 1]) first = place;
+  }
+}
+
+// The slot that holds `name` (folded: a name equal to it without regard to case), else the free
+// slot where it would go.
+std::size_t NameIndex::Slot(const std::vector<std::uint32_t>& table, std::string_view name,
+                            bool folded) const {
+  const std::size_t mask = table.size() - 1;
+  for (std::size_t at = NameHash(name, folded) & mask;; at = (at + 1) & mask) {
+    const std::uint32_t place = table[at];
+    if (place == 0) return at;
+    const std::string& held = names_[place - 1];
+    if (folded ? SameIgnoringCase(held, name) : held == name) return at;
+  }
+}
+
+std::string NameIndex::Find(std::string_view name) const {
+  if (exact_[Slot(exact_, name, false)] != 0) return std::string(name);
+  const std::uint32_t first = folded_[Slot(folded_, name, true)];
+  return first == 0 ? std::string() : names_[first - 1];
 }
 
 std::string FindInDirectory(const std::string& directory, std::string_view name) {
   struct stat st;
   if (lstat(JoinHostPath(directory, std::string(name)).c_str(), &st) == 0) return std::string(name);
-  return FindName(EntryNames(directory), name);
+  return NameIndex(EntryNames(directory)).Find(name);
 }
 
-FoundFiles FindFiles(std::string_view dosPattern, const FileVisitor& visit) {
+FoundFiles FindFiles(std::string_view dosPattern, const FileVisitor& visit, bool withEntryNames) {
   FoundFiles found;
   const std::vector<std::string> parts = Components(dosPattern);
   if (parts.empty()) return found;
@@ -138,6 +176,7 @@ FoundFiles FindFiles(std::string_view dosPattern, const FileVisitor& visit) {
   while (dirent* e = readdir(d)) {
     const char* name = e->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    if (withEntryNames) found.entryNames.emplace_back(name);
     if (!WildcardMatch(pattern, name)) continue;
     // The entry's type from the directory spares a stat: only links and file systems that do
     // not give it are looked at before the open, so that no device or FIFO is ever opened.

@@ -24,6 +24,9 @@ struct FoundFile {
 struct FoundFiles {
   std::string directory;         // the host path of the directory searched
   std::vector<FoundFile> files;  // oldest first by modification time, then by name
+  // Every entry name of the directory but "." and "..", in its own order, from the same read;
+  // filled only when asked for.
+  std::vector<std::string> entryNames;
 };
 // Sees each file found while the directory is read, with the file open for reading when it
 // could be opened.
@@ -33,14 +36,35 @@ using FileVisitor = std::function<void(const FoundFile& found, ByteFile& file)>;
 // pattern's last component ('*' and '?', without regard to case). Directories, FIFOs, sockets,
 // devices, dangling links and link loops are passed over. Each file is visited once, in the
 // directory's order, opened through the directory; then the files are given oldest first.
-FoundFiles FindFiles(std::string_view dosPattern, const FileVisitor& visit = nullptr);
+// With `withEntryNames`, the names of all the directory's entries come too.
+FoundFiles FindFiles(std::string_view dosPattern, const FileVisitor& visit = nullptr,
+                     bool withEntryNames = false);
 
 // The entry of a host directory called `name` as one component (a backslash is part of it):
 // the exact name if present, else the first name in byte order that equals it without regard
 // to case; empty when there is none.
 std::string FindInDirectory(const std::string& directory, std::string_view name);
-// The same choice among names already read from a directory.
-std::string FindName(const std::vector<std::string>& names, std::string_view name);
+
+// The names of one directory, read once, for finding many names in it: the same choice as
+// FindInDirectory, each look-up in constant time whatever the number of names.
+class NameIndex {
+ public:
+  explicit NameIndex(std::vector<std::string> names);
+  NameIndex(const NameIndex&) = delete;
+  NameIndex& operator=(const NameIndex&) = delete;
+  std::string Find(std::string_view name) const;  // empty when there is none
+
+ private:
+  // Open-addressed tables of places in names_ (+1; 0 is a free slot), one allocation each
+  // however many names there are: every distinct name, and for each name folded to small
+  // letters the first in byte order of those that fold to it.
+  std::size_t Slot(const std::vector<std::uint32_t>& table, std::string_view name,
+                   bool folded) const;
+
+  std::vector<std::string> names_;
+  std::vector<std::uint32_t> exact_;
+  std::vector<std::uint32_t> folded_;
+};
 // Every entry name of a host directory but "." and "..", in the directory's order.
 std::vector<std::string> EntryNames(const std::string& directory);
 std::string JoinHostPath(const std::string& directory, const std::string& name);

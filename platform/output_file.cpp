@@ -16,56 +16,83 @@ namespace {
 
 // Small writes are gathered so that a writer may hand over one line at a time.
 constexpr std::size_t kBufferSize = 64 * 1024;
-// Leaves room in a file name for the temporary name's additions.
-constexpr std::size_t kMaxStemInTemporaryName = 200;
+// Leaves room in a file name for the hidden name's additions.
+constexpr std::size_t kMaxStemInHiddenName = 200;
+// As many links in a row as the system itself follows.
+constexpr int kMaxLinks = 40;
 
-std::atomic<unsigned> temporaryCount{0};
+std::atomic<unsigned> hiddenCount{0};
 
-bool WriteAll(int fd, const char* bytes, std::size_t count) {
+// write(2) until everything is written; the error number on failure, else 0.
+int WriteAll(int fd, const char* bytes, std::size_t count) {
   while (count > 0) {
     const ssize_t n = ::write(fd, bytes, count);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return errno;
     }
-    if (n == 0) return false;
+    if (n == 0) return EIO;
     bytes += n;
     count -= static_cast<std::size_t>(n);
   }
-  return true;
+  return 0;
 }
 
-// The file a name stands for: a symbolic link is followed to its target, so the target is
-// replaced and the link stays. A dangling link is kept as it is and `dangling` set: opening it
-// in place makes the file it names.
-std::string TargetOf(const std::string& hostPath, bool& dangling) {
-  dangling = false;
-  struct stat st;
-  if (lstat(hostPath.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return hostPath;
-  char* resolved = realpath(hostPath.c_str(), nullptr);
-  if (resolved == nullptr) {
-    dangling = true;
-    return hostPath;
+// The descriptor that a name such as /dev/stdout or /dev/fd/3 stands for, else -1. Writing to
+// the descriptor itself keeps what the caller's shell set up (appending, the offset) even when
+// it is a regular file.
+int DescriptorNamed(const std::string& path) {
+  if (path == "/dev/stdout") return STDOUT_FILENO;
+  if (path == "/dev/stderr") return STDERR_FILENO;
+  std::string_view number;
+  for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (path.compare(0, prefix.size(), prefix) == 0)
+      number = std::string_view(path).substr(prefix.size());
   }
-  std::string target(resolved);
-  std::free(resolved);
-  return target;
+  if (number.empty() || number.size() > 9) return -1;
+  int fd = 0;
+  for (const char c : number) {
+    if (c < '0' || c > '9') return -1;
+    fd = fd * 10 + (c - '0');
+  }
+  return fd;
 }
 
-// A new file beside the target, made with O_EXCL under a name no other writer in this or
-// another process uses at the same time.
-int CreateTemporary(const std::string& target, std::string& name) {
-  const std::size_t slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  const std::string stem = (slash == std::string::npos ? target : target.substr(slash + 1))
-                               .substr(0, kMaxStemInTemporaryName);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    name = dir + "." + stem + "." + std::to_string(getpid()) + "-" +
-           std::to_string(temporaryCount.fetch_add(1)) + ".tmp";
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+// "dir/" of "dir/name", "" of "name".
+std::string DirectoryPart(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The name a chain of links ends in when its last link points to nothing yet: following it, as
+// Follow does, makes the file there. False with errno set when the chain cannot be walked.
+bool EndOfDanglingChain(std::string& name) {
+  for (int hop = 0; hop < kMaxLinks; ++hop) {
+    struct stat st;
+    if (::lstat(name.c_str(), &st) != 0) return errno == ENOENT;
+    if (!S_ISLNK(st.st_mode)) return true;
+    char next[PATH_MAX];
+    const ssize_t n = ::readlink(name.c_str(), next, sizeof next);
+    if (n < 0) return false;
+    if (static_cast<std::size_t>(n) >= sizeof next) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    std::string link(next, static_cast<std::size_t>(n));
+    name = link.front() == '/' ? link : DirectoryPart(name) + link;
   }
-  return -1;
+  errno = ELOOP;
+  return false;
+}
+
+// An unnamed file is given its name through its entry in /proc, which a system without /proc
+// mounted lacks; such a system takes the hidden names. Asked once.
+bool ProcNamesDescriptors() {
+  static const bool named = [] {
+    struct stat st;
+    return ::stat("/proc/self/fd", &st) == 0 && S_ISDIR(st.st_mode);
+  }();
+  return named;
 }
 
 }  // namespace
@@ -77,60 +104,197 @@ std::string CannotWriteMessage(std::string_view name) {
   return message;
 }
 
+std::string ErrorText(int error) {
+  char buffer[256];
+  return strerror_r(error, buffer, sizeof buffer);
+}
+
 OutputFile::~OutputFile() {
   Abandon();
 }
 
-bool OutputFile::Create(const std::string& hostPath) {
-  Abandon();
-  failed_ = false;
-  if (hostPath.empty()) return false;
-  bool dangling = false;
-  target_ = TargetOf(hostPath, dangling);
-  struct stat st;
-  const bool exists = ::stat(target_.c_str(), &st) == 0;
-  if (!dangling && (!exists || S_ISREG(st.st_mode))) {
-    fd_ = CreateTemporary(target_, temporary_);
-    if (fd_ >= 0 && exists) {
-      // The new file takes the old one's owner where we may give it, and its permission bits;
-      // the owner first, since changing it clears the set-id bits.
-      if (fchown(fd_, st.st_uid, st.st_gid) != 0) {
-        // Not ours to give: the file then belongs to whoever wrote it, as a new file would.
-      }
-      if (fchmod(fd_, st.st_mode & 07777) != 0) {
-        ::close(fd_);
-        ::unlink(temporary_.c_str());
-        fd_ = -1;
-      }
-    }
-    if (fd_ < 0) temporary_.clear();
-  }
-  if (fd_ < 0) {
-    // In place: a FIFO without a reader refuses at once rather than wait for one.
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd_ < 0) return false;
-    const int flags = fcntl(fd_, F_GETFL);
-    if (flags >= 0) fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
-  }
+bool OutputFile::Fail(int error) {
+  if (!failed_) error_ = error != 0 ? error : EIO;
+  failed_ = true;
+  return false;
+}
+
+bool OutputFile::Start(int fd, Mode mode) {
+  fd_ = fd;
   ownsFd_ = true;
+  mode_ = mode;
   buffer_.reset(new (std::nothrow) char[kBufferSize]);
   buffered_ = 0;
   return true;
 }
 
+bool OutputFile::Create(const std::string& hostPath, LinkPolicy links) {
+  Abandon();
+  failed_ = false;
+  error_ = 0;
+  const bool started = Open(hostPath, links);
+  if (!started) Abandon();
+  return started;
+}
+
+bool OutputFile::Open(const std::string& hostPath, LinkPolicy links) {
+  if (hostPath.empty()) return Fail(ENOENT);
+  const int descriptor = DescriptorNamed(hostPath);
+  if (descriptor >= 0) {
+    const int fd = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return Fail(errno);
+    return Start(fd, Mode::InPlace);
+  }
+  struct stat st;
+  if (::lstat(hostPath.c_str(), &st) != 0) {
+    if (errno != ENOENT) return Fail(errno);
+    return OpenTemporary(hostPath, nullptr, false);
+  }
+  std::string target = hostPath;
+  if (S_ISLNK(st.st_mode)) {
+    // Replace: the link goes like a file that stood there, and nothing is written through it.
+    if (links == LinkPolicy::Replace) return OpenTemporary(hostPath, nullptr, true);
+    if (::stat(hostPath.c_str(), &st) != 0) {
+      if (errno != ENOENT) return Fail(errno);
+      if (!EndOfDanglingChain(target)) return Fail(errno);
+      return OpenTemporary(target, nullptr, false);
+    }
+    if (S_ISREG(st.st_mode)) {
+      // The file it points to is replaced, so the link stays.
+      char* resolved = realpath(hostPath.c_str(), nullptr);
+      if (resolved == nullptr) return Fail(errno);
+      target = resolved;
+      std::free(resolved);
+    }
+  }
+  if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
+  if (!S_ISREG(st.st_mode)) return OpenInPlace(hostPath);
+  return OpenTemporary(target, &st, true);
+}
+
+bool OutputFile::OpenInPlace(const std::string& path) {
+  // A FIFO without a reader refuses at once rather than wait for one. Neither O_CREAT nor
+  // O_TRUNC: this is only for names that exist and are not regular files.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return Fail(errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISREG(st.st_mode)) {
+    // The name became a regular file meanwhile: never written in place.
+    ::close(fd);
+    return Fail(EEXIST);
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return Start(fd, Mode::InPlace);
+}
+
+bool OutputFile::OpenTemporary(const std::string& target, const struct stat* keep, bool replacing) {
+  replacing_ = replacing;
+  std::string directory = DirectoryPart(target);
+  base_ = target.substr(directory.size());
+  if (base_.empty()) return Fail(EISDIR);
+  if (directory.empty()) directory.push_back('.');  // not = ".": g++ 12 -O3 warns falsely
+  directoryFd_ = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (directoryFd_ < 0) return Fail(errno);
+
+  int fd = ProcNamesDescriptors()
+               ? ::openat(directoryFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
+               : -1;
+  Mode mode = Mode::Unnamed;
+  if (fd < 0) {
+    // Refused by the file system or the kernel: a hidden name beside the target.
+    mode = Mode::Named;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      if (!MakeHiddenName()) return false;
+      fd = ::openat(directoryFd_, hidden_->name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0) {
+        const int error = errno;
+        WithdrawTemporary(*hidden_);
+        announced_ = false;
+        if (error != EEXIST) return Fail(error);
+      }
+    }
+    if (fd < 0) return Fail(EEXIST);
+  }
+  Start(fd, mode);
+  if (keep != nullptr) {
+    // The new file takes the old one's owner where we may give it, and its permission bits;
+    // the owner first, since changing it clears the set-id bits.
+    if (fchown(fd_, keep->st_uid, keep->st_gid) != 0) {
+      // Not ours to give: the file then belongs to whoever wrote it, as a new file would.
+    }
+    if (fchmod(fd_, keep->st_mode & 07777) != 0) {
+      const int error = errno;
+      Abandon();
+      return Fail(error);
+    }
+  }
+  return true;
+}
+
+// A fresh hidden name beside the target, announced before it exists so that a signal at any
+// moment after it does removes it.
+bool OutputFile::MakeHiddenName() {
+  if (hidden_ == nullptr) hidden_.reset(new (std::nothrow) PendingName);
+  if (hidden_ == nullptr) return Fail(ENOMEM);
+  // Appended piece by piece: g++ 12 at -O3 sees a false overlap in "text" + std::string.
+  std::string name = ".";
+  name.append(base_, 0, kMaxStemInHiddenName)
+      .append(".")
+      .append(std::to_string(getpid()))
+      .append("-")
+      .append(std::to_string(hiddenCount.fetch_add(1)))
+      .append(".tmp");
+  if (name.size() >= sizeof hidden_->name) return Fail(ENAMETOOLONG);
+  std::memcpy(hidden_->name, name.c_str(), name.size() + 1);
+  hidden_->directoryFd = directoryFd_;
+  announced_ = true;
+  AnnounceTemporary(*hidden_);
+  return true;
+}
+
+// Gives the complete unnamed file its name: straight to the target when that does not exist,
+// else a hidden name first and then a rename over the target.
+bool OutputFile::LinkUnnamed() {
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+  if (!replacing_) {
+    if (::linkat(AT_FDCWD, proc.c_str(), directoryFd_, base_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      CloseFile();
+      if (failed_) ::unlinkat(directoryFd_, base_.c_str(), 0);
+      return !failed_;
+    }
+    if (errno != EEXIST) return Fail(errno);  // else made meanwhile: replaced like any other
+  }
+  for (int attempt = 0;; ++attempt) {
+    if (!MakeHiddenName()) return false;
+    if (::linkat(AT_FDCWD, proc.c_str(), directoryFd_, hidden_->name, AT_SYMLINK_FOLLOW) == 0)
+      break;
+    const int error = errno;
+    WithdrawTemporary(*hidden_);
+    announced_ = false;
+    if (error != EEXIST || attempt == 100) return Fail(error);
+  }
+  CloseFile();
+  if (!failed_ && ::renameat(directoryFd_, hidden_->name, directoryFd_, base_.c_str()) != 0)
+    Fail(errno);
+  if (failed_) ::unlinkat(directoryFd_, hidden_->name, 0);
+  WithdrawTemporary(*hidden_);
+  announced_ = false;
+  return !failed_;
+}
+
 void OutputFile::UseStandardOutput() {
   Abandon();
   failed_ = false;
-  fd_ = STDOUT_FILENO;
+  error_ = 0;
+  Start(STDOUT_FILENO, Mode::InPlace);
   ownsFd_ = false;
-  buffer_.reset(new (std::nothrow) char[kBufferSize]);
-  buffered_ = 0;
 }
 
 void OutputFile::Write(std::string_view bytes) {
   if (failed_ || bytes.empty()) return;
   if (fd_ < 0) {
-    failed_ = true;
+    Fail(EBADF);
     return;
   }
   if (buffer_ != nullptr && bytes.size() <= kBufferSize - buffered_) {
@@ -142,32 +306,50 @@ void OutputFile::Write(std::string_view bytes) {
   if (buffer_ != nullptr && bytes.size() < kBufferSize) {
     std::memcpy(buffer_.get(), bytes.data(), bytes.size());
     buffered_ = bytes.size();
-  } else if (!WriteAll(fd_, bytes.data(), bytes.size())) {
-    failed_ = true;
+  } else if (const int error = WriteAll(fd_, bytes.data(), bytes.size()); error != 0) {
+    Fail(error);
   }
 }
 
 bool OutputFile::Flush() {
   if (failed_) return false;
-  if (buffered_ > 0 && !WriteAll(fd_, buffer_.get(), buffered_)) failed_ = true;
+  if (buffered_ > 0) {
+    if (const int error = WriteAll(fd_, buffer_.get(), buffered_); error != 0) Fail(error);
+  }
   buffered_ = 0;
   return !failed_;
 }
 
-bool OutputFile::Finish() {
-  if (fd_ < 0) return false;
-  Flush();
-  if (ownsFd_) {
-    if (::close(fd_) != 0) failed_ = true;
-  }
+void OutputFile::CloseFile() {
+  if (fd_ >= 0 && ownsFd_ && ::close(fd_) != 0) Fail(errno);
   fd_ = -1;
   ownsFd_ = false;
-  buffer_.reset();
-  if (!temporary_.empty()) {
-    if (!failed_ && ::rename(temporary_.c_str(), target_.c_str()) != 0) failed_ = true;
-    if (failed_) ::unlink(temporary_.c_str());
-    temporary_.clear();
+}
+
+bool OutputFile::Finish() {
+  if (fd_ < 0) {
+    if (!failed_) Fail(EBADF);
+    return false;
   }
+  Flush();
+  buffer_.reset();
+  switch (mode_) {
+    case Mode::Unnamed:
+      if (!failed_) LinkUnnamed();
+      break;
+    case Mode::Named:
+      CloseFile();
+      if (!failed_ && ::renameat(directoryFd_, hidden_->name, directoryFd_, base_.c_str()) != 0)
+        Fail(errno);
+      if (failed_) ::unlinkat(directoryFd_, hidden_->name, 0);
+      WithdrawTemporary(*hidden_);
+      announced_ = false;
+      break;
+    case Mode::InPlace:
+    case Mode::None:
+      break;
+  }
+  Abandon();  // closes what is left; an unnamed file that was not linked vanishes with it
   return !failed_;
 }
 
@@ -175,8 +357,14 @@ void OutputFile::Abandon() {
   if (fd_ >= 0 && ownsFd_) ::close(fd_);
   fd_ = -1;
   ownsFd_ = false;
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
-  temporary_.clear();
+  if (announced_) {
+    ::unlinkat(directoryFd_, hidden_->name, 0);
+    WithdrawTemporary(*hidden_);
+    announced_ = false;
+  }
+  if (directoryFd_ >= 0) ::close(directoryFd_);
+  directoryFd_ = -1;
+  mode_ = Mode::None;
   buffer_.reset();
   buffered_ = 0;
 }

@@ -1,11 +1,18 @@
 #pragma once
-// Output that reaches its file completely or is reported as failed. A table is written to a
-// temporary file beside its target and renamed over it once everything was written and the
-// file closed, so a full disk or a broken write never leaves a user's old file cut short.
+// Output that reaches its file completely or is reported as failed. A regular file is only ever
+// replaced by a complete new one: the bytes go to a temporary file beside the target, which
+// takes the target's name once everything was written and the file closed, so a full disk, a
+// broken write or an interrupted run never leaves a user's old file cut short. Where the file
+// system offers unnamed temporary files, the temporary has no name until it is complete, so
+// even a killed run leaves nothing behind.
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/temporary_cleanup.hpp"
+
+struct stat;
 
 namespace platform {
 
@@ -31,6 +38,15 @@ class StringSink final : public ByteSink {
 
 // The message for output that could not be written, as the programs show it.
 std::string CannotWriteMessage(std::string_view name);
+// The system's text for an error number ("No space left on device"); safe from any thread.
+std::string ErrorText(int error);
+
+// What a symbolic link at the output's name means.
+enum class LinkPolicy {
+  Follow,   // the file it points to is replaced and the link stays, as editors do
+  Replace,  // the link itself is replaced by the new file and nothing is written through it,
+            // as archivers do when they unpack into a folder
+};
 
 class OutputFile final : public ByteSink {
  public:
@@ -39,32 +55,53 @@ class OutputFile final : public ByteSink {
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile() override;  // output not finished is abandoned: the old file stays
 
-  // Starts the output for a host path. A name that is a symbolic link replaces the file it
-  // points to; an existing file's permission bits are kept. Where no temporary file can be
-  // made beside it (no right to create files there, or the name is a device or another file
-  // that is not a regular one), the file itself is opened and written in place. Never blocks.
-  // False when neither works.
-  bool Create(const std::string& hostPath);
+  // Starts the output for a host path. An existing file's owner (where we may give it) and
+  // permission bits are kept. A name that exists and is not a regular file (a device such as
+  // /dev/null, a FIFO, /dev/stdout) is written in place; a name of an open descriptor
+  // (/dev/stdout, /dev/fd/N) writes to that descriptor. Never blocks. False when the output
+  // cannot be started, for instance when no temporary file can be made beside the target;
+  // nothing is then touched and Error() says why.
+  bool Create(const std::string& hostPath, LinkPolicy links = LinkPolicy::Follow);
   // Writes to the standard output instead (nothing is renamed).
   void UseStandardOutput();
 
   void Write(std::string_view bytes) override;
   bool Failed() const override { return failed_; }
+  // The error number of the first failure (making the temporary, a write, the close, giving
+  // the file its name); 0 while nothing failed.
+  int Error() const { return error_; }
 
   // Writes what is buffered, closes and puts the file in place. True only when every write,
-  // the close and the rename succeeded; on failure an existing file under the name is left as
-  // it was (unless it was written in place).
+  // the close and the naming succeeded; on failure an existing regular file under the name is
+  // left as it was.
   bool Finish();
 
  private:
+  enum class Mode { None, InPlace, Unnamed, Named };
+
+  bool Fail(int error);
+  bool Open(const std::string& hostPath, LinkPolicy links);
+  bool Start(int fd, Mode mode);
+  bool OpenInPlace(const std::string& path);
+  // `replacing`: something stands under the name, so the new file takes it by a rename.
+  bool OpenTemporary(const std::string& target, const struct stat* keep, bool replacing);
+  bool MakeHiddenName();
+  bool LinkUnnamed();
   bool Flush();
+  void CloseFile();
   void Abandon();
 
   int fd_ = -1;
   bool ownsFd_ = false;
   bool failed_ = false;
-  std::string target_;
-  std::string temporary_;  // empty when writing in place
+  int error_ = 0;
+  Mode mode_ = Mode::None;
+  int directoryFd_ = -1;  // the target's directory, for the temporary and the renaming
+  std::string base_;      // the target's name in that directory
+  bool replacing_ = false;
+  // The hidden name while one exists, announced for removal on a signal.
+  std::unique_ptr<PendingName> hidden_;
+  bool announced_ = false;
   std::unique_ptr<char[]> buffer_;
   std::size_t buffered_ = 0;
 };

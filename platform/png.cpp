@@ -1,5 +1,7 @@
 #include "platform/png.hpp"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
@@ -28,16 +30,6 @@ std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
   return c ^ 0xFFFFFFFFu;
 }
 
-std::uint32_t Adler32(const Bytes& data) {
-  constexpr std::uint32_t kMod = 65521;
-  std::uint32_t a = 1, b = 0;
-  for (std::uint8_t byte : data) {
-    a = (a + byte) % kMod;
-    b = (b + a) % kMod;
-  }
-  return (b << 16) | a;
-}
-
 void PutBigEndian32(Bytes& out, std::uint32_t v) {
   out.push_back(static_cast<std::uint8_t>(v >> 24));
   out.push_back(static_cast<std::uint8_t>(v >> 16));
@@ -53,28 +45,16 @@ void PutChunk(Bytes& file, std::string_view type, const Bytes& data) {
   PutBigEndian32(file, Crc32(file.data() + crcStart, file.size() - crcStart));
 }
 
-// A zlib stream holding `raw` in stored blocks, which need no compressor and are still read
-// by every decoder.
-Bytes StoredZlib(const Bytes& raw) {
-  constexpr std::size_t kMaxBlock = 65535;
-  Bytes out;
-  out.push_back(0x78);  // deflate, 32K window
-  out.push_back(0x01);  // no dictionary; makes the header a multiple of 31
-  std::size_t pos = 0;
-  do {
-    const std::size_t len = std::min(kMaxBlock, raw.size() - pos);
-    const bool last = pos + len == raw.size();
-    out.push_back(last ? 1 : 0);  // BFINAL, BTYPE 00
-    out.push_back(static_cast<std::uint8_t>(len));
-    out.push_back(static_cast<std::uint8_t>(len >> 8));
-    out.push_back(static_cast<std::uint8_t>(~len));
-    out.push_back(static_cast<std::uint8_t>(~len >> 8));
-    out.insert(out.end(), raw.begin() + static_cast<std::ptrdiff_t>(pos),
-               raw.begin() + static_cast<std::ptrdiff_t>(pos + len));
-    pos += len;
-  } while (pos < raw.size());
-  PutBigEndian32(out, Adler32(raw));
-  return out;
+// The rows as one zlib stream. Screens are large areas of one colour, so even a fast setting
+// shrinks a capture from about 112 KB to a few KB; the best one costs little more at this size.
+bool Deflate(const Bytes& raw, Bytes& out) {
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  out.resize(size);
+  if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()),
+                Z_BEST_COMPRESSION) != Z_OK)
+    return false;
+  out.resize(size);
+  return true;
 }
 
 }  // namespace
@@ -122,7 +102,8 @@ std::string EncodePng(const std::uint8_t* indices, int width, int height,
   }
   // Several moderate IDAT chunks rather than one huge one; decoders join them.
   constexpr std::size_t kMaxChunk = std::size_t{1} << 20;
-  const Bytes stream = StoredZlib(raw);
+  Bytes stream;
+  if (!Deflate(raw, stream)) return {};
   for (std::size_t pos = 0; pos < stream.size(); pos += kMaxChunk) {
     const auto begin = stream.begin() + static_cast<std::ptrdiff_t>(pos);
     PutChunk(file, "IDAT",

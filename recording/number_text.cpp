@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string_view>
 
 namespace recording {
@@ -216,7 +217,14 @@ char* PutWhole(char* end, std::uint64_t n) {
 }  // namespace
 
 void Text::Grow(std::size_t count) {
-  buffer_.resize(std::max(size_ + count, 2 * buffer_.size() + 64));
+  Resize(std::max(size_ + count, 2 * capacity_ + 64));
+}
+
+void Text::Resize(std::size_t capacity) {
+  auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+  if (size_ != 0) std::memcpy(bigger.get(), buffer_.get(), size_);
+  buffer_ = std::move(bigger);
+  capacity_ = capacity;
 }
 
 void Text::Put(std::string_view text, int width) {
@@ -304,7 +312,10 @@ void Text::PutExact(std::uint64_t mantissa, int exponent, bool negative, int wid
 void Text::Integer(long long v, int width) {
   const std::uint64_t magnitude =
       v < 0 ? 0ull - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-  if (!PutFitting(magnitude, 0, v < 0, width)) PutNumber(&magnitude, 1, 0, v < 0, width);
+  // A field narrower than the number is the number's own width, which the quick path takes.
+  const int length = DigitCount(magnitude) + (v < 0 ? 1 : 0);
+  if (!PutFitting(magnitude, 0, v < 0, std::max(width, length)))
+    PutNumber(&magnitude, 1, 0, v < 0, width);
 }
 
 // The common case in a table: a number that fits its field. Then the field is exactly `width`

@@ -6,14 +6,35 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 namespace recording {
 
 class Text {
  public:
+  Text() = default;
+  Text(const Text& other) { *this = other; }
+  Text& operator=(const Text& other) {
+    if (this != &other) {
+      Clear();
+      Append(other.View());
+    }
+    return *this;
+  }
+  Text(Text&& other) noexcept { *this = std::move(other); }
+  Text& operator=(Text&& other) noexcept {
+    if (this != &other) {
+      buffer_ = std::move(other.buffer_);
+      capacity_ = std::exchange(other.capacity_, 0);
+      size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+  }
+  ~Text() = default;
+
   // Appends the fixed-point text of v with `decimals` digits after the point (0..20; 0 gives
   // no point), rounded from v's exact binary value; an exact half goes away from zero (4.25L
   // with 1 decimal gives "4.3", 0.125 with 2 gives "0.13"). A magnitude below 1 has "0" before
@@ -55,20 +76,21 @@ class Text {
   }
   void Clear() { size_ = 0; }
   void Reserve(std::size_t capacity) {
-    if (capacity > buffer_.size()) buffer_.resize(capacity);
+    if (capacity > capacity_) Resize(capacity);
   }
 
   std::size_t Size() const { return size_; }
-  std::string_view View() const { return {buffer_.data(), size_}; }
+  std::string_view View() const { return {buffer_.get(), size_}; }
   std::string String() const { return std::string(View()); }
 
  private:
   // Where the next `count` characters go; the size is not changed.
   char* Room(std::size_t count) {
-    if (buffer_.size() - size_ < count) Grow(count);
-    return buffer_.data() + size_;
+    if (capacity_ - size_ < count) Grow(count);
+    return buffer_.get() + size_;
   }
   void Grow(std::size_t count);
+  void Resize(std::size_t capacity);
   void Put(std::string_view text, int width);
   // The finite value (negative ? -1 : 1) * mantissa * 2^exponent.
   void PutFixed(std::uint64_t mantissa, int exponent, bool negative, int width, int decimals);
@@ -80,7 +102,10 @@ class Text {
   // before its last `decimals` digits.
   void PutNumber(const std::uint64_t* chunks, int count, int decimals, bool negative, int width);
 
-  std::vector<char> buffer_;  // its size is the capacity; the text is the first size_ bytes
+  // The text is the first size_ bytes. The room after it is never cleared: a table's piece is
+  // a quarter of a megabyte, and clearing it cost a short table more than its numbers did.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
   std::size_t size_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "recording/recording_list.hpp"
 
 #include <optional>
+#include <utility>
 
 #include "platform/files.hpp"
 
@@ -29,7 +30,7 @@ RecordingList ListRecordings(const std::string& recorderDirectory, bool withDrug
   // Each header is read while the directory is walked, through the directory's descriptor:
   // one open and one stat a file, the least the system allows.
   std::vector<std::optional<RecorderHeader>> headers;
-  const platform::FoundFiles found = platform::FindFiles(
+  platform::FoundFiles found = platform::FindFiles(
       recorderDirectory + "\\R*.dat",
       [&headers](const platform::FoundFile&, platform::ByteFile& file) {
         char buffer[kHeaderSize];
@@ -40,23 +41,27 @@ RecordingList ListRecordings(const std::string& recorderDirectory, bool withDrug
         } else {
           headers.emplace_back();
         }
-      });
+      },
+      withDrugFiles);
   RecordingList list;
   list.directory = found.directory;
   for (const platform::FoundFile& f : found.files) {
     if (!f.opened) {
-      list.failure = "Cannot open " + f.name + " !";
-      return list;
+      if (list.failure.empty()) list.failure = "Cannot open " + f.name + " !";
+      list.unopened.push_back(f.name);
+    } else if (!headers[f.order]) {
+      list.tooShort.push_back(f.name);
     }
   }
-  std::vector<std::string> names;
-  if (withDrugFiles) names = platform::EntryNames(found.directory);
+  // Each drug data file is looked up among the names the search read, in constant time, so
+  // that the listing grows with the number of recordings and no faster.
+  const platform::NameIndex names(std::move(found.entryNames));
   list.entries.reserve(found.files.size());
   for (auto f = found.files.rbegin(); f != found.files.rend(); ++f) {
     std::optional<RecorderHeader>& header = headers[f->order];
-    if (!header) continue;
-    RecordingListing entry{f->name, f->hostPath, std::move(*header), {}};
-    if (withDrugFiles) entry.drugFileName = platform::FindName(names, DrugFileNameFor(f->name));
+    if (!f->opened || !header) continue;
+    RecordingListing entry{std::move(f->name), std::move(f->hostPath), std::move(*header), {}};
+    if (withDrugFiles) entry.drugFileName = names.Find(DrugFileNameFor(entry.fileName));
     list.entries.push_back(std::move(entry));
   }
   return list;

@@ -19,8 +19,12 @@ struct RecordingList {
   std::string directory;                  // the host directory that was searched
   std::vector<RecordingListing> entries;  // newest first
   // "Cannot open NAME !" for the first recorder file (oldest first) that could not be opened;
-  // the entries are then empty.
+  // the entries then hold the others, for a caller that goes on without it.
   std::string failure;
+  // The recorder files left out of the entries, oldest first: those that could not be opened,
+  // and those too short for a header.
+  std::vector<std::string> unopened;
+  std::vector<std::string> tooShort;
   bool ok() const { return failure.empty(); }
 };
 

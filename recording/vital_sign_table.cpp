@@ -27,38 +27,17 @@ struct Column {
   std::uint8_t offset;
 };
 
-// Column `sign` of the table, where the sample holds it.
-constexpr Column Col(VitalSign sign, std::string_view title, std::string_view unit,
-                     std::uint8_t width, std::uint8_t decimals, std::uint8_t after) {
-  const SignPlace& place = kSignPlaces[static_cast<std::size_t>(sign)];
-  return {title, unit, width, decimals, after, place.kind, place.offset};
+// In output order, one per VitalSign, as the signs' facts give them.
+constexpr std::array<Column, kVitalSignCount> Columns() {
+  std::array<Column, kVitalSignCount> columns{};
+  for (std::size_t i = 0; i < kVitalSignCount; ++i) {
+    const VitalSignFacts& f = kVitalSigns[i];
+    columns[i] = {f.table.title, f.table.unitText, f.table.width, f.table.decimals,
+                  f.table.after, f.kind,           f.offset};
+  }
+  return columns;
 }
-
-// In output order, one per VitalSign. The field widths do not all match the headings: every data
-// field starts one place right of its title, and some are wider than it. Files in use rely on
-// exactly this.
-constexpr std::array<Column, kVitalSignCount> kColumns = {{
-    Col(VitalSign::HeartRate, "  Hr  ", "  bpm ", 3, 0, 3),
-    Col(VitalSign::Abp, "     ABP    ", "sys/dia/mean", 3, 0, 12),
-    Col(VitalSign::Cvp, "  CVP  ", "  mmHg ", 2, 0, 5),
-    Col(VitalSign::Pap, "   PAP   ", "sys/dia/m", 2, 0, 9),
-    Col(VitalSign::Paop, "  PAOP  ", "  mmHg  ", 3, 0, 5),
-    Col(VitalSign::CardiacOutput, "  CO  ", " l/min", 4, 1, 2),
-    Col(VitalSign::RespiratoryRate, "  RR  ", "  bpm ", 2, 0, 4),
-    Col(VitalSign::TidalVolume, "  TV  ", "  cc  ", 3, 0, 4),
-    Col(VitalSign::Pip, "  PIP  ", " mmHg  ", 2, 0, 5),
-    Col(VitalSign::Eep, "  EEP  ", " mmHg  ", 2, 0, 5),
-    Col(VitalSign::O2Sat, "  O2Sat  ", "   %     ", 3, 0, 6),
-    Col(VitalSign::FiO2, "  FiO2  ", "   %    ", 2, 0, 6),
-    Col(VitalSign::AgentIn, "  AgIn  ", "   %    ", 3, 1, 6),
-    Col(VitalSign::AgentEt, "  AgET  ", "   %    ", 3, 1, 6),
-    Col(VitalSign::Co2Et, "  CO2ET  ", "  mmHg   ", 2, 0, 7),
-    Col(VitalSign::PH, "  pH  ", "      ", 4, 2, 2),
-    Col(VitalSign::Pco2, "  PCO2  ", "  mmHg  ", 3, 0, 6),
-    Col(VitalSign::Po2, "  PO2  ", "  mmHg ", 3, 0, 4),
-    Col(VitalSign::Glucose, "  GLUC  ", "  mg/dl ", 4, 0, 4),
-    Col(VitalSign::Temperature, "  TEMP  ", "  deg C ", 3, 1, 5),
-}};
+constexpr std::array<Column, kVitalSignCount> kColumns = Columns();
 
 // The chosen columns in order.
 struct Chosen {
@@ -94,6 +73,13 @@ void AppendClock(Text& out, std::uint16_t t) {
   AppendTwoPlaces(out, seconds);
 }
 
+// The characters of v in decimal: the width that v fills exactly.
+int IntegerWidth(std::int16_t v) {
+  const int magnitude = v < 0 ? -v : v;
+  return (v < 0 ? 1 : 0) + 1 + (magnitude >= 10) + (magnitude >= 100) + (magnitude >= 1000) +
+         (magnitude >= 10000);
+}
+
 void AppendField(Text& out, const Column& c, const VitalSignSample& sample) {
   switch (c.field) {
     case Field::Integer:
@@ -108,9 +94,10 @@ void AppendField(Text& out, const Column& c, const VitalSignSample& sample) {
       const std::size_t start = out.Size();
       out.Integer(sample.Integer(c.offset), c.width);
       out.Append(' ');
-      out.Integer(sample.Integer(c.offset + 2u), 1);
+      const std::int16_t dia = sample.Integer(c.offset + 2u), mean = sample.Integer(c.offset + 4u);
+      out.Integer(dia, IntegerWidth(dia));
       out.Append(' ');
-      out.Integer(sample.Integer(c.offset + 4u), 1);
+      out.Integer(mean, IntegerWidth(mean));
       const std::size_t length = out.Size() - start;
       if (length < c.after) out.Blanks(c.after - length);
       return;
@@ -121,20 +108,42 @@ void AppendField(Text& out, const Column& c, const VitalSignSample& sample) {
 // A recording's signs take few distinct values: settings and lab values stay put for long
 // stretches, and the rest move in steps of their resolution. So for a whole table every column
 // remembers the fields it has written, by the raw bytes they came from, and copies a field it
-// has seen instead of writing the number again. On a simulated three-hour case sampled every
-// second the export takes about 40 % less time with it (3.4 ms against 5.9 ms, the long case of
-// bench/vs_export_bench); on short tables, where opening and closing the file dominate, it
-// costs nothing measurable.
+// has seen instead of writing the number again. A column whose values keep coming new (a real
+// that wanders unrounded) stops asking after a probe, for there a lookup only adds to the work;
+// and the memo is sized to the table, so that a short table does not clear room it never uses.
+// On 65,535 samples of patient-like values (bench/rectool_bench, BM_WriterVitalsTable/0) this
+// took the table from 4.3-4.7x a plain write of its bytes to 3.0-3.2x; on the repetitive case
+// the memo keeps its gain (2.1-2.3x against 4.8x without it).
 class FieldMemo {
  public:
+  // Room for `columns` columns of a table of `samples` samples; nothing when there is no room.
+  static std::unique_ptr<FieldMemo> For(std::size_t columns, std::size_t samples) {
+    int bits = kMinSlotBits;
+    while (bits < kMaxSlotBits && (std::size_t{1} << bits) < samples / 4) ++bits;
+    std::unique_ptr<FieldMemo> memo(platform::Allocate<FieldMemo>());
+    if (memo == nullptr) return nullptr;
+    memo->slots_.reset(platform::AllocateArray<Slot>(columns << bits));
+    if (memo->slots_ == nullptr) return nullptr;
+    memo->bits_ = bits;
+    return memo;
+  }
+
   void Append(Text& out, std::size_t column, const Column& c, const VitalSignSample& sample) {
+    Probe& probe = probes_[column];
+    if (probe.off) {
+      AppendField(out, c, sample);
+      return;
+    }
+    if (probe.tries < kProbeLength && ++probe.tries == kProbeLength)
+      probe.off = probe.hits < kProbeLength / 2;
     const std::uint64_t key = Key(c, sample);
     // Two slots a key may sit in, so that a few keys that meet in one are still kept.
     const std::size_t first =
-        column * kSlots + (((key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)) & ~std::size_t{1});
+        (column << bits_) + (((key * 0x9E3779B97F4A7C15ull) >> (64 - bits_)) & ~std::size_t{1});
     for (std::size_t i = first; i < first + 2; ++i) {
       const Slot& seen = slots_[i];
       if (seen.length != 0 && seen.key == key) {
+        ++probe.hits;
         // The whole slot and then back to the field's end: a copy of fixed length is quick.
         out.Append(std::string_view(seen.text, kText));
         out.Cut(out.Size() - kText + seen.length);
@@ -155,14 +164,21 @@ class FieldMemo {
  private:
   // Room for the few hundred values a column may take over a long case: with 256 slots the
   // writer alone took 16 % longer on the benchmark recording, as keys pushed each other out.
-  static constexpr int kSlotBits = 11;
-  static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
+  static constexpr int kMaxSlotBits = 11;
+  static constexpr int kMinSlotBits = 6;
   static constexpr std::size_t kText = 16;  // longer fields are written every time
+  // Lookups after which a column that found fewer than half its fields stops asking.
+  static constexpr std::uint32_t kProbeLength = 256;
 
   struct Slot {
     std::uint64_t key = 0;
     std::uint8_t length = 0;  // 0: empty
     char text[kText] = {};
+  };
+  struct Probe {
+    std::uint32_t tries = 0;
+    std::uint32_t hits = 0;
+    bool off = false;
   };
 
   // Everything the field is made from: the column's bytes of the sample.
@@ -180,7 +196,9 @@ class FieldMemo {
     return low;
   }
 
-  std::array<Slot, kVitalSignCount * kSlots> slots_{};
+  int bits_ = kMinSlotBits;
+  std::unique_ptr<Slot[]> slots_;
+  std::array<Probe, kVitalSignCount> probes_{};
 };
 
 // Appends the line of one sample, without its line end, cut after kMaxLine characters. Without
@@ -236,8 +254,8 @@ TableResult WriteVitalSignTable(const RecorderBody& body, VitalSignSet signs,
     Text piece;
     piece.Reserve(kPiece + 2 * kMaxLine);
     // The memo only saves time: without room for it the table is written all the same.
-    const std::unique_ptr<FieldMemo> memo(platform::Allocate<FieldMemo>());
     const Chosen chosen = ChosenColumns(signs);
+    const std::unique_ptr<FieldMemo> memo = FieldMemo::For(chosen.count, body.SampleCount());
     AppendHeadingLine(chosen, " time   ", &Column::title, piece);
     AppendHeadingLine(chosen, "hr:mn:sc", &Column::unit, piece);
     body.ForEachSample([&](const VitalSignSample& sample) {

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "platform/files.hpp"
 #include "recording/drug_file.hpp"
 #include "recording/recorder_body.hpp"
 #include "recording/recorder_header.hpp"
 #include "recording/recording_list.hpp"
+#include "rectool/output_names.hpp"
 #include "rectool/single.hpp"
 #include "rectool/text.hpp"
 
@@ -24,25 +26,35 @@ struct Listed {
   recording::RecorderHeader header;
 };
 
-// The recordings in the panel's order, newest first; false with the programs' message when a
-// matching entry cannot be opened.
-bool ListAll(const std::string& dir, std::vector<Listed>& list, std::string& failure) {
-  const recording::RecordingList found =
-      recording::ListRecordings((dir.empty() ? std::string(".") : dir) + "/Recorder");
-  if (!found.ok()) {
-    failure = found.failure;
-    return false;
-  }
-  for (const recording::RecordingListing& entry : found.entries) {
+// The recordings in the panel's order, newest first, and the recorder files that could not be
+// listed with them.
+struct Listing {
+  std::vector<Listed> recordings;
+  std::vector<std::string> unopened;  // recorder files that cannot be opened, each said
+  std::vector<std::string> tooShort;  // recorder files shorter than a header
+  std::string directory;              // the host directory of the recorder files
+};
+
+Listing ListAll(const std::string& dir, Messages& messages) {
+  recording::RecordingList found =
+      recording::ListRecordings(dir.empty() ? std::string("Recorder") : dir + "/Recorder");
+  Listing listing;
+  listing.directory = found.directory;
+  for (const std::string& name : found.unopened)
+    messages.Say(name + ": " + OpenFailureText(platform::JoinHostPath(found.directory, name)));
+  listing.unopened = std::move(found.unopened);
+  listing.tooShort = std::move(found.tooShort);
+  listing.recordings.reserve(found.entries.size());
+  for (recording::RecordingListing& entry : found.entries) {
     Listed listed;
-    listed.files.fileName = entry.fileName;
-    listed.files.recorderPath = entry.hostPath;
+    listed.files.fileName = std::move(entry.fileName);
+    listed.files.recorderPath = std::move(entry.hostPath);
     if (!entry.drugFileName.empty())
-      listed.files.drugPath = (fs::path(found.directory) / entry.drugFileName).string();
-    listed.header = entry.header;
-    list.push_back(std::move(listed));
+      listed.files.drugPath = platform::JoinHostPath(found.directory, entry.drugFileName);
+    listed.header = std::move(entry.header);
+    listing.recordings.push_back(std::move(listed));
   }
-  return true;
+  return listing;
 }
 
 // What --details adds, read from the recording's files.
@@ -161,7 +173,9 @@ std::string ListText(const std::vector<Listed>& list, const std::vector<Details>
   line(keys, false);
   for (const auto& row : rows) {
     std::vector<std::string> cells;
-    for (const auto& [key, value] : row) cells.push_back(value);
+    // A host name may hold control bytes; on a terminal they are shown, not obeyed.
+    for (const auto& [key, value] : row)
+      cells.push_back(key == "file" || key == "drug_file" ? ControlsAsPictures(value) : value);
     line(cells, true);
   }
   return text;
@@ -216,16 +230,6 @@ std::string ListJson(const std::vector<Listed>& list, const std::vector<Details>
   return array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
-// STEM: the recorder file's name without ".dat", case kept.
-std::string Stem(const std::string& fileName) {
-  constexpr std::string_view kSuffix = ".dat";
-  if (fileName.size() <= kSuffix.size()) return fileName;
-  const std::size_t at = fileName.size() - kSuffix.size();
-  for (std::size_t i = 0; i < kSuffix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(fileName[at + i])) != kSuffix[i]) return fileName;
-  return fileName.substr(0, at);
-}
-
 struct ExportCounts {
   std::atomic<std::size_t> files{0};
   std::atomic<std::size_t> bytes{0};
@@ -233,10 +237,10 @@ struct ExportCounts {
   std::atomic<std::size_t> done{0};
 };
 
-// Every output of one recording; false when any part failed.
-bool ExportRecording(const Listed& e, const Options& o, Messages& messages, ExportCounts& counts) {
+// Every output of one recording under `stem`; false when any part failed.
+bool ExportRecording(const Listed& e, const std::string& stem, const Options& o, Messages& messages,
+                     ExportCounts& counts) {
   const fs::path out(o.outDir);
-  const std::string stem = Stem(e.files.fileName);
   const std::string ext = o.format == Format::Csv ? ".csv" : ".txt";
   bool ok = true;
   const auto write = [&](const std::string& what, auto writer) {
@@ -268,6 +272,21 @@ bool ExportRecording(const Listed& e, const Options& o, Messages& messages, Expo
   return ok;
 }
 
+// Each recording's stem, and a word on the ones that had to be numbered.
+std::vector<std::string> StemsOf(const std::vector<Listed>& list, Messages& messages) {
+  std::vector<std::string> names;
+  for (const Listed& e : list) names.push_back(e.files.fileName);
+  std::vector<std::string> stems = OutputStems(names);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (stems[i] != PlainStem(names[i]))
+      messages.Say(names[i] +
+                   ": another recording's name differs from it only in case; its "
+                   "files are named " +
+                   stems[i] + ".*");
+  }
+  return stems;
+}
+
 std::string Counted(std::size_t n, const char* one, const char* many) {
   std::string text = IntegerText(static_cast<long long>(n));
   text += ' ';
@@ -277,59 +296,69 @@ std::string Counted(std::size_t n, const char* one, const char* many) {
 
 }  // namespace
 
-int RunList(const Options& o, std::ostream& out, Messages& messages) {
-  std::vector<Listed> list;
-  std::string failure;
-  if (!ListAll(o.dir, list, failure)) {
-    messages.Say(failure);
-    return 1;
-  }
+int RunList(const Options& o, Messages& messages) {
+  const Listing listing = ListAll(o.dir, messages);
+  const std::vector<Listed>& list = listing.recordings;
   std::vector<Details> details(o.details ? std::max<std::size_t>(list.size(), 1) : 0);
-  std::atomic<bool> complete{true};
+  std::atomic<bool> complete{listing.unopened.empty()};
   if (o.details) {
-    ForEachInParallel(list.size(), AllCores(), [&](std::size_t i) {
-      details[i] = DetailsOf(list[i].files, messages);
-      if (!details[i].complete) complete = false;
-    });
+    ForEachInParallel(
+        list.size(), AllCores(),
+        [&](std::size_t i) {
+          details[i] = DetailsOf(list[i].files, messages);
+          if (!details[i].complete) complete = false;
+        },
+        [&](std::size_t i, const std::exception_ptr& failure) {
+          complete = false;
+          messages.Say(list[i].files.fileName + ": " + FailureText(failure));
+        });
   }
-  const std::string text = o.format == Format::Json  ? ListJson(list, details, o.details)
-                           : o.format == Format::Csv ? ListCsv(list, details, o.details)
-                                                     : ListText(list, details, o.details);
-  out << text << std::flush;
-  return complete ? 0 : 1;
+  const bool written = WriteOutput(o.output, messages, [&](platform::ByteSink& sink) {
+    sink.Write(o.format == Format::Json  ? ListJson(list, details, o.details)
+               : o.format == Format::Csv ? ListCsv(list, details, o.details)
+                                         : ListText(list, details, o.details));
+    return true;
+  });
+  return complete && written ? 0 : 1;
 }
 
 int RunExport(const Options& o, std::ostream& out, Messages& messages, bool progress,
               unsigned threads) {
-  std::vector<Listed> list;
-  std::string failure;
-  if (!ListAll(o.dir, list, failure)) {
-    messages.Say(failure);
-    return 1;
-  }
+  const Listing listing = ListAll(o.dir, messages);
+  const std::vector<Listed>& list = listing.recordings;
   std::error_code ec;
   fs::create_directories(o.outDir, ec);
   if (ec || !fs::is_directory(o.outDir, ec)) {
-    messages.Say(o.outDir + ": cannot make the directory");
+    messages.Say(o.outDir + ": " + (ec ? ec.message() : "not a directory"));
     return 1;
   }
+  const std::vector<std::string> stems = StemsOf(list, messages);
   ExportCounts counts;
+  // A recorder file that cannot be read or is too short for a header is a recording that
+  // failed, reported as such, even though no panel lists it.
+  counts.failures = listing.unopened.size() + listing.tooShort.size();
+  for (const std::string& name : listing.tooShort)
+    messages.Say(name + ": " +
+                 recording::BodyFailureText(recording::BodyFailure::CannotReadHeader,
+                                            platform::JoinHostPath(listing.directory, name)));
+  const std::size_t recordings = list.size() + counts.failures;
   const std::string total = IntegerText(static_cast<long long>(list.size()));
-  ForEachInParallel(list.size(), threads, [&](std::size_t i) {
-    bool ok = false;
-    try {
-      ok = ExportRecording(list[i], o, messages, counts);
-    } catch (const std::bad_alloc&) {
-      messages.Say(list[i].files.fileName + ": Out of memory!");
-    }
+  const auto finished = [&](bool ok) {
     if (!ok) ++counts.failures;
     const std::size_t done = ++counts.done;
     if (progress)
       messages.Progress("rectool: export " + IntegerText(static_cast<long long>(done)) + "/" +
                         total);
-  });
+  };
+  ForEachInParallel(
+      list.size(), threads,
+      [&](std::size_t i) { finished(ExportRecording(list[i], stems[i], o, messages, counts)); },
+      [&](std::size_t i, const std::exception_ptr& failure) {
+        messages.Say(list[i].files.fileName + ": " + FailureText(failure));
+        finished(false);
+      });
   if (progress) messages.Progress("");
-  out << Counted(list.size(), "recording", "recordings") << ", "
+  out << Counted(recordings, "recording", "recordings") << ", "
       << Counted(counts.files, "file", "files") << ", " << Counted(counts.bytes, "byte", "bytes")
       << ", " << Counted(counts.failures, "failure", "failures") << '\n'
       << std::flush;

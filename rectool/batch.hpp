@@ -7,7 +7,7 @@
 
 namespace rectool {
 
-int RunList(const Options& o, std::ostream& out, Messages& messages);
+int RunList(const Options& o, Messages& messages);
 // Export on `threads` threads.
 int RunExport(const Options& o, std::ostream& out, Messages& messages, bool progress,
               unsigned threads);

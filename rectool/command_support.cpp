@@ -1,6 +1,11 @@
 #include "rectool/command_support.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
+#include <system_error>
 
 #include "platform/files.hpp"
 #include "recording/recording_list.hpp"
@@ -37,7 +42,13 @@ void Messages::Progress(const std::string& text) {
   }
 }
 
-BackgroundSink::BackgroundSink(platform::ByteSink& to) : to_(to), writer_([this] { Run(); }) {}
+BackgroundSink::BackgroundSink(platform::ByteSink& to) : to_(to) {
+  try {
+    writer_ = std::thread([this] { Run(); });
+  } catch (const std::system_error&) {
+    // No thread to be had (a limit on memory or threads): every piece is written at once.
+  }
+}
 
 BackgroundSink::~BackgroundSink() {
   Finish();
@@ -46,6 +57,11 @@ BackgroundSink::~BackgroundSink() {
 void BackgroundSink::Write(std::string_view bytes) {
   // Pieces of this size keep the writer's calls few and the two threads both busy.
   constexpr std::size_t kPiece = 1 << 20;
+  if (!writer_.joinable()) {
+    to_.Write(bytes);
+    failed_ = to_.Failed();
+    return;
+  }
   filling_.append(bytes);
   if (filling_.size() >= kPiece) HandOver();
 }
@@ -91,11 +107,32 @@ bool IsRegularFile(const std::string& path) {
   return !path.empty() && fs::is_regular_file(path, ec);
 }
 
+std::string RecorderDirectory(const std::string& dir) {
+  const std::string name = platform::FindInDirectory(dir, "Recorder");
+  if (name.empty()) return "";
+  const std::string path = platform::JoinHostPath(dir, name);
+  std::error_code ec;
+  return fs::is_directory(path, ec) ? path : "";
+}
+
 bool FindRecording(const std::string& dir, const std::string& rec, RecordingFiles& files) {
   std::string path;
-  if (rec.find('/') == std::string::npos) {
-    const std::string inRecorder = InDirectory(dir, "Recorder/" + rec);
-    if (IsRegularFile(inRecorder)) path = inRecorder;
+  const std::string recorder = RecorderDirectory(dir);
+  if (rec.find('/') == std::string::npos && !rec.empty() && !recorder.empty()) {
+    // A name as the listing gives it first, a backslash and all (it is part of a host name),
+    // then the same without its ".dat" as export's file names have it, then as a DOS-style
+    // path below Recorder/.
+    for (const std::string& name : {rec, rec + ".dat"}) {
+      const std::string found = platform::FindInDirectory(recorder, name);
+      if (!found.empty() && IsRegularFile(platform::JoinHostPath(recorder, found))) {
+        path = platform::JoinHostPath(recorder, found);
+        break;
+      }
+    }
+    if (path.empty()) {
+      const std::string inRecorder = InDirectory(dir, "Recorder/" + rec);
+      if (IsRegularFile(inRecorder)) path = inRecorder;
+    }
   }
   if (path.empty() && IsRegularFile(rec)) path = rec;
   if (path.empty()) return false;
@@ -103,6 +140,13 @@ bool FindRecording(const std::string& dir, const std::string& rec, RecordingFile
   files.fileName = fs::path(path).filename().string();
   files.drugPath = DrugPathFor(path);
   return true;
+}
+
+std::string OpenFailureText(const std::string& hostPath) {
+  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::error_code(errno, std::generic_category()).message();
+  ::close(fd);
+  return "cannot be opened";
 }
 
 std::string DrugPathFor(const std::string& recorderPath) {
@@ -113,12 +157,6 @@ std::string DrugPathFor(const std::string& recorderPath) {
 std::string ConfigPath(const std::string& dir) {
   const std::string path = InDirectory(dir, "config.asc");
   return IsRegularFile(path) ? path : "";
-}
-
-recording::VitalSignSet TableSigns(const SignSet& signs) {
-  recording::VitalSignSet set;
-  for (std::size_t i = 0; i < kSignCount; ++i) set[i] = signs[i];
-  return set;
 }
 
 bool ReportBody(const recording::RecorderBody& body, const RecordingFiles& files,

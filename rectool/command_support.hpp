@@ -12,6 +12,7 @@
 #include "recording/recorder_body.hpp"
 #include "recording/vital_sign_table.hpp"
 #include "rectool/options.hpp"
+#include "rectool/parallel.hpp"
 
 namespace rectool {
 
@@ -47,7 +48,8 @@ class CountingSink final : public platform::ByteSink {
 
 // Hands what is written to a thread of its own that writes it on, so that making the next piece
 // of a long table and writing the last one to its file overlap. For one output on its own;
-// export keeps every core busy with recordings instead.
+// export keeps every core busy with recordings instead. Where no thread can be started, the
+// pieces are written straight through.
 class BackgroundSink final : public platform::ByteSink {
  public:
   explicit BackgroundSink(platform::ByteSink& to);
@@ -93,8 +95,15 @@ bool WriteOutput(const std::string& path, Messages& messages, Writer write,
   std::optional<BackgroundSink> behind;
   if (background) behind.emplace(file);
   CountingSink counted(behind ? static_cast<platform::ByteSink&>(*behind) : file);
-  const bool made = write(static_cast<platform::ByteSink&>(counted));
-  if (behind) behind->Finish();
+  bool made = false;
+  try {
+    made = write(static_cast<platform::ByteSink&>(counted));
+    if (behind) behind->Finish();
+  } catch (...) {
+    // The output is abandoned and an old file stays; the reason is said against its name.
+    messages.Say(name + ": " + FailureText(std::current_exception()));
+    return false;
+  }
   if (!made) {
     messages.Say(name + ": Out of memory!");
     return false;
@@ -115,14 +124,18 @@ struct RecordingFiles {
 };
 
 bool IsRegularFile(const std::string& path);
-// REC is a name in Recorder/ of `dir` (in any case), or else a path to the file.
+// The host path of the Recorder folder of the working directory `dir` (empty: the current
+// one), found without regard to case; empty when it has none.
+std::string RecorderDirectory(const std::string& dir);
+// REC is a name in Recorder/ of `dir` (in any case, with or without its ".dat"), or else a path
+// to the file.
 bool FindRecording(const std::string& dir, const std::string& rec, RecordingFiles& files);
 // The drug data file beside a recorder file, when there is one.
 std::string DrugPathFor(const std::string& recorderPath);
+// Why a file cannot be opened for reading, in the system's words.
+std::string OpenFailureText(const std::string& hostPath);
 // config.asc of the working directory, or empty when it has none.
 std::string ConfigPath(const std::string& dir);
-
-recording::VitalSignSet TableSigns(const SignSet& signs);
 
 // Says what went wrong in reading the body, if anything; false when something did.
 bool ReportBody(const recording::RecorderBody& body, const RecordingFiles& files,

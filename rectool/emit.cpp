@@ -43,21 +43,6 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// The CSV's names of each sign's columns, in the table's order; the sign's place in the sample
-// says what they hold.
-constexpr std::array<std::array<std::string_view, 3>, kSignCount> kCsvNames = {{
-    {"hr"},      {"abp_sys", "abp_dia", "abp_mean"},
-    {"cvp"},     {"pap_sys", "pap_dia", "pap_mean"},
-    {"paop"},    {"co"},
-    {"rr"},      {"tv"},
-    {"pip"},     {"eep"},
-    {"spo2"},    {"fio2"},
-    {"agin"},    {"aget"},
-    {"etco2"},   {"ph"},
-    {"pco2"},    {"po2"},
-    {"glucose"}, {"temp"},
-}};
-
 // The CSV of a long recording is written field by field into one piece of memory, each field
 // copied as a block of fixed size and the end moved by its length: a few instructions a field.
 class FieldBuffer {
@@ -222,6 +207,40 @@ void AppendRight(Text& out, std::string_view text, std::size_t width) {
   out.Append(text);
 }
 
+// The drug's sample times as decimals of `decimals` places: the first as an integer of that
+// many places, and the step; decimals < 0 where the step is no decimal of at most six places.
+struct DecimalTimes {
+  std::int64_t first = 0;
+  std::int64_t step = 0;
+  int decimals = -1;
+};
+
+DecimalTimes DecimalTimeBase(const recording::DrugIndex& index, int drug) {
+  const auto d = static_cast<std::size_t>(drug);
+  const std::int64_t start = index.startTime[d], count = index.count[d];
+  const std::int64_t span = std::int64_t{index.recordingLength} - start;
+  DecimalTimes times;
+  if (count <= 0 || span < 0) return times;
+  std::int64_t scale = 1;
+  for (int decimals = 0; decimals <= 6; ++decimals, scale *= 10) {
+    if (span * scale % count == 0) {
+      times.first = start * scale;
+      times.step = span * scale / count;
+      times.decimals = decimals;
+      return times;
+    }
+  }
+  return times;
+}
+
+// The minutes of a time of `places` at `decimals` places, where they are a decimal too.
+bool AppendMinutes(Text& out, double minutes, std::int64_t places, int decimals) {
+  if (decimals < 0) return false;
+  for (int more = 0; more <= 2; ++more, places *= 10)
+    if (places % 60 == 0) return AppendDecimalReal(out, minutes, places / 60, decimals + more);
+  return false;
+}
+
 }  // namespace
 
 void WriteVitalsCsv(const recording::RecorderBody& body, const SignSet& signs,
@@ -234,14 +253,12 @@ void WriteVitalsCsv(const recording::RecorderBody& body, const SignSet& signs,
   std::vector<Column> columns;
   FieldBuffer out(sink);
   out.Put("time_s,clock");
-  for (std::size_t i = 0; i < kSignCount; ++i) {
-    if (!signs[i]) continue;
-    const recording::SignPlace& place = recording::kSignPlaces[i];
-    const std::size_t count = place.kind == recording::SignKind::Pressures ? 3 : 1;
-    for (std::size_t k = 0; k < count; ++k) {
-      columns.push_back({place.offset + 2 * k, place.kind == recording::SignKind::Real});
+  for (const recording::VitalSignFacts& f : recording::kVitalSigns) {
+    if (!signs.test(static_cast<std::size_t>(f.sign))) continue;
+    for (std::size_t k = 0; k < f.ColumnCount(); ++k) {
+      columns.push_back({f.ColumnOffset(k), f.IsReal()});
       out.Put(",");
-      out.Put(kCsvNames[i][k]);
+      out.Put(f.columns[k]);
     }
   }
   char* at = out.EndRow(out.Cursor());
@@ -267,7 +284,10 @@ void WriteDrugCsv(const recording::DrugIndex& index, const recording::DrugSeries
   Text& out = rows.text();
   out.Append("time_s,time_min,plasma,effect,unit");
   rows.EndRow();
-  const std::string_view unit = CsvUnit(drug);
+  // The unit's field is the same on every row: made once.
+  Text unitField;
+  AppendCsvField(unitField, CsvUnit(drug));
+  const std::string_view unit = unitField.View();
   const bool inhaled = recording::IsInhaled(drug);
   const auto concentration = [&out, inhaled, drug](float stored) {
     if (inhaled)
@@ -275,17 +295,26 @@ void WriteDrugCsv(const recording::DrugIndex& index, const recording::DrugSeries
     else
       AppendReal(out, stored);
   };
-  for (std::size_t k = 1; k <= series.Count(); ++k) {
+  // Where the step is a decimal of a few places (0.072 s for 100,000 samples over two hours),
+  // every time is one: its digits come from a running count of those places, and only a time
+  // whose double is not the decimal's goes through the search for the shortest digits. On
+  // 100,000 samples (bench/rectool_bench, BM_WriterDrugCsv) the CSV went from 6.1-7.5x a plain
+  // write of its bytes to 4.5-5.1x so.
+  const DecimalTimes time = DecimalTimeBase(index, drug);
+  std::int64_t places = time.first;
+  for (std::size_t k = 1; k <= series.Count(); ++k, places += time.step) {
     const double seconds = recording::SampleSeconds(index, drug, static_cast<std::int64_t>(k));
-    AppendReal(out, seconds);
+    if (time.decimals < 0 || !AppendDecimalReal(out, seconds, places, time.decimals))
+      AppendReal(out, seconds);
     out.Append(',');
-    AppendReal(out, seconds / 60.0);
+    const double minutes = seconds / 60.0;
+    if (!AppendMinutes(out, minutes, places, time.decimals)) AppendReal(out, minutes);
     out.Append(',');
     concentration(series.At(k).plasma);
     out.Append(',');
     concentration(series.At(k).effect);
     out.Append(',');
-    AppendCsvField(out, unit);
+    out.Append(unit);
     rows.EndRow();
   }
 }

@@ -22,23 +22,41 @@ std::string Folded(std::string_view text) {
   return folded;
 }
 
+// "hr, abp, ...": every sign's key in the table's order.
+std::string SignKeys() {
+  std::string keys;
+  for (const recording::VitalSignFacts& f : recording::kVitalSigns) {
+    if (!keys.empty()) keys += ", ";
+    keys += f.key;
+  }
+  return keys;
+}
+
+// Without the blanks at either end.
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 }  // namespace
 
-std::optional<SignSet> ParseSigns(std::string_view list, std::string* unknown) {
-  SignSet signs{};
+std::optional<SignSet> ParseSigns(std::string_view list, std::string* error) {
+  SignSet signs;
   std::size_t start = 0;
   for (;;) {
     const std::size_t comma = std::min(list.find(',', start), list.size());
-    const std::string name = Folded(list.substr(start, comma - start));
-    if (name == "all") {
-      signs.fill(true);
+    const std::string_view name = Trimmed(list.substr(start, comma - start));
+    if (Folded(name) == "all") {
+      signs.set();
+    } else if (const std::optional<recording::VitalSign> sign = recording::FindVitalSign(name)) {
+      signs.set(static_cast<std::size_t>(*sign));
     } else {
-      const auto* found = std::find(kSignNames.begin(), kSignNames.end(), name);
-      if (found == kSignNames.end()) {
-        if (unknown != nullptr) *unknown = std::string(list.substr(start, comma - start));
-        return std::nullopt;
-      }
-      signs[static_cast<std::size_t>(found - kSignNames.begin())] = true;
+      if (error != nullptr)
+        *error = "unknown vital sign '" + std::string(name) + "' (the nearest is '" +
+                 std::string(recording::NearestVitalSignName(name)) +
+                 "'; rectool signs lists them)";
+      return std::nullopt;
     }
     if (comma == list.size()) return signs;
     start = comma + 1;
@@ -103,9 +121,8 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
   const auto addSigns = [&signs](CLI::App* command) {
     command
         ->add_option("--signs", signs,
-                     "Comma-separated vital signs, any case: hr, abp, cvp, pap, paop, co, rr, tv, "
-                     "pip, eep, spo2, fio2, agin, aget, etco2, ph, pco2, po2, glucose, temp, or "
-                     "all (the default)")
+                     "Comma-separated vital signs, any case: " + SignKeys() +
+                         ", or all (the default); the CSV's column names too (abp_sys)")
         ->type_name("LIST");
   };
   const auto addDrug = [&drug](CLI::App* command) {
@@ -120,6 +137,7 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
   list->add_flag("--details", o.details,
                  "Also the sample count, duration, event count and usable drugs");
   addFormat(list, {"text", "csv", "json"});
+  addOutput(list, false);
 
   CLI::App* vitals = app.add_subcommand("vitals", "A recording's vital signs");
   addRecording(vitals);
@@ -176,6 +194,12 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
     parsed.exitCode = 0;
     parsed.out = std::string(e.what()) + "\n";
     return parsed;
+  } catch (const CLI::ExtrasError&) {
+    // The words left over, in the order they were given.
+    std::vector<std::string> left = app.remaining();
+    for (const CLI::App* command : app.get_subcommands())
+      for (const std::string& word : command->remaining()) left.push_back(word);
+    return usageError("The following arguments were not expected: " + CLI::detail::join(left, " "));
   } catch (const CLI::ParseError& e) {
     // A word that names no command is left over rather than taken as one.
     const std::vector<std::string> left = app.remaining();
@@ -198,9 +222,9 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
              : format == "table" ? Format::Table
                                  : Format::Text;
   if (o.command == Command::Vitals || o.command == Command::Export) {
-    std::string unknown;
-    const std::optional<SignSet> set = ParseSigns(signs, &unknown);
-    if (!set) return usageError("unknown vital sign '" + unknown + "'");
+    std::string error;
+    const std::optional<SignSet> set = ParseSigns(signs, &error);
+    if (!set) return usageError(error);
     o.signs = *set;
   }
   if (o.command == Command::Drug || o.command == Command::Plot) {
@@ -211,6 +235,11 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
   if (o.output == "-") o.output.clear();
   if (o.command == Command::Plot && o.output.empty())
     return usageError("plot writes a PNG file: give it with -o FILE.png");
+  // A PNG under another name would be taken for what its name says.
+  if (o.command == Command::Plot &&
+      (o.output.size() < 4 ||
+       Folded(std::string_view(o.output).substr(o.output.size() - 4)) != ".png"))
+    return usageError("plot writes PNG: the file's name must end in .png, not '" + o.output + "'");
   return parsed;
 }
 

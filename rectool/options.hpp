@@ -7,21 +7,19 @@
 #include <string_view>
 #include <vector>
 
+#include "recording/vital_signs.hpp"
+
 namespace rectool {
 
 enum class Command { List, Vitals, Drug, Events, Plot, Export };
 enum class Format { Text, Table, Csv, Json };
 
-// The twenty vital signs in the table's column order.
-constexpr std::size_t kSignCount = 20;
-constexpr std::array<std::string_view, kSignCount> kSignNames = {
-    "hr",   "abp",  "cvp",  "pap",  "paop",  "co", "rr",   "tv",  "pip",     "eep",
-    "spo2", "fio2", "agin", "aget", "etco2", "ph", "pco2", "po2", "glucose", "temp"};
-using SignSet = std::array<bool, kSignCount>;  // [i]: column i of the table is written
+using SignSet = recording::VitalSignSet;
 
-// A comma-separated list of sign names or "all", in any case and any order; nothing when a name
-// is unknown (`unknown` then holds it).
-std::optional<SignSet> ParseSigns(std::string_view list, std::string* unknown = nullptr);
+// A comma-separated list of sign keys, CSV column names ("abp_sys" is "abp") or "all", in any
+// case and any order, blanks around the commas allowed; nothing when a name is unknown (`error`
+// then says which, and the nearest known name).
+std::optional<SignSet> ParseSigns(std::string_view list, std::string* error = nullptr);
 // A drug by its table name (any case, a blank or a '-' alike) or its number 1..27; 0 when none.
 int ParseDrug(std::string_view text);
 // The drug's name in small letters with '-' for blanks: "nitrous-oxide".

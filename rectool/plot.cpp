@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <vector>
@@ -138,9 +139,22 @@ PlotResult PlotScreen(const PlotRequest& request) {
   if (ec || !CopyInto(request.recorderPath, recorder, result.error) ||
       // A name without an R names itself as its drug data file, as drugdata derives it.
       (!request.drugPath.empty() && request.drugPath != request.recorderPath &&
-       !CopyInto(request.drugPath, recorder, result.error)) ||
-      (!request.configPath.empty() && !CopyInto(request.configPath, scratch.path(), result.error)))
+       !CopyInto(request.drugPath, recorder, result.error)))
     return result;
+  if (request.configPath.empty()) {
+    result.configFailure = "not found";
+  } else {
+    fs::copy_file(request.configPath, scratch.path() / "config.asc", ec);
+    if (ec) result.configFailure = ec.message();
+  }
+  if (!result.configFailure.empty()) {
+    // An empty config.asc gives the built-in colours without the box that a missing one opens.
+    const std::ofstream empty(scratch.path() / "config.asc", std::ios::binary | std::ios::trunc);
+    if (!empty.is_open()) {
+      result.error = "cannot make a scratch file";
+      return result;
+    }
+  }
 
   const shell::Program program = drugview::DrugDataProgram();
   shell::UseProgram(program);  // the geometry the clicks are aimed by
@@ -149,8 +163,6 @@ PlotResult PlotScreen(const PlotRequest& request) {
 
   namespace headless = platform::headless;
   headless::Reset();
-  // Without config.asc the program says so in a box, which waits for a key.
-  if (request.configPath.empty()) headless::Key(13);
   ClickAt(CellPoint(shell::kMainPanel, 1, 1));       // Load File
   ClickAt(CellPoint(shell::kRecordingPanel, 1, 1));  // the one recording's check square
   ClickAt(CellPoint(shell::kMainPanel, 1, 2));       // Drug List

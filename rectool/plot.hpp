@@ -16,7 +16,10 @@ struct PlotResult {
   bool drawn = false;  // false: the drug has no data in the recording, or the files were unusable
   std::string error;   // why nothing was drawn, when it was not for want of data
   std::string png;     // the screen, each pixel scale x scale
-  std::string said;    // what drugdata itself wrote on its way (a missing config.asc), by line
+  std::string said;    // what drugdata itself wrote on its way, by line
+  // Why config.asc was not used, when it was not (it is missing or cannot be read): the plot
+  // then has the built-in colours, as drugdata shows them without it.
+  std::string configFailure;
 };
 
 // Runs drugdata itself on the scripted backend, in a scratch working directory that holds copies

@@ -3,9 +3,11 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/files.hpp"
 #include "recording/concentration_table.hpp"
 #include "recording/drug_file.hpp"
 #include "recording/recorder_header.hpp"
+#include "recording/recording_list.hpp"
 #include "rectool/emit.hpp"
 #include "rectool/plot.hpp"
 
@@ -18,6 +20,9 @@ int NoSuchRecording(Messages& messages, const std::string& rec) {
 }
 
 std::string NoData(const RecordingFiles& files, int drug) {
+  if (files.drugPath.empty())
+    return files.fileName + ": its drug data file " + recording::DrugFileNameFor(files.fileName) +
+           " is missing";
   return files.fileName + ": no data for " + std::string(recording::DrugTable(drug).name);
 }
 
@@ -49,8 +54,7 @@ bool WriteVitals(const recording::RecorderBody& body, const SignSet& signs, Form
     WriteVitalsCsv(body, signs, sink);
     return true;
   }
-  return recording::WriteVitalSignTable(body, TableSigns(signs), sink) !=
-         recording::TableResult::OutOfMemory;
+  return recording::WriteVitalSignTable(body, signs, sink) != recording::TableResult::OutOfMemory;
 }
 
 bool WriteEvents(const recording::RecorderBody& body, Format format, platform::ByteSink& sink) {
@@ -134,6 +138,9 @@ int RunPlot(const Options& o, Messages& messages) {
   const PlotResult plot = PlotScreen(request);
   std::istringstream said(plot.said);
   for (std::string line; std::getline(said, line);) messages.Say(line);
+  if (!plot.configFailure.empty())
+    messages.Say(platform::JoinHostPath(o.dir, "config.asc") + ": " + plot.configFailure +
+                 "; the plot has the built-in colours");
   if (!plot.drawn) {
     messages.Say(plot.error.empty() ? NoData(files, o.drug) : plot.error);
     return 1;

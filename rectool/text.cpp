@@ -13,6 +13,13 @@
 namespace rectool {
 namespace {
 
+// The texts are a dozen characters: a plain loop is quicker than a library search.
+bool HasPointOrExponent(const char* p, const char* end) {
+  for (; p != end; ++p)
+    if (*p == '.' || *p == 'e') return true;
+  return false;
+}
+
 template <class Real>
 void AppendShortest(Text& out, Real v) {
   if (std::isnan(v)) {
@@ -23,19 +30,47 @@ void AppendShortest(Text& out, Real v) {
   char* end = std::to_chars(text, text + sizeof text, v).ptr;
   // A whole value still shows it is a real, so that a column read back has one type and -0 keeps
   // its sign: "72.0", "-0.0". The infinities and the exponent forms say so already.
-  if (std::isfinite(v) && std::memchr(text, '.', static_cast<std::size_t>(end - text)) == nullptr &&
-      std::memchr(text, 'e', static_cast<std::size_t>(end - text)) == nullptr) {
+  if (std::isfinite(v) && !HasPointOrExponent(text, end)) {
     *end++ = '.';
     *end++ = '0';
   }
   out.Append(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
-// The UTF-8 text of each byte 128..255, made once through iconv; a table can be read from any
-// number of threads, where one iconv descriptor could not.
+// The PC shows the control bytes as pictures, not as controls: 1 to 31 and 127 are the
+// graphic characters of its code page (iconv gives them as the controls they are in ASCII), and
+// 0 a blank. Writing them so keeps a recording's texts from putting line breaks or terminal
+// escapes into the output.
+constexpr std::array<char32_t, 32> kControlPictures = {
+    U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
+    U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
+    U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
+    U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC'};
+constexpr char32_t kHousePicture = U'\u2302';  // byte 127
+
+std::string Utf8(char32_t c) {
+  std::string text;
+  if (c < 0x80) {
+    text += static_cast<char>(c);
+  } else if (c < 0x800) {
+    text += static_cast<char>(0xC0 | (c >> 6));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    text += static_cast<char>(0xE0 | (c >> 12));
+    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return text;
+}
+
+// The UTF-8 text of each byte that is not printable ASCII: the pictures above, and 128..255
+// made once through iconv. A table can be read from any number of threads, where one iconv
+// descriptor could not.
 class Cp437Table {
  public:
   Cp437Table() {
+    for (std::size_t b = 0; b < kControlPictures.size(); ++b) texts_[b] = Utf8(kControlPictures[b]);
+    texts_[127] = Utf8(kHousePicture);
     iconv_t cd = iconv_open("UTF-8", "CP437");
     if (cd == reinterpret_cast<iconv_t>(-1))
       throw std::runtime_error("code page 437 is not available from iconv");
@@ -49,15 +84,20 @@ class Cp437Table {
         iconv_close(cd);
         throw std::runtime_error("iconv cannot convert a byte of code page 437");
       }
-      texts_[static_cast<std::size_t>(b - 128)].assign(outBytes, outPtr);
+      texts_[static_cast<std::size_t>(b)].assign(outBytes, outPtr);
     }
     iconv_close(cd);
   }
-  const std::string& operator[](unsigned char b) const { return texts_[b - 128u]; }
+  const std::string& operator[](unsigned char b) const { return texts_[b]; }
 
  private:
-  std::array<std::string, 128> texts_;
+  std::array<std::string, 256> texts_;  // empty for printable ASCII, which stays as it is
 };
+
+// A byte that is not printable ASCII: a control, 127 or 128..255.
+bool NotPlain(unsigned char b) {
+  return b < 0x20 || b >= 0x7F;
+}
 
 const Cp437Table& TheCp437Table() {
   static const Cp437Table table;
@@ -92,6 +132,70 @@ void AppendJsonReal(Text& out, double v) {
     out.Append("null");
 }
 
+namespace {
+
+constexpr std::int64_t kPowersOfTen[] = {1,
+                                         10,
+                                         100,
+                                         1000,
+                                         10000,
+                                         100000,
+                                         1000000,
+                                         10000000,
+                                         100000000,
+                                         1000000000,
+                                         10000000000,
+                                         100000000000,
+                                         1000000000000,
+                                         10000000000000,
+                                         100000000000000,
+                                         1000000000000000};
+constexpr int kMostDecimalDigits = 15;  // any decimal of 15 digits is told apart by its double
+
+int DigitCount(std::int64_t n) {
+  int count = 1;
+  while (count < kMostDecimalDigits + 1 && n >= kPowersOfTen[count]) ++count;
+  return count;
+}
+
+}  // namespace
+
+bool AppendDecimalReal(Text& out, double v, std::int64_t n, int decimals) {
+  if (n < 0 || n >= kPowersOfTen[kMostDecimalDigits] || decimals < 0 ||
+      decimals > kMostDecimalDigits)
+    return false;
+  // Both are exact doubles and the division is rounded correctly, so this is the double nearest
+  // to the decimal; as no other decimal of at most 15 digits has that double, the decimal's own
+  // digits are the shortest that read back to it.
+  const double nearest = static_cast<double>(n) / static_cast<double>(kPowersOfTen[decimals]);
+  if (std::memcmp(&nearest, &v, sizeof v) != 0) return false;
+  while (decimals > 0 && n % 10 == 0) {
+    n /= 10;
+    --decimals;
+  }
+  const std::int64_t whole = n / kPowersOfTen[decimals];
+  const std::int64_t fraction = n % kPowersOfTen[decimals];
+  // The exponent form where it is shorter, as AppendReal chooses ("1e+05" for 100000).
+  if (n != 0) {
+    int significant = DigitCount(n), trailing = 0;
+    for (std::int64_t m = n; m % 10 == 0; m /= 10) ++trailing;
+    significant -= trailing;
+    const int scientific = significant + (significant > 1 ? 1 : 0) + 4;  // "e+NN": |exp| < 16
+    const int fixed = DigitCount(whole) + (decimals > 0 ? 1 + decimals : 0);
+    if (fixed > scientific) return false;
+  }
+  out.Integer(whole, 0);
+  out.Append('.');
+  if (decimals == 0) {
+    out.Append('0');
+  } else {
+    const int digits = DigitCount(fraction);
+    for (int i = digits; i < decimals; ++i) out.Append('0');
+    out.Integer(fraction, 0);
+  }
+  return true;
+}
+
 std::string IntegerText(long long v) {
   Text text;
   text.Integer(v, 0);
@@ -108,8 +212,14 @@ void AppendClock(Text& out, std::uint16_t seconds) {
 }
 
 void AppendCsvField(Text& out, std::string_view utf8) {
-  const bool quote = utf8.find_first_of(",\"\r\n") != std::string_view::npos ||
-                     (!utf8.empty() && (utf8.front() == ' ' || utf8.back() == ' '));
+  // One pass over the bytes: a search for a set of characters calls a library search for each
+  // byte. The events CSV went from 4.2-5.0x a plain write of its bytes to 2.2-2.3x so
+  // (bench/rectool_bench, BM_WriterEventsCsv/3).
+  bool quote = !utf8.empty() && (utf8.front() == ' ' || utf8.back() == ' ');
+  for (std::size_t i = 0; i < utf8.size() && !quote; ++i) {
+    const char c = utf8[i];
+    quote = c == ',' || c == '"' || c == '\r' || c == '\n';
+  }
   if (!quote) {
     out.Append(utf8);
     return;
@@ -123,18 +233,24 @@ void AppendCsvField(Text& out, std::string_view utf8) {
 }
 
 void AppendCp437AsUtf8(Text& out, std::string_view bytes) {
-  // Runs of ASCII go over as they are; most texts are nothing else, which eight bytes at a time
-  // tell quickly.
+  // Runs of printable ASCII go over as they are; most texts are nothing else, which eight bytes
+  // at a time tell quickly: a byte of 128 or more, one below 32 or one of 127 sets its top bit
+  // in `odd`.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kTops = 0x8080808080808080ull;
   std::size_t i = 0;
   for (; i + 8 <= bytes.size(); i += 8) {
     std::uint64_t word;
     std::memcpy(&word, bytes.data() + i, 8);
-    if ((word & 0x8080808080808080ull) != 0) break;
+    const std::uint64_t low = word & ~kTops;  // each byte's low seven bits
+    const std::uint64_t below32 = ~(low + (0x80 - 0x20) * kOnes);
+    const std::uint64_t is127 = low + kOnes;  // only 0x7F carries into the top bit
+    const std::uint64_t odd = (word | below32 | is127) & kTops;
+    if (odd != 0) break;
   }
   std::size_t run = 0;
   for (; i < bytes.size(); ++i) {
     const auto b = static_cast<unsigned char>(bytes[i]);
-    if (b < 128) continue;
+    if (!NotPlain(b)) continue;
     out.Append(bytes.substr(run, i - run));
     out.Append(TheCp437Table()[b]);
     run = i + 1;
@@ -146,6 +262,18 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   Text out;
   AppendCp437AsUtf8(out, bytes);
   return out.String();
+}
+
+std::string ControlsAsPictures(std::string_view name) {
+  std::string shown;
+  for (char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F)
+      shown += TheCp437Table()[b];
+    else
+      shown += c;
+  }
+  return shown;
 }
 
 std::size_t DisplayWidth(std::string_view utf8) {

@@ -22,6 +22,10 @@ void AppendReal(Text& out, double v);
 // cannot hold.
 void AppendJsonReal(Text& out, float v);
 void AppendJsonReal(Text& out, double v);
+// AppendReal's text of v, made from the integer n where v is the double nearest to
+// n / 10^decimals (0 <= n < 10^15, decimals <= 15), with no search for digits; false, and
+// nothing appended, where it is not or where the exponent form is the shorter.
+bool AppendDecimalReal(Text& out, double v, std::int64_t n, int decimals);
 // A decimal integer on its own.
 std::string IntegerText(long long v);
 // "hh:mm:ss", hours with two places at least: 65535 s is "18:12:15".
@@ -30,10 +34,13 @@ void AppendClock(Text& out, std::uint16_t seconds);
 // edge (quotes doubled inside).
 void AppendCsvField(Text& out, std::string_view utf8);
 
-// Bytes of the PC's code page 437 as UTF-8 (bytes below 128 are ASCII and stay as they are).
-// Safe from any thread.
+// Bytes of the PC's code page 437 as UTF-8, as its screen shows them: printable ASCII stays as
+// it is, the control bytes 1 to 31 and 127 become the code page's pictures (U+263A ... U+2302)
+// and byte 0 a blank. Safe from any thread.
 void AppendCp437AsUtf8(Text& out, std::string_view bytes);
 std::string Cp437ToUtf8(std::string_view bytes);
+// A host name for a terminal: its control bytes as the same pictures, everything else as it is.
+std::string ControlsAsPictures(std::string_view name);
 // How many characters a UTF-8 text shows as, for lining up columns.
 std::size_t DisplayWidth(std::string_view utf8);
 // The text, then blanks up to `width` characters.

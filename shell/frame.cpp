@@ -5,6 +5,7 @@
 
 #include "platform/graphics.hpp"
 #include "platform/host.hpp"
+#include "platform/temporary_cleanup.hpp"
 #include "shell/colours.hpp"
 #include "shell/config.hpp"
 #include "shell/dialogs.hpp"
@@ -140,6 +141,9 @@ int RunProgram(const Program& p) {
   try {
     Call(program.startUp);
     StartGraphics();
+    // After the window system's start-up, which takes SIGINT and SIGTERM as a request to close
+    // the window; the other signals that end a run remove a half-written table's hidden name.
+    platform::RemoveTemporariesOnSignals();
     ResetScreen();
     DrawMainScreen();
     ShowPointer();

@@ -322,10 +322,21 @@ class Sim {
     Gas& g = GasOf(gas);
     g.dial = percent;
     if (gas == kNitrousOxide) {
-      Say(percent > 0 ? "N2O " + Num(percent) + "%, O2 " + Num(100 - percent) + "%" : "N2O off", 1);
+      // Appended piece by piece: g++ 12 at -O3 sees a false overlap in "text" + std::string.
+      std::string text = "N2O off";
+      if (percent > 0) {
+        text = "N2O ";
+        text.append(Num(percent)).append("%, O2 ").append(Num(100 - percent)).append("%");
+      }
+      Say(text, 1);
       fio2_ = percent > 0 ? 100 - percent : fio2Air_;
     } else {
-      Say(std::string(g.g.name) + (percent > 0 ? " " + Num(percent) + "%" : " off"), 1);
+      std::string text = g.g.name;
+      if (percent > 0)
+        text.append(" ").append(Num(percent)).append("%");
+      else
+        text.append(" off");
+      Say(text, 1);
     }
   }
   void DialAt(int t, int gas, double percent) {

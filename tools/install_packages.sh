@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs: "run" (default) for building and running the
 # programs, "test" for that and everything the tests, benchmarks, fuzzing and CI checks use.
+# Packages already installed are left alone, so once they are all there no root is needed.
 set -euo pipefail
-run=(build-essential cmake libsdl2-dev libcli11-dev nlohmann-json3-dev)
+run=(build-essential cmake libsdl2-dev libcli11-dev nlohmann-json3-dev zlib1g-dev)
+# file: CPack's dependency scan; lintian: the package check; chromium, libxml2-utils and
+# poppler-utils: the browser checks of the pages, figures and printed PDFs.
 test=("${run[@]}" libgtest-dev libbenchmark-dev libx11-dev xvfb xdotool clang libclang-rt-dev
-      clang-format-14 clang-tidy-14 desktop-file-utils dpkg-dev groff-base python3 git)
+      clang-format-14 clang-tidy-14 desktop-file-utils dpkg-dev groff-base python3 git file
+      lintian chromium libxml2-utils poppler-utils)
 case "${1:-run}" in
   run) packages=("${run[@]}") ;;
   test) packages=("${test[@]}") ;;
@@ -16,7 +20,14 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "$(basename "$0"): missing Debian packages: ${missing[*]}; installing them needs root" \
+      "or sudo: run this as root once (or install sudo), then again as yourself" >&2
+    exit 1
+  fi
+  as_root=(sudo)
+fi
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get install -y "${missing[@]}" ||
   { "${as_root[@]}" apt-get update && "${as_root[@]}" apt-get install -y "${missing[@]}"; }

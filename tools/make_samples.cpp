@@ -45,14 +45,29 @@ std::string Clock(int seconds) {
   return text;
 }
 
+constexpr const char* kUsage =
+    "Usage: make_samples DIRECTORY\n"
+    "Writes sample recordings of simulated anaesthetics into DIRECTORY/Recorder/ (a recorder\n"
+    "file and a drug data file per case) and DIRECTORY/config.asc, making the folders as\n"
+    "needed, and lists the cases written. A folder whose name begins with '-' is given\n"
+    "as ./-NAME or after --.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_samples <directory>\n");
+  int first = 1;
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--") == 0) first = 2;
+  // An option that is not known is never taken for a folder to make.
+  if (argc != first + 1 || (first == 1 && argv[1][0] == '-')) {
+    if (argc == 2) std::fprintf(stderr, "make_samples: unknown option %s\n", argv[1]);
+    std::fputs(kUsage, stderr);
     return 2;
   }
-  const std::string root = argv[1];
+  const std::string root = argv[first];
   const std::string recorder = root + "/Recorder";
   if (!MakeDirectory(root) || !MakeDirectory(recorder)) {
     std::fprintf(stderr, "make_samples: cannot create %s: %s\n", recorder.c_str(),
@@ -94,6 +109,11 @@ int main(int argc, char** argv) {
       }
     }
     std::printf("%-12s %-30s %s\n", rName.c_str(), c.title.c_str(), Clock(rec.length).c_str());
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fprintf(stderr, "make_samples: cannot write the list of cases: %s\n",
+                 std::strerror(errno));
+    return 1;
   }
   return 0;
 }

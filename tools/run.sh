@@ -14,4 +14,5 @@ cmake --build "$build" -j"$(nproc)" --target "$program" make_samples
 samples="$root/run"
 [ -d "$samples/Recorder" ] || "$build/tools/make_samples" "$samples"
 cd "$samples"
+echo "Starting $program in $samples: this terminal is kept until its window closes."
 exec "$build/apps/$program"

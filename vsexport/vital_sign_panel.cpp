@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/graphics.hpp"
+#include "recording/vital_signs.hpp"
 #include "shell/colours.hpp"
 #include "shell/menus.hpp"
 
@@ -12,17 +13,13 @@ std::array<std::array<VitalSignCell, kSelectionRows>, kSelectionColumns> VitalSi
 
 namespace {
 
-// The numbers follow the export's column order, except that PAP stands above CVP on screen and
-// Glucose above Temperature; the export goes by the cells' places, not by these numbers.
-constexpr std::array<std::uint8_t, kSelectionRows> kLeftNumbers = {1, 2,  4,  3,  5,  6,  7, 8,
-                                                                   9, 10, 11, 12, 13, 14, 15};
-constexpr std::array<std::uint8_t, 5> kRightNumbers = {16, 17, 18, 20, 19};
+// The rows of the panel's two columns of signs: the left one full, the right one the first five.
+constexpr int kLeftRows = 15;
+constexpr int kRightRows = 5;
 
-constexpr std::array<std::string_view, kSelectionRows> kLeftLabels = {
-    "Heart Rate", "ABP", "PAP",    "CVP",  "PAOP",  "C.O.",  "RR",    "TV",
-    "PIP",        "EEP", "O2 Sat", "FiO2", "Ag In", "Ag Et", "CO2 Et"};
-constexpr std::array<std::string_view, 5> kRightLabels = {"pH", "PCO2", "PO2", "Glucose",
-                                                          "Temperature"};
+std::string_view LabelAt(int column, int row) {
+  return recording::Facts(*recording::SignAtCell(column, row)).label;
+}
 
 bool InTable(int column, int row) {
   return column >= 1 && column <= kSelectionColumns && row >= 1 && row <= kSelectionRows;
@@ -37,10 +34,8 @@ VitalSignCell& CellAt(int column, int row) {
 
 void ResetVitalSignSelection() {
   VitalSignSelection = {};
-  for (std::size_t i = 0; i < kLeftNumbers.size(); ++i)
-    VitalSignSelection[0][i].number = kLeftNumbers[i];
-  for (std::size_t i = 0; i < kRightNumbers.size(); ++i)
-    VitalSignSelection[2][i].number = kRightNumbers[i];
+  for (const recording::VitalSignFacts& f : recording::kVitalSigns)
+    CellAt(f.panelColumn, f.panelRow).number = f.panelNumber;
 }
 
 void ClearVitalSignTicks() {
@@ -67,21 +62,21 @@ void DrawVitalSignPanel() {
   platform::SetColour(shell::colours[1]);
   platform::OutTextXY(left + 8, top + 20, "VITAL SIGNS");
   platform::SetColour(shell::colours[3]);
-  for (std::size_t i = 0; i < kLeftLabels.size(); ++i)
-    platform::OutTextXY(left + 32, top + 32 + 12 * static_cast<int>(i), kLeftLabels[i]);
+  for (int row = 1; row <= kLeftRows; ++row)
+    platform::OutTextXY(left + 32, top + 20 + 12 * row, LabelAt(1, row));
   platform::SetColour(shell::colours[1]);
   platform::OutTextXY(right - 168, top + 20, "VITAL SIGNS");
   platform::SetColour(shell::colours[3]);
-  for (std::size_t i = 0; i < kRightLabels.size(); ++i)
-    platform::OutTextXY(right - 144, top + 32 + 12 * static_cast<int>(i), kRightLabels[i]);
+  for (int row = 1; row <= kRightRows; ++row)
+    platform::OutTextXY(right - 144, top + 20 + 12 * row, LabelAt(3, row));
 
   platform::SetColour(shell::colours[3]);
-  for (std::size_t i = 0; i < kLeftLabels.size(); ++i) {
-    const int y = top + 32 + 12 * static_cast<int>(i);
+  for (int row = 1; row <= kLeftRows; ++row) {
+    const int y = top + 20 + 12 * row;
     platform::Rectangle(left + 8, y - 10, left + 18, y);
   }
-  for (std::size_t i = 0; i < kRightLabels.size(); ++i) {
-    const int y = top + 32 + 12 * static_cast<int>(i);
+  for (int row = 1; row <= kRightRows; ++row) {
+    const int y = top + 20 + 12 * row;
     platform::Rectangle(right - 168, y - 10, right - 158, y);
   }
 

@@ -15,12 +15,6 @@ namespace {
 
 constexpr std::string_view kOutOfMemory = "Out of memory!";
 
-// The list panel's cell (column, row) of every sign, in the table's column order.
-constexpr std::array<std::pair<int, int>, recording::kVitalSignCount> kCells = {{
-    {1, 1},  {1, 2},  {1, 4},  {1, 3},  {1, 5},  {1, 6}, {1, 7}, {1, 8}, {1, 9}, {1, 10},
-    {1, 11}, {1, 12}, {1, 13}, {1, 14}, {1, 15}, {3, 1}, {3, 2}, {3, 3}, {3, 4}, {3, 5},
-}};
-
 // Whether the last WriteVitalSignTable ran out of memory, so that the command says so.
 bool writerOutOfMemory = false;
 
@@ -28,8 +22,8 @@ bool writerOutOfMemory = false;
 
 recording::VitalSignSet TickedSigns() {
   recording::VitalSignSet signs;
-  for (std::size_t i = 0; i < kCells.size(); ++i)
-    signs.set(i, CellAt(kCells[i].first, kCells[i].second).selected);
+  for (const recording::VitalSignFacts& f : recording::kVitalSigns)
+    signs.set(static_cast<std::size_t>(f.sign), CellAt(f.panelColumn, f.panelRow).selected);
   return signs;
 }
 

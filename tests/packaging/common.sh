@@ -20,6 +20,8 @@ usr/share/applications/vsdata.desktop
 usr/share/doc/recording-review/LICENSE
 usr/share/doc/recording-review/NOTICE
 usr/share/doc/recording-review/README.md
+usr/share/doc/recording-review/changelog.gz
+usr/share/doc/recording-review/copyright
 usr/share/doc/recording-review/docs/drugdata-plot.png
 usr/share/doc/recording-review/docs/vsdata-vital-signs.png
 usr/share/icons/hicolor/128x128/apps/drugdata.png
@@ -28,11 +30,11 @@ usr/share/icons/hicolor/256x256/apps/drugdata.png
 usr/share/icons/hicolor/256x256/apps/vsdata.png
 usr/share/icons/hicolor/64x64/apps/drugdata.png
 usr/share/icons/hicolor/64x64/apps/vsdata.png
-usr/share/man/man1/drugdata.1
-usr/share/man/man1/vsdata.1
+usr/share/man/man1/drugdata.1.gz
+usr/share/man/man1/vsdata.1.gz
 LIST
     if [ "$1" = 1 ]; then
-      printf '%s\n' usr/bin/rectool usr/share/man/man1/rectool.1
+      printf '%s\n' usr/bin/rectool usr/share/man/man1/rectool.1.gz
     fi
   } | LC_ALL=C sort
 }

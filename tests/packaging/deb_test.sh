@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package, checks its file list and its dependencies, unpacks it and runs the
-# programs' --version and --help from the unpacked tree without a display.
+# Builds the Debian package, checks its file list and its dependencies, has lintian check it,
+# unpacks it and runs the programs' --version and --help from the unpacked tree without a
+# display.
 # Usage: deb_test.sh BUILD_DIR WITH_RECTOOL VERSION
 set -euo pipefail
 build=$1
@@ -22,9 +23,17 @@ diff -u <(expected_files "$with_rectool") <(echo "$listed") >"$work/diff" ||
   { fail "package files differ from the list (- missing, + unexpected):"; cat "$work/diff"; }
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libsdl2-2.0-0 libstdc++6; do
+for library in libc6 libsdl2-2.0-0 libstdc++6 zlib1g; do
   [[ "$depends" == *"$library "* ]] || fail "Depends lacks $library: $depends"
 done
+
+# Debian's own package check: not one error or warning.
+if command -v lintian >/dev/null; then
+  lintian --fail-on error,warning "$deb" >"$work/lintian" 2>&1 ||
+    { fail "lintian finds faults:"; grep -v 'running with root privileges' "$work/lintian"; }
+else
+  fail "lintian is not installed (bash tools/install_packages.sh test installs it)"
+fi
 
 dpkg-deb -x "$deb" "$work/root"
 programs=(drugdata vsdata)

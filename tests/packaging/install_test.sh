@@ -31,10 +31,24 @@ for entry in "$work"/root/usr/share/applications/*.desktop; do
   if grep -q '^MimeType=' "$entry"; then fail "$name.desktop declares a MimeType"; fi
 done
 
-for page in "$work"/root/usr/share/man/man1/*.1; do
-  warnings=$(groff -mandoc -ww -z "$page" 2>&1)
+for page in "$work"/root/usr/share/man/man1/*.1.gz; do
+  warnings=$(gzip -dc "$page" | groff -mandoc -ww -z 2>&1)
   [ -z "$warnings" ] || fail "$(basename "$page") has formatting warnings: $warnings"
 done
+
+# The machine-readable copyright file carries both licences whole, taken from LICENSE and
+# NOTICE.
+copyright="$work/root/usr/share/doc/recording-review/copyright"
+for name in Expat Hershey; do
+  grep -qx "License: $name" "$copyright" || fail "copyright lacks the $name licence"
+done
+for phrase in 'THE SOFTWARE IS PROVIDED "AS IS", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR' \
+  '(mit-eddie!ci-dandelion!hurt)' '*want* to use their format... each point is described'; do
+  grep -qF " $phrase" "$copyright" || fail "copyright lacks: $phrase"
+done
+# Each line a field, a field's continuation (indented) or the empty line between paragraphs.
+bad=$(grep -nvE '^([A-Za-z-]+: .*| .*[^ ].*|)$' "$copyright" | head -3 || true)
+[ -z "$bad" ] || fail "copyright lines that are no field: $bad"
 
 [ $failed -eq 0 ] && echo "install holds exactly the listed files"
 exit $failed

@@ -13,6 +13,7 @@
 #include "platform/graphics.hpp"
 #include "recording/drug_file.hpp"
 #include "recording/recording_list.hpp"
+#include "recording/vital_signs.hpp"
 #include "rectool/options.hpp"
 #include "rectool/rectool.hpp"
 #include "tests/support/png_read.hpp"
@@ -53,11 +54,6 @@ class AgreeTest : public ::testing::Test {
   recording::RecordingList list;
 };
 
-// The vital-sign panel's box of each sign, in the table's column order.
-constexpr std::pair<int, int> kSignCells[rectool::kSignCount] = {
-    {1, 1},  {1, 2},  {1, 4},  {1, 3},  {1, 5},  {1, 6}, {1, 7}, {1, 8}, {1, 9}, {1, 10},
-    {1, 11}, {1, 12}, {1, 13}, {1, 14}, {1, 15}, {3, 1}, {3, 2}, {3, 3}, {3, 4}, {3, 5}};
-
 std::pair<int, int> DrugCell(int drug) {
   for (int column = 1; column <= 3; ++column)
     for (int row = 1; row <= 15; ++row)
@@ -76,8 +72,8 @@ TEST_F(AgreeTest, VitalSignTablesAreVsDatasBytes) {
       ResetHost();
       Load(i);
       ClickMain(2);
-      for (std::size_t s = 0; s < rectool::kSignCount; ++s)
-        if (ticked[s]) ClickListCell(kSignCells[s].first, kSignCells[s].second);
+      for (const recording::VitalSignFacts& f : recording::kVitalSigns)
+        if (ticked.test(static_cast<std::size_t>(f.sign))) ClickListCell(f.panelColumn, f.panelRow);
       ClickOutputData();
       TypeLine("vsdata.txt");
       ASSERT_EQ(RunVsData(), 0);
@@ -117,7 +113,8 @@ TEST_F(AgreeTest, ConcentrationTablesAreDrugDatasBytes) {
 
 TEST_F(AgreeTest, PlotIsDrugDatasScreen) {
   // A few recordings across the pages, inhaled agents and intravenous drugs among them, in
-  // colour, in black and white, and without config.asc (drugdata says so in a box first).
+  // colour, in black and white, and without config.asc (drugdata says so in a box first, rectool
+  // on standard error).
   const std::string colour = dir.Read("config.asc");
   std::size_t plots = 0;
   for (std::size_t i = 0; i < list.entries.size(); i += 7) {
@@ -127,7 +124,7 @@ TEST_F(AgreeTest, PlotIsDrugDatasScreen) {
     std::filesystem::remove(dir.path() / "config.asc");
     if (look < 2) dir.Write("config.asc", look == 0 ? colour : "MONITOR BW\r\n");
     const std::string said =
-        look < 2 ? "" : "rectool: Error - Configuration file config.asc not found.\n";
+        look < 2 ? "" : "rectool: config.asc: not found; the plot has the built-in colours\n";
     const std::vector<int> drugs =
         recording::UsableDrugs(recording::ReadDrugIndex("Recorder/" + entry.drugFileName));
     for (int drug : {drugs.front(), drugs.back()}) {

@@ -259,20 +259,22 @@ TEST_F(FormatsTest, EventsInFileOrderWithTheSampleBefore) {
   EXPECT_EQ(dir.Read("e.csv"),
             "time_s,clock,type,subtype,text\n"
             ",,0,7,Start\xC3\xA9\n"
-            "0,00:00:00,2,1,\"a,b \"\"c\"\"\nd\"\n"
+            "0,00:00:00,2,1,\"a,b \"\"c\"\"\xE2\x97\x99"
+            "d\"\n"  // the line feed as the PC shows it
             "0,00:00:00,9,0,\n");
   ASSERT_EQ(Rectool({"events", "R1.DAT", "-o", "e.txt"}).code, 0);
   EXPECT_EQ(dir.Read("e.txt"),
             "time_s  clock     type  subtype  text\n"
             "                     0        7  Start\xC3\xA9\n"
-            "     0  00:00:00     2        1  a,b \"c\"\nd\n"
+            "     0  00:00:00     2        1  a,b \"c\"\xE2\x97\x99"
+            "d\n"
             "     0  00:00:00     9        0  \n");
 }
 
 TEST_F(FormatsTest, ListInEveryFormat) {
-  Result r = Rectool({"list", "--details", "--format", "json"});
+  Result r = Rectool({"list", "--details", "--format", "json", "-o", "list.json"});
   ASSERT_EQ(r.code, 0) << r.err;
-  const nlohmann::json list = nlohmann::json::parse(r.out);
+  const nlohmann::json list = nlohmann::json::parse(dir.Read("list.json"));
   ASSERT_EQ(list.size(), 2u);  // newest first; the short file is left out
   EXPECT_EQ(list[0], nlohmann::json::parse(R"({"file": "r2.dat", "name": "Second",
       "date": "13/40/94", "incident": 1, "incident_name": "Code 1", "drug_file": "",
@@ -282,17 +284,17 @@ TEST_F(FormatsTest, ListInEveryFormat) {
       "incident_name": "M.H.", "drug_file": "D1.DAT", "samples": 2, "duration_s": 65535,
       "events": 3, "drugs": ["Halothane", "Propofol"]})"));
 
-  r = Rectool({"list", "--format", "csv", "--details"});
+  r = Rectool({"list", "-o", "list.csv", "--format", "csv", "--details"});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out,
+  EXPECT_EQ(dir.Read("list.csv"),
             "file,name,date,incident,incident_name,drug_file,samples,duration_s,events,drugs\n"
             "r2.dat,Second,13/40/94,1,Code 1,,1,0,0,\n"
             "R1.DAT,\"Caf\xC3\xA9 \"\"one\"\", first\",1994-03-14,13,M.H.,D1.DAT,2,65535,3,"
             "Halothane;Propofol\n");
 
-  r = Rectool({"list"});
+  r = Rectool({"list", "--output", "list.txt"});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out,
+  EXPECT_EQ(dir.Read("list.txt"),
             "file    name               date        incident  incident_name  drug_file\n"
             "r2.dat  Second             13/40/94           1  Code 1\n"
             "R1.DAT  Caf\xC3\xA9 \"one\", first  1994-03-14        13  M.H.           D1.DAT\n");
@@ -300,7 +302,10 @@ TEST_F(FormatsTest, ListInEveryFormat) {
 
 TEST_F(FormatsTest, ExportWritesEveryTableOfEveryRecording) {
   const Result r = Rectool({"export", "--out", "out", "--signs", "hr,temp"});
-  ASSERT_EQ(r.code, 0) << r.err;
+  // The recorder file too short for a header is no recording the panel lists, but it is one
+  // that could not be exported.
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "rectool: RSHORT.DAT: cannot read initial data from Recorder/RSHORT.DAT\n");
   const std::vector<std::string> names = {"R1.vitals.txt",   "R1.events.txt", "R1.halothane.txt",
                                           "R1.propofol.txt", "r2.vitals.txt", "r2.events.txt"};
   std::size_t bytes = 0;
@@ -309,7 +314,7 @@ TEST_F(FormatsTest, ExportWritesEveryTableOfEveryRecording) {
     bytes += std::filesystem::file_size(dir.path() / "out" / name);
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "out"), {}), 6);
-  EXPECT_EQ(r.out, "2 recordings, 6 files, " + std::to_string(bytes) + " bytes, 0 failures\n");
+  EXPECT_EQ(r.out, "3 recordings, 6 files, " + std::to_string(bytes) + " bytes, 1 failure\n");
   // Each file is what the single command writes.
   ASSERT_EQ(Rectool({"vitals", "R1.DAT", "--signs", "temp,hr", "-o", "v.txt"}).code, 0);
   EXPECT_EQ(dir.Read("out/R1.vitals.txt"), dir.Read("v.txt"));
@@ -318,7 +323,7 @@ TEST_F(FormatsTest, ExportWritesEveryTableOfEveryRecording) {
   ASSERT_EQ(Rectool({"events", "R1.DAT", "-o", "e.txt"}).code, 0);
   EXPECT_EQ(dir.Read("out/R1.events.txt"), dir.Read("e.txt"));
 
-  ASSERT_EQ(Rectool({"export", "--out", "csv", "--format", "csv"}).code, 0);
+  ASSERT_EQ(Rectool({"export", "--out", "csv", "--format", "csv"}).code, 1);
   ASSERT_TRUE(dir.Exists("csv/R1.halothane.csv"));
   ASSERT_EQ(Rectool({"drug", "R1.DAT", "halothane", "--format", "csv", "-o", "h.csv"}).code, 0);
   EXPECT_EQ(dir.Read("csv/R1.halothane.csv"), dir.Read("h.csv"));
@@ -396,11 +401,20 @@ TEST_F(FormatsTest, BadCommandLinesAndBadFiles) {
        "RBROKEN.DAT: Error in reading recorder file!",
        true},
       {{"events", "rcut.dat", "-o", "out"}, 1, "RCUT.DAT: Error in reading recorder file!", true},
-      {{"drug", "r2.dat", "propofol", "-o", "out"}, 1, "r2.dat: no data for Propofol"},
+      {{"drug", "r2.dat", "propofol", "-o", "out"},
+       1,
+       "r2.dat: its drug data file d2.dat is missing"},
+      {{"plot", "r2.dat", "propofol", "-o", "out.png"},
+       1,
+       "r2.dat: its drug data file d2.dat is missing"},
+      {{"plot", "R1.DAT", "propofol", "-o", "out"},
+       2,
+       "the file's name must end in .png, not 'out'"},
+      {{"plot", "R1.DAT", "propofol", "-o", "out.jpg"}, 2, "must end in .png"},
       {{"drug", "R1.DAT", "fentanyl", "-o", "out"}, 1, "R1.DAT: no data for Fentanyl"},
       {{"drug", "RCUT.DAT", "propofol", "-o", "out"}, 1, "RCUT.DAT: no data for Propofol"},
-      {{"plot", "R1.DAT", "fentanyl", "-o", "out"}, 1, "R1.DAT: no data for Fentanyl"},
-      {{"plot", "RSHORT.DAT", "propofol", "-o", "out"},
+      {{"plot", "R1.DAT", "fentanyl", "-o", "out.png"}, 1, "R1.DAT: no data for Fentanyl"},
+      {{"plot", "RSHORT.DAT", "propofol", "-o", "out.png"},
        1,
        "RSHORT.DAT: cannot read initial data from"},
       {{"vitals", "R1.DAT", "-o", "no/such/dir/out"}, 1, "Cannot write no/such/dir/out !"},
@@ -411,12 +425,14 @@ TEST_F(FormatsTest, BadCommandLinesAndBadFiles) {
   };
   for (const Case& c : cases) {
     std::filesystem::remove(dir.path() / "out");
+    std::filesystem::remove(dir.path() / "out.png");
     const Result r = Rectool(c.args);
     EXPECT_EQ(r.code, c.code) << c.message;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.err.rfind("rectool: ", 0), 0u) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(dir.Exists("out"), c.partial) << c.message;
+    EXPECT_FALSE(dir.Exists("out.png")) << c.message;
   }
   // What could be read is still written, as vsdata does.
   ASSERT_EQ(Rectool({"vitals", "RBROKEN.DAT", "--signs", "hr", "-o", "broken.txt"}).code, 1);
@@ -435,25 +451,34 @@ TEST_F(FormatsTest, ABrokenRecordingFailsTheExportAndTheRestGoesOn) {
       << r.err;
   EXPECT_TRUE(dir.Exists("out/R1.propofol.txt"));
   EXPECT_TRUE(dir.Exists("out/RBROKEN.vitals.txt"));  // its headings, as vsdata writes them
-  EXPECT_NE(r.out.find("3 recordings, 8 files, "), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(", 1 failure\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("4 recordings, 8 files, "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(", 2 failures\n"), std::string::npos) << r.out;  // RSHORT.DAT too
 
-  const Result details = Rectool({"list", "--details", "--format", "csv"});
+  const Result details = Rectool({"list", "--details", "--format", "csv", "-o", "list.csv"});
   EXPECT_EQ(details.code, 1);
   EXPECT_NE(details.err.find("RBROKEN.DAT: Error in reading recorder file!"), std::string::npos);
-  EXPECT_NE(details.out.find("RBROKEN.DAT"), std::string::npos);
+  EXPECT_NE(dir.Read("list.csv").find("RBROKEN.DAT"), std::string::npos);
 }
 
-TEST_F(FormatsTest, ARecorderFileThatCannotBeOpenedStopsTheListing) {
+TEST_F(FormatsTest, ARecorderFileThatCannotBeOpenedFailsThatRecordingOnly) {
   dir.Write("Recorder/RLOCKED.DAT", samples::RecorderHeaderBytes({}));
+  std::filesystem::create_directory(dir.path() / "out");
+  std::filesystem::permissions(dir.path() / "out", std::filesystem::perms::all);
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
   const testsupport::UnreadableFile locked(dir.path() / "Recorder/RLOCKED.DAT");
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"list"}, {"export", "--out", "/dev/null/out"}}) {
-    const Result r = Rectool(args);
-    EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "rectool: Cannot open RLOCKED.DAT !\n");
-    EXPECT_EQ(r.out, "");
-  }
+  Result r = Rectool({"list", "-o", "out/list.txt"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "rectool: RLOCKED.DAT: Permission denied\n");
+  EXPECT_NE(dir.Read("out/list.txt").find("R1.DAT"), std::string::npos);
+  r = Rectool({"export", "--out", "out"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err,
+            "rectool: RLOCKED.DAT: Permission denied\n"
+            "rectool: RSHORT.DAT: cannot read initial data from Recorder/RSHORT.DAT\n");
+  EXPECT_TRUE(dir.Exists("out/R1.propofol.txt"));
+  EXPECT_TRUE(dir.Exists("out/r2.vitals.txt"));
+  EXPECT_EQ(r.out.substr(0, 23), "4 recordings, 6 files, ") << r.out;
+  EXPECT_NE(r.out.find(", 2 failures\n"), std::string::npos) << r.out;
 }
 
 TEST_F(FormatsTest, AFailedWriteLeavesTheOldFile) {

@@ -21,8 +21,8 @@ TEST(RectoolOptions, CommandsTakeTheirOptionsAndDefaults) {
   EXPECT_EQ(p.options.dir, "cases");
   EXPECT_EQ(p.options.recording, "rcase1.dat");
   EXPECT_EQ(p.options.format, Format::Table);
-  rectool::SignSet expected{};
-  expected[0] = expected[19] = true;
+  rectool::SignSet expected;
+  expected.set(0).set(19);
   EXPECT_EQ(p.options.signs, expected);
   EXPECT_TRUE(p.options.output.empty());
 
@@ -44,10 +44,12 @@ TEST(RectoolOptions, CommandsTakeTheirOptionsAndDefaults) {
   EXPECT_EQ(p.options.format, Format::Table);
   EXPECT_EQ(p.options.signs, rectool::ParseSigns("all"));
 
-  p = Parse({"list", "--details", "--format", "json"});
+  p = Parse({"list", "--details", "--format", "json", "-o", "list.json"});
   ASSERT_EQ(p.exitCode, -1) << p.err;
   EXPECT_TRUE(p.options.details);
   EXPECT_EQ(p.options.format, Format::Json);
+  EXPECT_EQ(p.options.output, "list.json");
+  EXPECT_EQ(Parse({"plot", "R1.DAT", "1", "-o", "x.PNG"}).exitCode, -1);
   EXPECT_EQ(Parse({"events", "R"}).options.format, Format::Text);
 }
 
@@ -97,6 +99,9 @@ TEST(RectoolOptions, UsageErrorsGiveAMessageAndTheUsage) {
       {{"export"}, "--out"},
       {{"export", "--out", "d", "--signs", "all,pulse"}, "pulse"},
       {{"vitals", "R", "extra"}, "extra"},
+      {{"vitals", "R", "b", "c", "d"}, "not expected: b c d"},  // in the order given
+      {{"plot", "R", "propofol", "-o", "p.jpg"}, "must end in .png, not 'p.jpg'"},
+      {{"plot", "R", "propofol", "-o", "png"}, "must end in .png"},
   };
   for (const Case& c : cases) {
     const rectool::Parsed p = Parse(c.args);
@@ -109,15 +114,22 @@ TEST(RectoolOptions, UsageErrorsGiveAMessageAndTheUsage) {
 }
 
 TEST(RectoolOptions, SignAndDrugNames) {
-  rectool::SignSet all;
-  all.fill(true);
+  const rectool::SignSet all = rectool::SignSet().set();
   EXPECT_EQ(rectool::ParseSigns("ALL"), all);
   EXPECT_EQ(rectool::ParseSigns("hr,hr,all"), all);
-  const auto some = rectool::ParseSigns("Glucose,abp,EtCO2");
-  ASSERT_TRUE(some);
-  for (std::size_t i = 0; i < rectool::kSignCount; ++i)
-    EXPECT_EQ((*some)[i], i == 1 || i == 14 || i == 18) << rectool::kSignNames[i];
+  // Keys and the CSV's own column names, with blanks around the commas.
+  EXPECT_EQ(rectool::ParseSigns("Glucose, abp_MEAN ,EtCO2"),
+            rectool::SignSet().set(1).set(14).set(18));
+  EXPECT_EQ(rectool::ParseSigns("pap_dia,pap"), rectool::SignSet().set(3));
   EXPECT_FALSE(rectool::ParseSigns("hr,,abp"));
+  // A mistyped name is answered with the nearest one there is.
+  for (const auto& [typed, nearest] : std::vector<std::pair<std::string, std::string>>{
+           {"bp", "'abp'"}, {"spO3", "'spo2'"}, {"abp_sistolic", "'abp_sys'"}, {"tmp", "'temp'"}}) {
+    std::string error;
+    EXPECT_FALSE(rectool::ParseSigns("hr," + typed, &error));
+    EXPECT_NE(error.find("'" + typed + "'"), std::string::npos) << error;
+    EXPECT_NE(error.find(nearest), std::string::npos) << error;
+  }
 
   EXPECT_EQ(rectool::ParseDrug("propofol"), 11);
   EXPECT_EQ(rectool::ParseDrug("nitrous oxide"), 4);

@@ -24,6 +24,7 @@ struct Case {
   const char* typed;
   std::string message;  // empty: no box, nothing written
   bool smallDisk = false;
+  long inodes = 0;  // of the small disk: 2 leaves no inode for a new file beside the old one
 };
 
 const Case kCases[] = {
@@ -32,6 +33,7 @@ const Case kCases[] = {
     {"missing/out.txt  ", "Cannot write missing/out.txt !"},
     {"/dev/full", "Cannot write /dev/full !"},
     {"disk/out.txt ", "Cannot write disk/out.txt !", true},
+    {"disk/out.txt", "Cannot write disk/out.txt !", true, 2},
 };
 
 class OutputFailureTest : public ::testing::Test {
@@ -61,7 +63,7 @@ class OutputFailureTest : public ::testing::Test {
     hl::OnKeyRead([&] { keyScreens.push_back(ScreenCopy()); });
     std::unique_ptr<SmallDisk> disk;
     if (c.smallDisk) {
-      disk = std::make_unique<SmallDisk>(dir.path() / "disk", kDiskBytes);
+      disk = std::make_unique<SmallDisk>(dir.path() / "disk", kDiskBytes, c.inodes);
       dir.Write("disk/out.txt", kOld);
     }
     ClickMain(1);

@@ -8,6 +8,10 @@ namespace testsupport {
 
 // The body of a recorder file of `samples` samples (at most 65,535), without its header.
 std::string BenchBodyBytes(int samples);
+// A body of `samples` samples (at most 65,535) whose signs wander as a patient's do, every real
+// unrounded so that nearly every value is new, with an event record every 30 samples: the case
+// where remembering texts cannot pay.
+std::string PatientBodyBytes(int samples);
 // The same behind a header: a whole recorder file.
 std::string BenchRecorderBytes(int samples);
 // A drug data file for it: Propofol and Isoflurane over the whole recording, `count` samples each.

@@ -10,9 +10,11 @@
 
 namespace testsupport {
 
-SmallDisk::SmallDisk(const std::filesystem::path& directory, long bytes) : directory_(directory) {
+SmallDisk::SmallDisk(const std::filesystem::path& directory, long bytes, long inodes)
+    : directory_(directory) {
   std::filesystem::create_directories(directory);
-  const std::string options = "size=" + std::to_string(bytes);
+  std::string options = "size=" + std::to_string(bytes);
+  if (inodes > 0) options += ",nr_inodes=" + std::to_string(inodes);
   mounted_ = mount("tmpfs", directory.c_str(), "tmpfs", 0, options.c_str()) == 0;
   if (mounted_) return;
   rlimit old{};

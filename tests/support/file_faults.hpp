@@ -12,8 +12,10 @@ namespace testsupport {
 
 class SmallDisk {
  public:
-  // Makes `directory` (created when missing) a place that holds about `bytes` in all.
-  SmallDisk(const std::filesystem::path& directory, long bytes);
+  // Makes `directory` (created when missing) a place that holds about `bytes` in all and, when
+  // `inodes` is given, that many inodes, its own directory included. Only the mount can limit
+  // inodes: callers that need that check Mounted().
+  SmallDisk(const std::filesystem::path& directory, long bytes, long inodes = 0);
   ~SmallDisk();
   SmallDisk(const SmallDisk&) = delete;
   SmallDisk& operator=(const SmallDisk&) = delete;

@@ -1,5 +1,7 @@
 #include "tests/support/png_read.hpp"
 
+#include <zlib.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -38,42 +40,26 @@ std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
   return ~c;
 }
 
-std::uint32_t Adler32(const Bytes& data) {
-  std::uint32_t a = 1, b = 0;
-  for (std::uint8_t byte : data) {
-    a = (a + byte) % 65521u;
-    b = (b + a) % 65521u;
-  }
-  return (b << 16) | a;
-}
-
 std::uint32_t BigEndian32(const std::uint8_t* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
          p[3];
 }
 
-// The data of a zlib stream made only of stored blocks; false for anything else.
-bool InflateStored(const Bytes& stream, Bytes& out) {
-  if (stream.size() < 2 + 4) return false;
-  const std::uint8_t cmf = stream[0], flg = stream[1];
-  if ((cmf & 0x0F) != 8 || (cmf >> 4) > 7 || ((cmf << 8) | flg) % 31 != 0 || (flg & 0x20) != 0)
-    return false;
-  std::size_t pos = 2;
-  for (bool last = false; !last;) {
-    if (stream.size() - pos < 5) return false;
-    const std::uint8_t head = stream[pos];
-    if (((head >> 1) & 3) != 0) return false;  // compressed block
-    last = (head & 1) != 0;
-    const std::size_t len = stream[pos + 1] | (std::size_t{stream[pos + 2]} << 8);
-    const std::size_t nlen = stream[pos + 3] | (std::size_t{stream[pos + 4]} << 8);
-    if ((len ^ 0xFFFF) != nlen) return false;
-    pos += 5;
-    if (stream.size() - pos < len) return false;
-    out.insert(out.end(), stream.begin() + static_cast<std::ptrdiff_t>(pos),
-               stream.begin() + static_cast<std::ptrdiff_t>(pos + len));
-    pos += len;
-  }
-  return stream.size() - pos == 4 && BigEndian32(stream.data() + pos) == Adler32(out);
+// The data of a whole zlib stream, which must hold exactly `size` bytes and end with the
+// stream; false for anything else, a damaged stream or trailing bytes included.
+bool Inflate(const Bytes& stream, std::size_t size, Bytes& out) {
+  out.assign(size + 1, 0);  // one byte more, to see data beyond what the header allows
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return false;
+  z.next_in = const_cast<Bytef*>(stream.data());
+  z.avail_in = static_cast<uInt>(stream.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  const int status = inflate(&z, Z_FINISH);
+  const bool whole = status == Z_STREAM_END && z.avail_in == 0 && z.total_out == size;
+  inflateEnd(&z);
+  out.resize(size);
+  return whole;
 }
 
 }  // namespace
@@ -138,10 +124,9 @@ bool ReadPng(const std::string& path, PngImage& out) {
   }
   if (pos != file.size() || stream.empty()) return false;
 
-  Bytes raw;
-  if (!InflateStored(stream, raw)) return false;
   const std::size_t rowBytes = depth == 4 ? (width + 1) / 2 : width;
-  if (raw.size() != std::size_t{height} * (rowBytes + 1)) return false;
+  Bytes raw;
+  if (!Inflate(stream, std::size_t{height} * (rowBytes + 1), raw)) return false;
 
   out.width = static_cast<int>(width);
   out.height = static_cast<int>(height);

@@ -64,12 +64,14 @@ TEST(FindFiles, RegularFilesOnlyOldestFirst) {
   EXPECT_EQ(visitedBytes.size(), 4u);
 }
 
-TEST(FindName, ExactNameElseFirstInByteOrderIgnoringCase) {
-  const std::vector<std::string> names = {"dcase.dat", "DCase.dat", "DCASE.DAT", "Dback\\sl.dat"};
-  EXPECT_EQ(platform::FindName(names, "DCASE.DAT"), "DCASE.DAT");
-  EXPECT_EQ(platform::FindName(names, "Dcase.dat"), "DCASE.DAT");
-  EXPECT_EQ(platform::FindName(names, "dback\\SL.dat"), "Dback\\sl.dat");
-  EXPECT_EQ(platform::FindName(names, "dback"), "");
+TEST(NameIndex, ExactNameElseFirstInByteOrderIgnoringCase) {
+  const platform::NameIndex names({"dcase.dat", "DCase.dat", "DCASE.DAT", "Dback\\sl.dat"});
+  EXPECT_EQ(names.Find("DCASE.DAT"), "DCASE.DAT");
+  EXPECT_EQ(names.Find("dcase.dat"), "dcase.dat");  // exact, though not first in byte order
+  EXPECT_EQ(names.Find("Dcase.dat"), "DCASE.DAT");
+  EXPECT_EQ(names.Find("dback\\SL.dat"), "Dback\\sl.dat");
+  EXPECT_EQ(names.Find("dback"), "");
+  EXPECT_EQ(platform::NameIndex({}).Find("dcase.dat"), "");
 }
 
 }  // namespace

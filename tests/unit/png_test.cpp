@@ -90,14 +90,26 @@ TEST_F(PngTest, ScreenRoundTripAndChunkLayout) {
   EXPECT_TRUE(std::equal(iend.begin(), iend.end(), bytes.end() - 12));
 }
 
-// Odd widths share a byte with padding; the stored-block limit of 65535 bytes and the
-// IDAT chunk split are crossed by the larger sizes.
-TEST_F(PngTest, SizesAroundPackingAndBlockLimits) {
-  const std::pair<int, int> sizes[] = {{1, 1},     {3, 2},     {641, 1},    {1, 350},
-                                       {8, 13107}, {8, 13108}, {2048, 1100}};
+// Pixels that do not compress, so that the stream is as long as the rows.
+std::vector<std::uint8_t> Noise(int width, int height) {
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
+  std::uint32_t state = 2463534242u;
+  for (auto& pixel : pixels) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    pixel = static_cast<std::uint8_t>(state >> 28);
+  }
+  return pixels;
+}
+
+// Odd widths share a byte with padding; the noisy image's stream crosses the IDAT chunk split.
+TEST_F(PngTest, SizesAroundPackingAndChunkLimits) {
+  const std::pair<int, int> sizes[] = {{1, 1},   {3, 2},     {641, 1},
+                                       {1, 350}, {8, 13108}, {2048, 1100}};
   for (auto [w, h] : sizes) {
     const std::string path = TempPath(std::to_string(w) + "x" + std::to_string(h));
-    const auto pixels = Pattern(w, h);
+    const auto pixels = w == 2048 ? Noise(w, h) : Pattern(w, h);
     ASSERT_TRUE(platform::WritePng(path, pixels.data(), w, h, kPalette)) << w << "x" << h;
     testsupport::PngImage image;
     ASSERT_TRUE(testsupport::ReadPng(path, image)) << w << "x" << h;
@@ -105,6 +117,20 @@ TEST_F(PngTest, SizesAroundPackingAndBlockLimits) {
     EXPECT_EQ(image.height, h);
     EXPECT_EQ(image.indices, pixels) << w << "x" << h;
   }
+}
+
+// A screen is mostly flat colour: its capture must come out small, not as the 112 KB of its
+// packed rows.
+TEST_F(PngTest, ScreenCapturesAreCompressed) {
+  const std::string path = TempPath("flat");
+  std::vector<std::uint8_t> pixels(640 * 350, 1);
+  for (int y = 20; y < 330; ++y)
+    for (int x = 30; x < 610; ++x) pixels[y * 640 + x] = (x / 40 + y / 25) % 2 == 0 ? 7 : 15;
+  ASSERT_TRUE(platform::WritePng(path, pixels.data(), 640, 350, kPalette));
+  EXPECT_LT(FileBytes(path).size(), 4000u);
+  testsupport::PngImage image;
+  ASSERT_TRUE(testsupport::ReadPng(path, image));
+  EXPECT_EQ(image.indices, pixels);
 }
 
 TEST_F(PngTest, HighBitsOfIndicesAreIgnored) {

@@ -53,6 +53,7 @@ TEST_F(RecordingListTest, NewestFirstAndShortFilesLeftOut) {
   EXPECT_EQ(catalogue::pageTop, catalogue::listHead);
   EXPECT_EQ(catalogue::listHead->previous, nullptr);
   EXPECT_EQ(catalogue::listHead->next->previous, catalogue::listHead);
+  EXPECT_EQ(recording::ListRecordings("Recorder").tooShort, std::vector<std::string>{"RSHORT.DAT"});
 }
 
 TEST_F(RecordingListTest, EntryFieldsFromTheHeader) {
@@ -149,7 +150,9 @@ TEST_F(RecordingListTest, ListingAsPlainValues) {
   testsupport::UnreadableFile locked(dir.path() / "Recorder" / "RONE.DAT");
   const recording::RecordingList failed = recording::ListRecordings("Recorder");
   EXPECT_EQ(failed.failure, "Cannot open RONE.DAT !");
-  EXPECT_TRUE(failed.entries.empty());
+  EXPECT_EQ(failed.unopened, std::vector<std::string>{"RONE.DAT"});
+  ASSERT_EQ(failed.entries.size(), 2u);  // the others, for a caller that goes on
+  EXPECT_EQ(failed.entries[1].fileName, "Rback\\sl.dat");
 }
 
 TEST(DrugFileName, FirstRBecomesDInTheSameCase) {

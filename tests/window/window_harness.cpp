@@ -54,8 +54,9 @@ RunningProgram::RunningProgram(const char* envName, const std::string& workDir)
   pid_ = fork();
   if (pid_ == 0) {
     if (chdir(workDir.c_str()) != 0) _exit(127);
-    std::freopen("stdout.log", "w", stdout);
-    std::freopen("stderr.log", "w", stderr);
+    if (std::freopen("stdout.log", "w", stdout) == nullptr ||
+        std::freopen("stderr.log", "w", stderr) == nullptr)
+      _exit(127);
     execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
