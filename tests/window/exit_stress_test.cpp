@@ -60,8 +60,9 @@ class CpuLoad {
 
 int Cycles() {
   const char* text = std::getenv("EXIT_STRESS_CYCLES");
-  const int n = text != nullptr ? std::atoi(text) : 0;
-  return n > 0 ? n : 10;
+  char* end = nullptr;
+  const long n = text != nullptr ? std::strtol(text, &end, 10) : 0;
+  return n > 0 && n <= 100000 && *end == '\0' ? static_cast<int>(n) : 10;
 }
 
 TEST(ExitUnderLoad, EveryExitEndsWithCodeZeroAndNothingOnStandardError) {
