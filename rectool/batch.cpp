@@ -1,8 +1,11 @@
 #include "rectool/batch.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -20,20 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One recording of the list, as the recording panel has it.
-struct Listed {
-  RecordingFiles files;
-  recording::RecorderHeader header;
-};
-
-// The recordings in the panel's order, newest first, and the recorder files that could not be
-// listed with them.
-struct Listing {
-  std::vector<Listed> recordings;
-  std::vector<std::string> unopened;  // recorder files that cannot be opened, each said
-  std::vector<std::string> tooShort;  // recorder files shorter than a header
-  std::string directory;              // the host directory of the recorder files
-};
+}  // namespace
 
 Listing ListAll(const std::string& dir, Messages& messages) {
   recording::RecordingList found =
@@ -57,6 +47,8 @@ Listing ListAll(const std::string& dir, Messages& messages) {
   return listing;
 }
 
+namespace {
+
 // What --details adds, read from the recording's files.
 struct Details {
   std::size_t samples = 0;
@@ -76,6 +68,8 @@ Details DetailsOf(const RecordingFiles& files, Messages& messages) {
   d.drugs = recording::UsableDrugs(DrugIndexOf(files));
   return d;
 }
+
+}  // namespace
 
 void AppendZeroPadded(std::string& out, unsigned v, std::size_t places) {
   const std::string digits = IntegerText(v);
@@ -99,6 +93,8 @@ std::string DateOf(const recording::RecorderHeader& h) {
   AppendZeroPadded(text, day, 2);
   return text;
 }
+
+namespace {
 
 std::string DrugFileOf(const RecordingFiles& files) {
   return files.drugPath.empty() ? "" : fs::path(files.drugPath).filename().string();
@@ -237,15 +233,29 @@ struct ExportCounts {
   std::atomic<std::size_t> done{0};
 };
 
-// Every output of one recording under `stem`; false when any part failed.
+// A directory at `path`, made when missing; false when something else is there, a link
+// included, so that no link in the output folder sends a recording's files elsewhere.
+bool MakeOwnFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) == 0) return true;
+  struct stat st;
+  return errno == EEXIST && lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Every output of one recording, in its own folder `stem`; false when any part failed.
 bool ExportRecording(const Listed& e, const std::string& stem, const Options& o, Messages& messages,
                      ExportCounts& counts) {
-  const fs::path out(o.outDir);
+  // A folder of its own for each recording: files made side by side in one folder wait for each
+  // other on its lock, so that more cores than a few would gain nothing.
+  const std::string folder = platform::JoinHostPath(o.outDir, stem);
+  if (!MakeOwnFolder(folder)) {
+    messages.Say(folder + ": cannot make the directory");
+    return false;
+  }
   const std::string ext = o.format == Format::Csv ? ".csv" : ".txt";
   bool ok = true;
   const auto write = [&](const std::string& what, auto writer) {
     std::size_t bytes = 0;
-    if (WriteOutput((out / (stem + "." + what + ext)).string(), messages, writer, &bytes)) {
+    if (WriteOutput(platform::JoinHostPath(folder, what + ext), messages, writer, &bytes)) {
       ++counts.files;
       counts.bytes += bytes;
     } else {
@@ -281,10 +291,23 @@ std::vector<std::string> StemsOf(const std::vector<Listed>& list, Messages& mess
     if (stems[i] != PlainStem(names[i]))
       messages.Say(names[i] +
                    ": another recording's name differs from it only in case; its "
-                   "files are named " +
-                   stems[i] + ".*");
+                   "files are in " +
+                   stems[i] + "/");
   }
   return stems;
+}
+
+// What exporting a recording holds at its peak: the body as read, about the recorder file's size;
+// at most the whole drug data file; and what the writers and outputs keep whatever the size.
+std::uint64_t MemoryShareOf(const RecordingFiles& files) {
+  constexpr std::uint64_t kWorking = std::uint64_t{8} << 20;
+  std::uint64_t share = kWorking;
+  for (const std::string* path : {&files.recorderPath, &files.drugPath}) {
+    struct stat st;
+    if (!path->empty() && stat(path->c_str(), &st) == 0 && st.st_size > 0)
+      share += static_cast<std::uint64_t>(st.st_size);
+  }
+  return share;
 }
 
 std::string Counted(std::size_t n, const char* one, const char* many) {
@@ -350,9 +373,13 @@ int RunExport(const Options& o, std::ostream& out, Messages& messages, bool prog
       messages.Progress("rectool: export " + IntegerText(static_cast<long long>(done)) + "/" +
                         total);
   };
+  MemoryBudget budget(o.memory != 0 ? o.memory : DefaultMemoryBudget());
   ForEachInParallel(
       list.size(), threads,
-      [&](std::size_t i) { finished(ExportRecording(list[i], stems[i], o, messages, counts)); },
+      [&](std::size_t i) {
+        const BudgetShare share(budget, MemoryShareOf(list[i].files));
+        finished(ExportRecording(list[i], stems[i], o, messages, counts));
+      },
       [&](std::size_t i, const std::exception_ptr& failure) {
         messages.Say(list[i].files.fileName + ": " + FailureText(failure));
         finished(false);

@@ -2,8 +2,11 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <charconv>
 #include <map>
+#include <tuple>
 
 #include "recording/drug_file.hpp"
 #include "review_version.hpp"
@@ -77,6 +80,101 @@ int ParseDrug(std::string_view text) {
 
 std::string DrugKey(int drug) {
   return Folded(recording::DrugTable(drug).name);
+}
+
+namespace {
+
+// A number of seconds of --interval, --before or --after: finite and not negative (for the
+// interval above zero).
+bool ParseSeconds(const std::string& option, const std::string& text, bool positive, double& v,
+                  std::string& error) {
+  const std::optional<double> parsed =
+      text.find(':') == std::string::npos && !text.empty() && text.front() != '-' ? ParseTime(text)
+                                                                                  : std::nullopt;
+  if (!parsed || (positive && *parsed <= 0)) {
+    error = option + " takes " + (positive ? "a positive" : "a") + " number of seconds, not '" +
+            text + "'";
+    return false;
+  }
+  v = *parsed;
+  return true;
+}
+
+bool ParseDatasetValues(Options& o, const std::string& drugs, const std::string& interval,
+                        const std::string& from, const std::string& to, const std::string& before,
+                        const std::string& after, std::string& error) {
+  const std::string folded = Folded(Trimmed(drugs));
+  o.allDrugs = folded == "all";
+  if (!o.allDrugs && folded != "none") {
+    std::array<bool, recording::kDrugCount> chosen{};
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t comma = std::min(drugs.find(',', start), drugs.size());
+      const std::string_view name = Trimmed(std::string_view(drugs).substr(start, comma - start));
+      const int drug = ParseDrug(name);
+      if (drug == 0) {
+        error = "unknown drug '" + std::string(name) + "'";
+        return false;
+      }
+      chosen[static_cast<std::size_t>(drug)] = true;
+      if (comma == drugs.size()) break;
+      start = comma + 1;
+    }
+    for (int drug = recording::kFirstDrug; drug <= recording::kLastDrug; ++drug)
+      if (chosen[static_cast<std::size_t>(drug)]) o.drugs.push_back(drug);
+  }
+  if (!interval.empty() && !ParseSeconds("--interval", interval, true, o.interval, error))
+    return false;
+  for (const auto& [option, text, value] :
+       {std::tuple{"--from", &from, &o.from}, std::tuple{"--to", &to, &o.to}}) {
+    if (text->empty()) continue;
+    *value = ParseTime(*text);
+    if (!*value) {
+      error = std::string(option) + " takes seconds or h:mm:ss, not '" + *text + "'";
+      return false;
+    }
+  }
+  return ParseSeconds("--before", before, false, o.before, error) &&
+         ParseSeconds("--after", after, false, o.after, error);
+}
+
+}  // namespace
+
+std::optional<double> ParseTime(std::string_view text) {
+  // Digits with at most one point among them.
+  const auto decimal = [](std::string_view digits) -> std::optional<double> {
+    std::size_t points = 0, count = 0;
+    for (char c : digits) {
+      if (c == '.')
+        ++points;
+      else if (c >= '0' && c <= '9')
+        ++count;
+      else
+        return std::nullopt;
+    }
+    if (count == 0 || points > 1) return std::nullopt;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return v;
+  };
+  const std::size_t first = text.find(':');
+  if (first == std::string_view::npos) {
+    if (text.empty() || text.front() != '-') return decimal(text);
+    const std::optional<double> v = decimal(text.substr(1));
+    return v ? std::optional<double>(-*v) : std::nullopt;
+  }
+  // h:mm:ss, the seconds perhaps with a fraction.
+  const std::size_t second = text.find(':', first + 1);
+  if (second != first + 3) return std::nullopt;
+  const std::string_view hours = text.substr(0, first), minutes = text.substr(first + 1, 2),
+                         seconds = text.substr(second + 1);
+  if (hours.find('.') != std::string_view::npos || minutes.find('.') != std::string_view::npos ||
+      seconds.size() < 2 || seconds[0] == '.' || seconds[1] == '.')
+    return std::nullopt;
+  const std::optional<double> h = decimal(hours), m = decimal(minutes), s = decimal(seconds);
+  if (!h || !m || !s || *m >= 60 || *s >= 60) return std::nullopt;
+  return *h * 3600 + *m * 60 + *s;
 }
 
 Parsed ParseCommandLine(const std::vector<std::string>& args) {
@@ -171,6 +269,60 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
       ->type_name("DIR");
   addSigns(exportCommand);
   addFormat(exportCommand, {"table", "csv"});
+  exportCommand
+      ->add_option("--jobs", o.jobs,
+                   "Recordings done at one time (default: every core rectool may run on)")
+      ->check(CLI::Range(1u, 4096u))
+      ->type_name("N");
+  exportCommand
+      ->add_option("--memory", o.memory,
+                   "Room for the recordings being read at one time, in bytes or with K, M or G "
+                   "(default: a quarter of the memory, at most 1G); a larger recording is done "
+                   "alone")
+      ->transform(CLI::AsSizeValue(false).description(""))
+      ->check(CLI::Validator(
+          [](const std::string& bytes) {
+            return bytes == "0" ? std::string("the room must be more than nothing") : std::string();
+          },
+          ""))
+      ->type_name("SIZE");
+
+  std::string drugs = "all", interval, from, to, around, before = "60", after = "300";
+  CLI::App* dataset = app.add_subcommand(
+      "dataset", "Vital signs and drug concentrations of many recordings in one table");
+  dataset->add_option("REC", o.recordings,
+                      "Recorder files as for vitals (default: every recording, newest first)");
+  addSigns(dataset);
+  dataset
+      ->add_option("--drugs", drugs,
+                   "Comma-separated drugs as for drug, all (the default: every drug any chosen "
+                   "recording holds) or none")
+      ->type_name("LIST");
+  dataset
+      ->add_option("--interval", interval,
+                   "A row every S seconds, the vital signs held from the sample before (default: "
+                   "a row per sample)")
+      ->type_name("S");
+  dataset->add_option("--from", from, "Only rows from this time on (seconds or h:mm:ss)")
+      ->type_name("T");
+  dataset->add_option("--to", to, "Only rows up to this time (seconds or h:mm:ss)")->type_name("T");
+  CLI::Option* aroundOption = dataset->add_option(
+      "--around", around, "Only rows near each event whose text holds TEXT, in any case");
+  aroundOption->type_name("TEXT");
+  dataset->add_option("--before", before, "Seconds before each event (default 60)")
+      ->type_name("S")
+      ->needs(aroundOption);
+  dataset->add_option("--after", after, "Seconds after each event (default 300)")
+      ->type_name("S")
+      ->needs(aroundOption);
+  dataset->add_flag("--long", o.longForm, "One row per value: file, time_s, variable, value, unit");
+  addFormat(dataset, {"csv", "json"});
+  addOutput(dataset, false);
+
+  CLI::App* signsCommand =
+      app.add_subcommand("signs", "Every vital sign: its key, CSV columns, unit and label");
+  addFormat(signsCommand, {"text", "csv", "json"});
+  addOutput(signsCommand, false);
 
   // CLI11 wants the arguments after the program's name, last first.
   std::vector<std::string> rest;
@@ -211,17 +363,20 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
   const CLI::App* chosen = app.get_subcommands().front();
   const std::string& name = chosen->get_name();
   const std::string format = formats.count(name) != 0 ? formats[name] : "";
-  o.command = name == "list"     ? Command::List
-              : name == "vitals" ? Command::Vitals
-              : name == "drug"   ? Command::Drug
-              : name == "events" ? Command::Events
-              : name == "plot"   ? Command::Plot
-                                 : Command::Export;
+  o.command = name == "list"      ? Command::List
+              : name == "vitals"  ? Command::Vitals
+              : name == "drug"    ? Command::Drug
+              : name == "events"  ? Command::Events
+              : name == "plot"    ? Command::Plot
+              : name == "dataset" ? Command::Dataset
+              : name == "signs"   ? Command::Signs
+                                  : Command::Export;
   o.format = format == "csv"     ? Format::Csv
              : format == "json"  ? Format::Json
              : format == "table" ? Format::Table
                                  : Format::Text;
-  if (o.command == Command::Vitals || o.command == Command::Export) {
+  if (o.command == Command::Vitals || o.command == Command::Export ||
+      o.command == Command::Dataset) {
     std::string error;
     const std::optional<SignSet> set = ParseSigns(signs, &error);
     if (!set) return usageError(error);
@@ -230,6 +385,14 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
   if (o.command == Command::Drug || o.command == Command::Plot) {
     o.drug = ParseDrug(drug);
     if (o.drug == 0) return usageError("unknown drug '" + drug + "'");
+  }
+  if (o.command == Command::Dataset) {
+    std::string error;
+    if (!ParseDatasetValues(o, drugs, interval, from, to, before, after, error))
+      return usageError(error);
+    if (aroundOption->count() != 0) o.around = around;
+    if (o.longForm && o.format == Format::Json)
+      return usageError("--long is a CSV form; JSON gives every column's unit already");
   }
   parsed.usage = app.help();
   if (o.output == "-") o.output.clear();

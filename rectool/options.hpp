@@ -11,7 +11,7 @@
 
 namespace rectool {
 
-enum class Command { List, Vitals, Drug, Events, Plot, Export };
+enum class Command { List, Vitals, Drug, Events, Plot, Export, Dataset, Signs };
 enum class Format { Text, Table, Csv, Json };
 
 using SignSet = recording::VitalSignSet;
@@ -24,6 +24,8 @@ std::optional<SignSet> ParseSigns(std::string_view list, std::string* error = nu
 int ParseDrug(std::string_view text);
 // The drug's name in small letters with '-' for blanks: "nitrous-oxide".
 std::string DrugKey(int drug);
+// A time: seconds as a decimal number ("90", "1.5") or h:mm:ss ("0:01:30"); nothing otherwise.
+std::optional<double> ParseTime(std::string_view text);
 
 struct Options {
   Command command = Command::List;
@@ -36,6 +38,17 @@ struct Options {
   std::string outDir;  // export --out
   bool details = false;
   int scale = 1;
+  unsigned jobs = 0;         // export --jobs; 0: every core rectool may run on
+  std::uint64_t memory = 0;  // export --memory, in bytes; 0: the default budget
+  // dataset
+  std::vector<std::string> recordings;  // none: every recording, in the list's order
+  bool allDrugs = true;                 // every drug usable in any chosen recording
+  std::vector<int> drugs;               // otherwise these, in drug-number order
+  double interval = 0;                  // seconds between rows; 0: a row per sample
+  std::optional<double> from, to;       // seconds
+  std::optional<std::string> around;    // the text of the events to cut windows around
+  double before = 60, after = 300;      // the window around each event, in seconds
+  bool longForm = false;
 };
 
 struct Parsed {

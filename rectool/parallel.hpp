@@ -1,9 +1,14 @@
 #pragma once
 // Work spread over threads: items taken one at a time from a shared counter, so that a long
 // recording does not hold up the others behind it.
+#include <sched.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -13,8 +18,13 @@
 
 namespace rectool {
 
-// Every core the machine offers (at least one).
+// Every core this process may run on (at least one): a process limited to some of the
+// machine's cores (taskset, a container's cpuset) gets no more threads than it has cores.
 inline unsigned AllCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&set));
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
@@ -76,6 +86,70 @@ void ForEachInParallel(std::size_t count, unsigned threads, Job job) {
     if (!first) first = failure;
   });
   if (first) std::rethrow_exception(first);
+}
+
+// Room for what the workers hold at one time, in bytes. Each takes its share before it starts
+// and gives it back when done; a share waits until it fits beside those held, or until nothing
+// else is held, so that a share larger than the whole room still goes, alone. Shares are granted
+// in the order asked, so that a large one is not passed over for ever by small ones.
+class MemoryBudget {
+ public:
+  explicit MemoryBudget(std::uint64_t bytes) : limit_(bytes) {}
+
+  void Take(std::uint64_t bytes) {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t ticket = nextTicket_++;
+    changed_.wait(lock, [&] {
+      return serving_ == ticket && (held_ == 0 || bytes <= limit_ - std::min(held_, limit_));
+    });
+    held_ += bytes;
+    ++serving_;
+    changed_.notify_all();
+  }
+  void Give(std::uint64_t bytes) {
+    {
+      const std::lock_guard lock(mutex_);
+      held_ -= std::min(bytes, held_);
+    }
+    changed_.notify_all();
+  }
+  std::uint64_t Waiting() {  // shares asked for and not yet granted
+    const std::lock_guard lock(mutex_);
+    return nextTicket_ - serving_;
+  }
+
+ private:
+  const std::uint64_t limit_;
+  std::uint64_t held_ = 0;
+  std::uint64_t nextTicket_ = 0;
+  std::uint64_t serving_ = 0;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+};
+
+// A share of a MemoryBudget held for as long as this lives, given back however the work ends.
+class BudgetShare {
+ public:
+  BudgetShare(MemoryBudget& budget, std::uint64_t bytes) : budget_(budget), bytes_(bytes) {
+    budget_.Take(bytes_);
+  }
+  ~BudgetShare() { budget_.Give(bytes_); }
+  BudgetShare(const BudgetShare&) = delete;
+  BudgetShare& operator=(const BudgetShare&) = delete;
+
+ private:
+  MemoryBudget& budget_;
+  const std::uint64_t bytes_;
+};
+
+// The room export gives the recordings it reads by default: a quarter of the machine's memory,
+// at most 1 GiB.
+inline std::uint64_t DefaultMemoryBudget() {
+  constexpr std::uint64_t kMost = std::uint64_t{1} << 30;
+  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || pageSize <= 0) return kMost;
+  return std::min(kMost,
+                  static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 4);
 }
 
 }  // namespace rectool

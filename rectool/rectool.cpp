@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "rectool/batch.hpp"
+#include "rectool/dataset.hpp"
 #include "rectool/options.hpp"
 #include "rectool/single.hpp"
 
@@ -45,7 +46,11 @@ int RunCommand(const Options& o, std::ostream& out, Messages& messages, bool err
     case Command::Plot:
       return RunPlot(o, messages);
     case Command::Export:
-      return RunExport(o, out, messages, errIsTerminal, AllCores());
+      return RunExport(o, out, messages, errIsTerminal, o.jobs != 0 ? o.jobs : AllCores());
+    case Command::Dataset:
+      return RunDataset(o, messages, AllCores());
+    case Command::Signs:
+      return RunSigns(o, messages);
   }
   return 1;
 }
@@ -68,7 +73,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return 2;
   }
   const std::string where = o.dir.empty() ? std::string("the current folder") : o.dir;
-  if (o.command == Command::List || o.command == Command::Export) {
+  if (o.command == Command::List || o.command == Command::Export ||
+      (o.command == Command::Dataset && o.recordings.empty())) {
     // Listing a folder that holds no recordings at all is a wrong folder, not an empty list.
     const std::string recorder = RecorderDirectory(o.dir);
     if (recorder.empty()) {

@@ -300,33 +300,48 @@ TEST_F(FormatsTest, ListInEveryFormat) {
             "R1.DAT  Caf\xC3\xA9 \"one\", first  1994-03-14        13  M.H.           D1.DAT\n");
 }
 
-TEST_F(FormatsTest, ExportWritesEveryTableOfEveryRecording) {
-  const Result r = Rectool({"export", "--out", "out", "--signs", "hr,temp"});
+TEST_F(FormatsTest, ExportWritesEveryTableOfEveryRecordingInAFolderOfItsOwn) {
+  const Result r = Rectool({"export", "--out", "out", "--signs", "hr,temp", "--jobs", "2"});
   // The recorder file too short for a header is no recording the panel lists, but it is one
   // that could not be exported.
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err, "rectool: RSHORT.DAT: cannot read initial data from Recorder/RSHORT.DAT\n");
-  const std::vector<std::string> names = {"R1.vitals.txt",   "R1.events.txt", "R1.halothane.txt",
-                                          "R1.propofol.txt", "r2.vitals.txt", "r2.events.txt"};
+  const std::vector<std::string> names = {"R1/vitals.txt",   "R1/events.txt", "R1/halothane.txt",
+                                          "R1/propofol.txt", "r2/vitals.txt", "r2/events.txt"};
   std::size_t bytes = 0;
   for (const std::string& name : names) {
     ASSERT_TRUE(dir.Exists("out/" + name)) << name;
     bytes += std::filesystem::file_size(dir.path() / "out" / name);
   }
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "out"), {}), 6);
+  EXPECT_EQ(std::distance(std::filesystem::recursive_directory_iterator(dir.path() / "out"), {}),
+            2 + 6);
   EXPECT_EQ(r.out, "3 recordings, 6 files, " + std::to_string(bytes) + " bytes, 1 failure\n");
   // Each file is what the single command writes.
   ASSERT_EQ(Rectool({"vitals", "R1.DAT", "--signs", "temp,hr", "-o", "v.txt"}).code, 0);
-  EXPECT_EQ(dir.Read("out/R1.vitals.txt"), dir.Read("v.txt"));
+  EXPECT_EQ(dir.Read("out/R1/vitals.txt"), dir.Read("v.txt"));
   ASSERT_EQ(Rectool({"drug", "R1.DAT", "propofol", "-o", "p.txt"}).code, 0);
-  EXPECT_EQ(dir.Read("out/R1.propofol.txt"), dir.Read("p.txt"));
+  EXPECT_EQ(dir.Read("out/R1/propofol.txt"), dir.Read("p.txt"));
   ASSERT_EQ(Rectool({"events", "R1.DAT", "-o", "e.txt"}).code, 0);
-  EXPECT_EQ(dir.Read("out/R1.events.txt"), dir.Read("e.txt"));
+  EXPECT_EQ(dir.Read("out/R1/events.txt"), dir.Read("e.txt"));
 
-  ASSERT_EQ(Rectool({"export", "--out", "csv", "--format", "csv"}).code, 1);
-  ASSERT_TRUE(dir.Exists("csv/R1.halothane.csv"));
+  // A room smaller than any recording: each is done alone, and all of them are done.
+  ASSERT_EQ(Rectool({"export", "--out", "csv", "--format", "csv", "--memory", "1k"}).code, 1);
+  ASSERT_TRUE(dir.Exists("csv/r2/events.csv"));
   ASSERT_EQ(Rectool({"drug", "R1.DAT", "halothane", "--format", "csv", "-o", "h.csv"}).code, 0);
-  EXPECT_EQ(dir.Read("csv/R1.halothane.csv"), dir.Read("h.csv"));
+  EXPECT_EQ(dir.Read("csv/R1/halothane.csv"), dir.Read("h.csv"));
+}
+
+// A link where a recording's folder goes is not followed: its files would land elsewhere.
+TEST_F(FormatsTest, ExportFollowsNoLinkInPlaceOfARecordingsFolder) {
+  std::filesystem::create_directories(dir.path() / "out");
+  std::filesystem::create_directories(dir.path() / "elsewhere");
+  std::filesystem::create_directory_symlink(dir.path() / "elsewhere", dir.path() / "out" / "R1");
+  const Result r = Rectool({"export", "--out", "out"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("out/R1: cannot make the directory"), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "elsewhere"));
+  EXPECT_TRUE(dir.Exists("out/r2/vitals.txt"));
+  EXPECT_NE(r.out.find(", 2 failures\n"), std::string::npos) << r.out;  // RSHORT.DAT too
 }
 
 // Standard output, as the process has it.
@@ -449,8 +464,8 @@ TEST_F(FormatsTest, ABrokenRecordingFailsTheExportAndTheRestGoesOn) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("rectool: RBROKEN.DAT: Error in reading recorder file!"), std::string::npos)
       << r.err;
-  EXPECT_TRUE(dir.Exists("out/R1.propofol.txt"));
-  EXPECT_TRUE(dir.Exists("out/RBROKEN.vitals.txt"));  // its headings, as vsdata writes them
+  EXPECT_TRUE(dir.Exists("out/R1/propofol.txt"));
+  EXPECT_TRUE(dir.Exists("out/RBROKEN/vitals.txt"));  // its headings, as vsdata writes them
   EXPECT_NE(r.out.find("4 recordings, 8 files, "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(", 2 failures\n"), std::string::npos) << r.out;  // RSHORT.DAT too
 
@@ -475,8 +490,8 @@ TEST_F(FormatsTest, ARecorderFileThatCannotBeOpenedFailsThatRecordingOnly) {
   EXPECT_EQ(r.err,
             "rectool: RLOCKED.DAT: Permission denied\n"
             "rectool: RSHORT.DAT: cannot read initial data from Recorder/RSHORT.DAT\n");
-  EXPECT_TRUE(dir.Exists("out/R1.propofol.txt"));
-  EXPECT_TRUE(dir.Exists("out/r2.vitals.txt"));
+  EXPECT_TRUE(dir.Exists("out/R1/propofol.txt"));
+  EXPECT_TRUE(dir.Exists("out/r2/vitals.txt"));
   EXPECT_EQ(r.out.substr(0, 23), "4 recordings, 6 files, ") << r.out;
   EXPECT_NE(r.out.find(", 2 failures\n"), std::string::npos) << r.out;
 }
