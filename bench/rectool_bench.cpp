@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -294,6 +296,53 @@ void BM_WriterEventsCsv(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_WriterEventsCsv)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// `list --details` of a folder of 2,000 recordings in each format, against a plain write of the
+// bytes it wrote. The listing and the details are the same work in every format, so the
+// difference between two formats' times is the difference between their writers; the JSON
+// one's own figure is json_ms - csv_ms beside csv_ms.
+double listMs[3] = {};
+void BM_ListCommand(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  static const bool made = [&f] {
+    const std::string header = samples::RecorderHeaderBytes({});
+    const std::string body = testsupport::PatientBodyBytes(30);
+    for (int i = 0; i < 2000; ++i)
+      f.dir.Write("listed/Recorder/R" + std::to_string(10000 + i) + ".DAT", header + body);
+    return true;
+  }();
+  (void)made;
+  const char* const formats[] = {"text", "csv", "json"};
+  const std::string format = formats[state.range(0)];
+  const std::string output = "list." + format;
+  const auto list = [&] {
+    std::ostringstream out, err;
+    return rectool::Run(
+        {"rectool", "--dir", "listed", "list", "--details", "--format", format, "-o", output}, out,
+        err);
+  };
+  list();
+  std::ifstream in(output, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Clock::duration command{}, plain{};
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    if (list() != 0) state.SkipWithError("list failed");
+    const Clock::time_point middle = Clock::now();
+    testsupport::PlainWrite("plain.out", bytes);
+    plain += Clock::now() - middle;
+    command += middle - start;
+  }
+  const auto n = static_cast<double>(state.iterations());
+  listMs[state.range(0)] = Seconds(command) / n * 1e3;
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+  state.counters["command_ms"] = listMs[state.range(0)];
+  state.counters["plain_ms"] = Seconds(plain) / n * 1e3;
+  state.counters["ratio_to_plain_write"] = Seconds(command) / Seconds(plain);
+  if (state.range(0) == 2 && listMs[1] > 0)
+    state.counters["json_minus_csv_ms"] = listMs[2] - listMs[1];
+}
+BENCHMARK(BM_ListCommand)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // Export of the batch on `threads` threads; recordings a second.
 double ExportRate(benchmark::State& state, unsigned threads) {

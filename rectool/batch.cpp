@@ -7,7 +7,6 @@
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 
 #include "platform/files.hpp"
 #include "recording/drug_file.hpp"
@@ -199,31 +198,59 @@ std::string ListCsv(const std::vector<Listed>& list, const std::vector<Details>&
   return text.String();
 }
 
+// The layout of nlohmann::json's dump with an indent of 2, which the first version of this list
+// was made with, written directly: building the document first cost 7.0 ms more than the CSV
+// on 2,000 recordings, ten times a plain write of its bytes; written directly, 0.1-2.8 ms more
+// (bench/rectool_bench, BM_ListCommand, json_minus_csv_ms).
 std::string ListJson(const std::vector<Listed>& list, const std::vector<Details>& details,
                      bool withDetails) {
-  nlohmann::ordered_json array = nlohmann::ordered_json::array();
+  if (list.empty()) return "[]\n";
+  Text text;
+  text.Append('[');
+  const auto key = [&text](std::string_view name, bool first = false) {
+    text.Append(first ? "\n    \"" : ",\n    \"");
+    text.Append(name);
+    text.Append("\": ");
+  };
   for (std::size_t i = 0; i < list.size(); ++i) {
     const Listed& e = list[i];
-    nlohmann::ordered_json entry;
-    entry["file"] = e.files.fileName;
-    entry["name"] = Cp437ToUtf8(e.header.name);
-    entry["date"] = DateOf(e.header);
-    entry["incident"] = e.header.incident;
-    entry["incident_name"] = recording::IncidentName(e.header.incident);
-    entry["drug_file"] = DrugFileOf(e.files);
+    text.Append(i == 0 ? "\n  {" : ",\n  {");
+    key("file", true);
+    AppendJsonString(text, e.files.fileName);
+    key("name");
+    AppendJsonString(text, Cp437ToUtf8(e.header.name));
+    key("date");
+    AppendJsonString(text, DateOf(e.header));
+    key("incident");
+    text.Integer(e.header.incident, 0);
+    key("incident_name");
+    AppendJsonString(text, recording::IncidentName(e.header.incident));
+    key("drug_file");
+    AppendJsonString(text, DrugFileOf(e.files));
     if (withDetails) {
       const Details& d = details[i];
-      entry["samples"] = d.samples;
-      entry["duration_s"] = d.duration;
-      entry["events"] = d.events;
-      nlohmann::ordered_json drugs = nlohmann::ordered_json::array();
-      for (int drug : d.drugs) drugs.push_back(std::string(recording::DrugTable(drug).name));
-      entry["drugs"] = drugs;
+      key("samples");
+      text.Integer(static_cast<long long>(d.samples), 0);
+      key("duration_s");
+      text.Integer(d.duration, 0);
+      key("events");
+      text.Integer(static_cast<long long>(d.events), 0);
+      key("drugs");
+      if (d.drugs.empty()) {
+        text.Append("[]");
+      } else {
+        text.Append('[');
+        for (std::size_t k = 0; k < d.drugs.size(); ++k) {
+          text.Append(k == 0 ? "\n      " : ",\n      ");
+          AppendJsonString(text, recording::DrugTable(d.drugs[k]).name);
+        }
+        text.Append("\n    ]");
+      }
     }
-    array.push_back(std::move(entry));
+    text.Append("\n  }");
   }
-  // A host file name need not be UTF-8; what is not comes out as U+FFFD rather than failing.
-  return array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  text.Append("\n]\n");
+  return text.String();
 }
 
 struct ExportCounts {

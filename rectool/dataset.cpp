@@ -31,12 +31,6 @@ constexpr std::size_t kPiece = 1 << 20;
 // A recording that is not the next to be written holds up to this much before it waits.
 constexpr std::size_t kHold = 16 << 20;
 
-// A JSON string of UTF-8 text; what is not UTF-8 comes out as U+FFFD rather than failing.
-void AppendJsonString(Text& out, std::string_view utf8) {
-  out.Append(nlohmann::json(std::string(utf8))
-                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-}
-
 // One column of a row after the recording's own four (file, name, date, incident).
 struct Column {
   std::string name;

@@ -283,6 +283,12 @@ TEST_F(FormatsTest, ListInEveryFormat) {
       "name": "Caf\u00e9 \"one\", first", "date": "1994-03-14", "incident": 13,
       "incident_name": "M.H.", "drug_file": "D1.DAT", "samples": 2, "duration_s": 65535,
       "events": 3, "drugs": ["Halothane", "Propofol"]})"));
+  // The layout is a JSON library's own indented one, byte for byte, empty arrays included.
+  const std::string text = dir.Read("list.json");
+  EXPECT_EQ(nlohmann::ordered_json::parse(text).dump(2) + "\n", text);
+  ASSERT_EQ(Rectool({"list", "--format", "json", "-o", "short.json"}).code, 0);
+  EXPECT_EQ(nlohmann::ordered_json::parse(dir.Read("short.json")).dump(2) + "\n",
+            dir.Read("short.json"));
 
   r = Rectool({"list", "-o", "list.csv", "--format", "csv", "--details"});
   ASSERT_EQ(r.code, 0) << r.err;
