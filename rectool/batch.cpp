@@ -93,6 +93,21 @@ std::string DateOf(const recording::RecorderHeader& h) {
   return text;
 }
 
+// Each recording's stem, and a word on the ones that had to be numbered.
+std::vector<std::string> StemsOf(const std::vector<Listed>& list, Messages& messages) {
+  std::vector<std::string> names;
+  for (const Listed& e : list) names.push_back(e.files.fileName);
+  std::vector<std::string> stems = OutputStems(names);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (stems[i] != PlainStem(names[i]))
+      messages.Say(names[i] +
+                   ": another recording's name differs from it only in case; its "
+                   "files are in " +
+                   stems[i] + "/");
+  }
+  return stems;
+}
+
 namespace {
 
 std::string DrugFileOf(const RecordingFiles& files) {
@@ -307,21 +322,6 @@ bool ExportRecording(const Listed& e, const std::string& stem, const Options& o,
           [&](platform::ByteSink& sink) { return WriteDrug(index, series, drug, o.format, sink); });
   }
   return ok;
-}
-
-// Each recording's stem, and a word on the ones that had to be numbered.
-std::vector<std::string> StemsOf(const std::vector<Listed>& list, Messages& messages) {
-  std::vector<std::string> names;
-  for (const Listed& e : list) names.push_back(e.files.fileName);
-  std::vector<std::string> stems = OutputStems(names);
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (stems[i] != PlainStem(names[i]))
-      messages.Say(names[i] +
-                   ": another recording's name differs from it only in case; its "
-                   "files are in " +
-                   stems[i] + "/");
-  }
-  return stems;
 }
 
 // What exporting a recording holds at its peak: the body as read, about the recorder file's size;
