@@ -29,12 +29,14 @@ std::string NoData(const RecordingFiles& files, int drug) {
 }  // namespace
 
 bool ReadSeries(const RecordingFiles& files, const recording::DrugIndex& index, int drug,
-                recording::DrugSeries& series, Messages& messages) {
+                recording::DrugSeries& series, Messages& messages, platform::ByteFile* drugFile) {
   if (!index.present[static_cast<std::size_t>(drug)]) {
     messages.Say(NoData(files, drug));
     return false;
   }
-  recording::DrugSeriesResult result = recording::ReadDrugSeries(files.drugPath, index, drug);
+  recording::DrugSeriesResult result = drugFile != nullptr
+                                           ? recording::ReadDrugSeries(*drugFile, index, drug)
+                                           : recording::ReadDrugSeries(files.drugPath, index, drug);
   if (!result.ok()) {
     messages.Say(recording::SeriesFailureMessage(
         result.failure, std::filesystem::path(files.drugPath).filename().string()));
