@@ -28,6 +28,9 @@ Listing ListAll(const std::string& dir, Messages& messages);
 // YYYY-MM-DD where the header's date is one, else the recording panel's text without its blanks.
 std::string DateOf(const recording::RecorderHeader& h);
 void AppendZeroPadded(std::string& out, unsigned v, std::size_t places);
+// The stem of each recording's outputs, distinct even without regard to case; a stem that is
+// not the plain one is said.
+std::vector<std::string> StemsOf(const std::vector<Listed>& list, Messages& messages);
 
 int RunList(const Options& o, Messages& messages);
 // Export on `threads` threads.

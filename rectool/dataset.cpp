@@ -1,9 +1,12 @@
 #include "rectool/dataset.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,6 +27,8 @@
 
 namespace rectool {
 namespace {
+
+namespace fs = std::filesystem;
 
 // A recording's rows are handed on in pieces of about this size, so that one long recording
 // never holds much more than this in memory.
@@ -87,6 +92,14 @@ class Row {
   void End() {
     if (cells_) ends_.push_back(text_.Size());
     text_.Append(',');
+  }
+  // Two empty cells, as a drug without a value at a row has.
+  void EmptyPair() {
+    if (cells_) {
+      ends_.push_back(text_.Size());
+      ends_.push_back(text_.Size() + 1);
+    }
+    text_.Append(std::string_view(",,", 2));
   }
   void Append(const Row& other) {
     const std::size_t base = text_.Size();
@@ -265,8 +278,7 @@ class DrugCurves {
   void Cells(double t, Row& row) {
     const std::size_t count = series_.Count();
     if (count == 0 || !(t >= first_ && t <= last_)) {
-      row.End();
-      row.End();
+      row.EmptyPair();
       return;
     }
     const std::size_t k = Find(t, count);
@@ -337,15 +349,47 @@ class DrugCurves {
 };
 
 // The chosen signs' cells of one sample.
+// The text of every 16-bit integer, made once: a sample's integers are most of its cells.
+class IntegerTexts {
+ public:
+  IntegerTexts() {
+    Text text;
+    for (int v = -32768; v <= 32767; ++v) {
+      text.Clear();
+      text.Integer(v, 0);
+      Entry& e = entries_[static_cast<std::uint16_t>(v)];
+      e.length = static_cast<std::uint8_t>(text.Size());
+      std::memcpy(e.text, text.View().data(), text.Size());
+    }
+  }
+  std::string_view operator[](std::int16_t v) const {
+    const Entry& e = entries_[static_cast<std::uint16_t>(v)];
+    return {e.text, e.length};
+  }
+
+ private:
+  struct Entry {
+    char text[7];  // "-32768" at most
+    std::uint8_t length;
+  };
+  std::array<Entry, 0x10000> entries_{};
+};
+
+const IntegerTexts& TheIntegerTexts() {
+  static const IntegerTexts texts;
+  return texts;
+}
+
 void SignCells(const recording::VitalSignSample& sample, const recording::VitalSignSet& signs,
                Row& row) {
+  const IntegerTexts& integers = TheIntegerTexts();
   for (const recording::VitalSignFacts& f : recording::kVitalSigns) {
     if (!signs.test(static_cast<std::size_t>(f.sign))) continue;
     for (std::size_t k = 0; k < f.ColumnCount(); ++k) {
       if (f.IsReal())
         AppendReal(row.text(), sample.Real(f.ColumnOffset(k)));
       else
-        row.text().Integer(sample.Integer(f.ColumnOffset(k)), 0);
+        row.text().Append(integers[sample.Integer(f.ColumnOffset(k))]);
       row.End();
     }
   }
@@ -458,11 +502,18 @@ bool MakeRecording(const Plan& plan, const Listed& r, const recording::DrugIndex
   bool ok = ReportBody(body, r.files, messages);
   std::vector<DrugCurves> drugs;
   drugs.reserve(plan.drugs.size());
+  platform::ByteFile drugFile;  // opened once for all the recording's series
   for (int drug : plan.drugs) {
     recording::DrugSeries series;
-    if (index.present[static_cast<std::size_t>(drug)] &&
-        !ReadSeries(r.files, index, drug, series, messages))
+    if (index.present[static_cast<std::size_t>(drug)] && !drugFile.IsOpen() &&
+        !drugFile.OpenHost(r.files.drugPath)) {
+      messages.Say(recording::SeriesFailureMessage(recording::SeriesFailure::kCannotOpen,
+                                                   fs::path(r.files.drugPath).filename().string()));
       ok = false;
+    } else if (index.present[static_cast<std::size_t>(drug)] &&
+               !ReadSeries(r.files, index, drug, series, messages, &drugFile)) {
+      ok = false;
+    }
     drugs.emplace_back(drug, index, std::move(series));
   }
   form.Begin(r);
@@ -543,7 +594,9 @@ bool MakeRecording(const Plan& plan, const Listed& r, const recording::DrugIndex
       while (static_cast<double>(k - 1) * s >= first) --k;
       while (static_cast<double>(k) * s < first) ++k;
       std::size_t held = 0;
-      for (double t = static_cast<double>(k) * s; t <= last; t = static_cast<double>(++k) * s) {
+      for (;; ++k) {
+        const double t = static_cast<double>(k) * s;
+        if (t > last) break;
         while (held + 1 < n && body.Sample(held + 1).Time() <= t) ++held;
         emit(t, held);
       }

@@ -29,13 +29,18 @@ std::string NoData(const RecordingFiles& files, int drug) {
 }  // namespace
 
 bool ReadSeries(const RecordingFiles& files, const recording::DrugIndex& index, int drug,
-                recording::DrugSeries& series, Messages& messages) {
+                recording::DrugSeries& series, Messages& messages, platform::ByteFile* drugFile,
+                bool* outOfMemory) {
   if (!index.present[static_cast<std::size_t>(drug)]) {
     messages.Say(NoData(files, drug));
     return false;
   }
-  recording::DrugSeriesResult result = recording::ReadDrugSeries(files.drugPath, index, drug);
+  recording::DrugSeriesResult result = drugFile != nullptr
+                                           ? recording::ReadDrugSeries(*drugFile, index, drug)
+                                           : recording::ReadDrugSeries(files.drugPath, index, drug);
   if (!result.ok()) {
+    if (outOfMemory != nullptr)
+      *outOfMemory = result.failure == recording::SeriesFailure::kOutOfMemory;
     messages.Say(recording::SeriesFailureMessage(
         result.failure, std::filesystem::path(files.drugPath).filename().string()));
     return false;
@@ -83,8 +88,7 @@ int RunOnBody(const Options& o, Messages& messages, Write write) {
   const recording::RecorderBody body = recording::ReadRecorderBody(files.recorderPath);
   const bool read = ReportBody(body, files, messages);
   const bool written = WriteOutput(
-      o.output, messages, [&](platform::ByteSink& sink) { return write(body, sink); }, nullptr,
-      true);
+      o.output, messages, [&](platform::ByteSink& sink) { return write(body, sink); }, true);
   return read && written ? 0 : 1;
 }
 
@@ -113,7 +117,7 @@ int RunDrug(const Options& o, Messages& messages) {
              [&](platform::ByteSink& sink) {
                return WriteDrug(index, series, o.drug, o.format, sink, AllCores());
              },
-             nullptr, true)
+             true)
              ? 0
              : 1;
 }

@@ -386,11 +386,16 @@ TEST_F(FormatsTest, ExportFollowsNoLinkInPlaceOfARecordingsFolder) {
   std::filesystem::create_directories(dir.path() / "out");
   std::filesystem::create_directories(dir.path() / "elsewhere");
   std::filesystem::create_directory_symlink(dir.path() / "elsewhere", dir.path() / "out" / "R1");
+  dir.Write("out/r2", "a file");
   const Result r = Rectool({"export", "--out", "out"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("out/R1: cannot make the directory"), std::string::npos) << r.err;
+  // The link is replaced by a folder of its own; a file is not, and is kept.
+  EXPECT_NE(r.err.find("out/r2: a file that is not a folder stands there"), std::string::npos)
+      << r.err;
   EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "elsewhere"));
-  EXPECT_TRUE(dir.Exists("out/r2/vitals.txt"));
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.path() / "out" / "R1"));
+  EXPECT_TRUE(dir.Exists("out/R1/vitals.txt"));
+  EXPECT_EQ(dir.Read("out/r2"), "a file");
   EXPECT_NE(r.out.find(", 2 failures\n"), std::string::npos) << r.out;  // RSHORT.DAT too
 }
 
@@ -482,7 +487,9 @@ TEST_F(FormatsTest, BadCommandLinesAndBadFiles) {
       {{"plot", "RSHORT.DAT", "propofol", "-o", "out.png"},
        1,
        "RSHORT.DAT: cannot read initial data from"},
-      {{"vitals", "R1.DAT", "-o", "no/such/dir/out"}, 1, "Cannot write no/such/dir/out !"},
+      {{"vitals", "R1.DAT", "-o", "no/such/dir/out"},
+       1,
+       "no/such/dir/out: No such file or directory"},
       {{"--dir", "nowhere", "vitals", "R1.DAT", "-o", "out"},
        2,
        "--dir nowhere: no such directory"},
@@ -546,6 +553,20 @@ TEST_F(FormatsTest, ARecorderFileThatCannotBeOpenedFailsThatRecordingOnly) {
   EXPECT_NE(r.out.find(", 2 failures\n"), std::string::npos) << r.out;
 }
 
+TEST_F(FormatsTest, ARecorderFolderThatCannotBeReadIsSaidWithItsReason) {
+  std::filesystem::permissions(dir.path() / "Recorder", std::filesystem::perms::owner_write |
+                                                            std::filesystem::perms::owner_exec |
+                                                            std::filesystem::perms::others_exec);
+  Result r;
+  {
+    const testsupport::Unprivileged unprivileged;
+    r = Rectool({"list"});
+  }
+  std::filesystem::permissions(dir.path() / "Recorder", std::filesystem::perms::owner_all);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "rectool: Recorder: Permission denied\n");
+}
+
 TEST_F(FormatsTest, AFailedWriteLeavesTheOldFile) {
   std::string big = samples::RecorderHeaderBytes({});
   for (int i = 0; i < 4000; ++i) big += samples::SampleRecordBytes(First());
@@ -554,7 +575,9 @@ TEST_F(FormatsTest, AFailedWriteLeavesTheOldFile) {
   dir.Write("small/out.txt", "old");
   const Result r = Rectool({"vitals", "RBIG.DAT", "-o", "small/out.txt"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("rectool: Cannot write small/out.txt !"), std::string::npos) << r.err;
+  // The system's reason: a full disk, or a file too large where no small disk could be mounted.
+  EXPECT_EQ(r.err, disk.Mounted() ? "rectool: small/out.txt: No space left on device\n"
+                                  : "rectool: small/out.txt: File too large\n");
   EXPECT_EQ(dir.Read("small/out.txt"), "old");
 }
 
