@@ -567,6 +567,24 @@ TEST_F(FormatsTest, ARecorderFolderThatCannotBeReadIsSaidWithItsReason) {
   EXPECT_EQ(r.err, "rectool: Recorder: Permission denied\n");
 }
 
+// A recording is found by the name list gives it, a backslash and all, and by the stem export
+// names its files with.
+TEST_F(FormatsTest, ARecordingByItsListedNameOrItsStem) {
+  dir.Write("Recorder/Rback\\sl.dat",
+            samples::RecorderHeaderBytes({}) + samples::SampleRecordBytes(First()));
+  ASSERT_EQ(Rectool({"vitals", "R1.DAT", "-o", "by-name.txt"}).code, 0);
+  for (const char* name : {"R1", "r1", "Recorder/R1.DAT"}) {
+    const Result r = Rectool({"vitals", name, "-o", "found.txt"});
+    EXPECT_EQ(r.code, 0) << name << r.err;
+    EXPECT_EQ(dir.Read("found.txt"), dir.Read("by-name.txt")) << name;
+  }
+  for (const char* name : {"Rback\\sl.dat", "rBACK\\SL"}) {
+    const Result r = Rectool({"events", name, "--format", "csv", "-o", "events.csv"});
+    EXPECT_EQ(r.code, 0) << name << r.err;
+    EXPECT_EQ(dir.Read("events.csv"), "time_s,clock,type,subtype,text\n") << name;
+  }
+}
+
 TEST_F(FormatsTest, AFailedWriteLeavesTheOldFile) {
   std::string big = samples::RecorderHeaderBytes({});
   for (int i = 0; i < 4000; ++i) big += samples::SampleRecordBytes(First());
