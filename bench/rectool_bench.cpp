@@ -16,6 +16,7 @@
 
 #include "platform/output_file.hpp"
 #include "rectool/batch.hpp"
+#include "rectool/emit.hpp"
 #include "rectool/options.hpp"
 #include "rectool/parallel.hpp"
 #include "rectool/rectool.hpp"
@@ -264,6 +265,19 @@ void BM_WriterVitalsCsv(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_WriterVitalsCsv)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// The two long CSVs made in blocks on every core.
+void BM_WriterCsvAllCores(benchmark::State& state) {
+  const WriterData& d = TheWriterData();
+  const unsigned threads = rectool::AllCores();
+  WriterAgainstPlain(state, [&](platform::ByteSink& sink) {
+    if (state.range(0) == 0)
+      rectool::WriteVitalsCsv(d.patient65535, rectool::SignSet().set(), sink, threads);
+    else
+      rectool::WriteDrugCsv(d.drugIndex, d.propofol, 11, sink, threads);
+  });
+}
+BENCHMARK(BM_WriterCsvAllCores)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // 11 Propofol, 3 Isoflurane (an inhaled agent: each value times its factor).
 void BM_WriterDrugCsv(benchmark::State& state) {

@@ -54,9 +54,9 @@ recording::DrugIndex DrugIndexOf(const RecordingFiles& files) {
 }
 
 bool WriteVitals(const recording::RecorderBody& body, const SignSet& signs, Format format,
-                 platform::ByteSink& sink) {
+                 platform::ByteSink& sink, unsigned threads) {
   if (format == Format::Csv) {
-    WriteVitalsCsv(body, signs, sink);
+    WriteVitalsCsv(body, signs, sink, threads);
     return true;
   }
   return recording::WriteVitalSignTable(body, signs, sink) != recording::TableResult::OutOfMemory;
@@ -71,9 +71,9 @@ bool WriteEvents(const recording::RecorderBody& body, Format format, platform::B
 }
 
 bool WriteDrug(const recording::DrugIndex& index, const recording::DrugSeries& series, int drug,
-               Format format, platform::ByteSink& sink) {
+               Format format, platform::ByteSink& sink, unsigned threads) {
   if (format == Format::Csv)
-    WriteDrugCsv(index, series, drug, sink);
+    WriteDrugCsv(index, series, drug, sink, threads);
   else
     recording::WriteConcentrationTable(index, drug, series, sink);
   return true;
@@ -95,7 +95,7 @@ int RunOnBody(const Options& o, Messages& messages, Write write) {
 int RunVitals(const Options& o, Messages& messages) {
   return RunOnBody(o, messages,
                    [&o](const recording::RecorderBody& body, platform::ByteSink& sink) {
-                     return WriteVitals(body, o.signs, o.format, sink);
+                     return WriteVitals(body, o.signs, o.format, sink, AllCores());
                    });
 }
 
@@ -115,7 +115,7 @@ int RunDrug(const Options& o, Messages& messages) {
   return WriteOutput(
              o.output, messages,
              [&](platform::ByteSink& sink) {
-               return WriteDrug(index, series, o.drug, o.format, sink);
+               return WriteDrug(index, series, o.drug, o.format, sink, AllCores());
              },
              true)
              ? 0

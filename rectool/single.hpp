@@ -22,10 +22,11 @@ bool ReadSeries(const RecordingFiles& files, const recording::DrugIndex& index, 
 
 // Each output in the format asked for: the programs' tables, or rectool's CSV and text. False
 // when memory ran out before anything was written.
+// A long CSV is made on up to `threads` threads.
 bool WriteVitals(const recording::RecorderBody& body, const SignSet& signs, Format format,
-                 platform::ByteSink& sink);
+                 platform::ByteSink& sink, unsigned threads = 1);
 bool WriteEvents(const recording::RecorderBody& body, Format format, platform::ByteSink& sink);
 bool WriteDrug(const recording::DrugIndex& index, const recording::DrugSeries& series, int drug,
-               Format format, platform::ByteSink& sink);
+               Format format, platform::ByteSink& sink, unsigned threads = 1);
 
 }  // namespace rectool

@@ -204,12 +204,12 @@ namespace {
 bool IsUtf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
     const auto b = static_cast<unsigned char>(bytes[i]);
-    std::size_t length = 1;
-    std::uint32_t point = b;
     if (b < 0x80) {
       ++i;
       continue;
     }
+    std::size_t length = 0;
+    std::uint32_t point = 0;
     if (b >= 0xC2 && b <= 0xDF) {
       length = 2, point = b & 0x1Fu;
     } else if (b >= 0xE0 && b <= 0xEF) {
