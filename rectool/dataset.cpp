@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 // never holds much more than this in memory.
 constexpr std::size_t kPiece = 1 << 20;
 // A recording that is not the next to be written holds up to this much before it waits.
-constexpr std::size_t kHold = 16 << 20;
+constexpr std::size_t kHold = 8 << 20;
 
 // One column of a row after the recording's own four (file, name, date, incident).
 struct Column {
@@ -349,21 +349,23 @@ class DrugCurves {
 };
 
 // The chosen signs' cells of one sample.
-// The text of every 16-bit integer, made once: a sample's integers are most of its cells.
+// The text of every integer from -32768 to 65535, made once: a sample's integers are most of
+// its cells, and its time is one of them too.
 class IntegerTexts {
  public:
+  static constexpr int kLowest = -32768, kHighest = 65535;
   IntegerTexts() {
     Text text;
-    for (int v = -32768; v <= 32767; ++v) {
+    for (int v = kLowest; v <= kHighest; ++v) {
       text.Clear();
       text.Integer(v, 0);
-      Entry& e = entries_[static_cast<std::uint16_t>(v)];
+      Entry& e = entries_[static_cast<std::size_t>(v - kLowest)];
       e.length = static_cast<std::uint8_t>(text.Size());
       std::memcpy(e.text, text.View().data(), text.Size());
     }
   }
-  std::string_view operator[](std::int16_t v) const {
-    const Entry& e = entries_[static_cast<std::uint16_t>(v)];
+  std::string_view operator[](int v) const {
+    const Entry& e = entries_[static_cast<std::size_t>(v - kLowest)];
     return {e.text, e.length};
   }
 
@@ -372,7 +374,7 @@ class IntegerTexts {
     char text[7];  // "-32768" at most
     std::uint8_t length;
   };
-  std::array<Entry, 0x10000> entries_{};
+  std::array<Entry, kHighest - kLowest + 1> entries_{};
 };
 
 const IntegerTexts& TheIntegerTexts() {
@@ -401,10 +403,12 @@ struct MatchedEvent {
 };
 
 void AppendSeconds(Text& out, double t, bool whole) {
-  if (whole)
-    out.Integer(static_cast<long long>(t), 0);
-  else
+  if (!whole)
     AppendReal(out, t);
+  else if (t >= IntegerTexts::kLowest && t <= IntegerTexts::kHighest)
+    out.Append(TheIntegerTexts()[static_cast<int>(t)]);
+  else
+    out.Integer(static_cast<long long>(t), 0);
 }
 
 // Hands the recordings' pieces to the sink in the recordings' order, whatever order they are
@@ -728,7 +732,7 @@ int RunDataset(const Options& o, Messages& messages, unsigned threads) {
     Text heading;
     AppendHeading(plan, heading);
     sink.Write(heading.View());
-    OrderedOutput output(sink, std::size_t{2} + std::max(1u, threads));
+    OrderedOutput output(sink, std::size_t{2} * std::max(1u, threads) + 2);
     std::mutex poolMutex;
     std::vector<std::unique_ptr<Worker>> pool;
     std::atomic<bool> made{true};
