@@ -14,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "rectool/rectool.hpp"
+#include "rectool/command_support.hpp"
+#include "rectool/dataset.hpp"
+#include "rectool/options.hpp"
 
 namespace {
 
@@ -74,15 +76,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Write(Dir() + "/Recorder/DF.DAT", bytes.substr(split));
 
   std::vector<std::string> args = {"rectool", "--dir", Dir(), "dataset", "-o", Dir() + "/out"};
-  if (choice & 1) args.insert(args.end(), {"--interval", choice & 2 ? "0.5" : "7"});
+  if (choice & 1) args.insert(args.end(), {"--interval", choice & 2 ? "7.5" : "60"});
   if (choice & 4) args.insert(args.end(), {"--around", "a", "--before", "5", "--after", "20"});
   if (choice & 8) args.insert(args.end(), {"--from", "10", "--to", "0:10:00"});
   const bool json = (choice & 0x30) == 0x10, longForm = (choice & 0x30) == 0x20;
   if (json) args.insert(args.end(), {"--format", "json"});
   if (longForm) args.emplace_back("--long");
   if (choice & 0x40) args.insert(args.end(), {"--signs", "hr,abp_mean,temp"});
-  std::ostringstream out, err;
-  const int code = rectool::Run(args, out, err);
+  const rectool::Parsed parsed = rectool::ParseCommandLine(args);
+  Check(parsed.exitCode == -1);
+  // Two threads: enough to make recordings out of order, few enough to keep each run quick.
+  std::ostringstream err;
+  rectool::Messages messages(err);
+  const int code = rectool::RunDataset(parsed.options, messages, 2);
   Check(code == 0 || code == 1);
   if (code != 0) return 0;
 
