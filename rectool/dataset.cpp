@@ -790,8 +790,10 @@ int RunSigns(const Options& o, Messages& messages) {
     text.Append("key,columns,unit,label\n");
     for (const recording::VitalSignFacts& f : recording::kVitalSigns) {
       std::string columns;
-      for (std::size_t k = 0; k < f.ColumnCount(); ++k)
-        columns += (k == 0 ? "" : ";") + std::string(f.columns[k]);
+      for (std::size_t k = 0; k < f.ColumnCount(); ++k) {
+        if (k != 0) columns += ';';
+        columns += f.columns[k];
+      }
       AppendCsvField(text, f.key);
       text.Append(',');
       AppendCsvField(text, columns);
@@ -833,8 +835,10 @@ int RunSigns(const Options& o, Messages& messages) {
     line("key", "columns", "unit", "label");
     for (const recording::VitalSignFacts& f : recording::kVitalSigns) {
       std::string columns;
-      for (std::size_t k = 0; k < f.ColumnCount(); ++k)
-        columns += (k == 0 ? "" : " ") + std::string(f.columns[k]);
+      for (std::size_t k = 0; k < f.ColumnCount(); ++k) {
+        if (k != 0) columns += ' ';
+        columns += f.columns[k];
+      }
       line(f.key, columns, f.unit, f.label);
     }
     text.Append(lines);

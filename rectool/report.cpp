@@ -141,7 +141,10 @@ std::vector<std::string> OutsideHeadings(const std::vector<RangeBound>& ranges) 
     std::size_t k = 0;
     const VitalSignFacts* f = FactsOfColumn(column, k);
     std::string heading = ColumnLabel(*f, k) + " " + RangeText(bounds);
-    if (!f->unit.empty()) heading += " " + std::string(f->unit);
+    if (!f->unit.empty()) {
+      heading += ' ';
+      heading += f->unit;
+    }
     headings.push_back(std::move(heading));
   }
   return headings;
