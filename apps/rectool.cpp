@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/temporary_cleanup.hpp"
+
 namespace {
 
 // A standard descriptor that was closed before the start would be the next file opened, and
@@ -29,6 +31,8 @@ void HoldClosedStandardDescriptors() {
 
 int main(int argc, char** argv) {
   HoldClosedStandardDescriptors();
+  // Before any writer thread starts: a signal then leaves no hidden temporary behind.
+  platform::RemoveTemporariesOnSignals();
   const std::vector<std::string> args(argv, argv + argc);
   return rectool::Run(args, std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
 }

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Measures the processor time an idle program uses in a real window over 5 seconds.
-# Usage: bench/idle_cpu.sh [path to drugdata or vsdata]   (needs xvfb-run; builds nothing)
+# Usage: bench/idle_cpu.sh [path to drugdata or vsdata]   (needs Xvfb; builds nothing)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=$(realpath "${1:-$root/build/apps/drugdata}")
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$program"
+  exec "$root/tests/window/run_in_xvfb.sh" bash "$0" "$program"
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,7 +1,8 @@
 // rectool on long recordings, side by side in one run:
 // - vitals --format table on a recording of 65,535 samples against a plain write of the same
 //   number of bytes, and the CSV of it per byte against the table;
-// - each writer into a file against a plain write of its bytes, on patient-like and short tables.
+// - each writer into a file against a plain write of its bytes, on patient-like and short tables;
+// - list --details in each format against a plain write of what it wrote.
 // Export at scale is measured in export_bench.
 #include <benchmark/benchmark.h>
 
@@ -9,11 +10,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
 #include "platform/output_file.hpp"
 #include "rectool/batch.hpp"
+#include "rectool/emit.hpp"
 #include "rectool/options.hpp"
 #include "rectool/parallel.hpp"
 #include "rectool/rectool.hpp"
@@ -253,6 +257,19 @@ void BM_WriterVitalsCsv(benchmark::State& state) {
 }
 BENCHMARK(BM_WriterVitalsCsv)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
+// The two long CSVs made in blocks on every core.
+void BM_WriterCsvAllCores(benchmark::State& state) {
+  const WriterData& d = TheWriterData();
+  const unsigned threads = rectool::AllCores();
+  WriterAgainstPlain(state, [&](platform::ByteSink& sink) {
+    if (state.range(0) == 0)
+      rectool::WriteVitalsCsv(d.patient65535, rectool::SignSet().set(), sink, threads);
+    else
+      rectool::WriteDrugCsv(d.drugIndex, d.propofol, 11, sink, threads);
+  });
+}
+BENCHMARK(BM_WriterCsvAllCores)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // 11 Propofol, 3 Isoflurane (an inhaled agent: each value times its factor).
 void BM_WriterDrugCsv(benchmark::State& state) {
   const WriterData& d = TheWriterData();
@@ -284,5 +301,52 @@ void BM_WriterEventsCsv(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_WriterEventsCsv)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// `list --details` of a folder of 2,000 recordings in each format, against a plain write of the
+// bytes it wrote. The listing and the details are the same work in every format, so the
+// difference between two formats' times is the difference between their writers; the JSON
+// one's own figure is json_ms - csv_ms beside csv_ms.
+double listMs[3] = {};
+void BM_ListCommand(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  static const bool made = [&f] {
+    const std::string header = samples::RecorderHeaderBytes({});
+    const std::string body = testsupport::PatientBodyBytes(30);
+    for (int i = 0; i < 2000; ++i)
+      f.dir.Write("listed/Recorder/R" + std::to_string(10000 + i) + ".DAT", header + body);
+    return true;
+  }();
+  (void)made;
+  const char* const formats[] = {"text", "csv", "json"};
+  const std::string format = formats[state.range(0)];
+  const std::string output = "list." + format;
+  const auto list = [&] {
+    std::ostringstream out, err;
+    return rectool::Run(
+        {"rectool", "--dir", "listed", "list", "--details", "--format", format, "-o", output}, out,
+        err);
+  };
+  list();
+  std::ifstream in(output, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Clock::duration command{}, plain{};
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    if (list() != 0) state.SkipWithError("list failed");
+    const Clock::time_point middle = Clock::now();
+    testsupport::PlainWrite("plain.out", bytes);
+    plain += Clock::now() - middle;
+    command += middle - start;
+  }
+  const auto n = static_cast<double>(state.iterations());
+  listMs[state.range(0)] = Seconds(command) / n * 1e3;
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+  state.counters["command_ms"] = listMs[state.range(0)];
+  state.counters["plain_ms"] = Seconds(plain) / n * 1e3;
+  state.counters["ratio_to_plain_write"] = Seconds(command) / Seconds(plain);
+  if (state.range(0) == 2 && listMs[1] > 0)
+    state.counters["json_minus_csv_ms"] = listMs[2] - listMs[1];
+}
+BENCHMARK(BM_ListCommand)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,6 +10,8 @@ constexpr int kDriverNone = 0;
 constexpr int kDriverEga = 3;
 constexpr int kDriverVga = 9;
 int DetectGraphics();
+// Why the last DetectGraphics found no display, as one line for the user; empty when it found one.
+std::string NoDisplayReason();
 
 // Starts graphics mode; gives 0 on success, else an error code whose text GraphicsErrorText gives.
 int InitGraphics(const std::string& windowTitle);

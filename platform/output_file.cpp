@@ -206,7 +206,10 @@ bool OutputFile::OpenTemporary(const std::string& target, const struct stat* kee
     mode = Mode::Named;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
       if (!MakeHiddenName()) return false;
-      fd = ::openat(directoryFd_, hidden_->name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      {
+        const MakingName making;
+        fd = ::openat(directoryFd_, hidden_->name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      }
       if (fd < 0) {
         const int error = errno;
         WithdrawTemporary(*hidden_);
@@ -267,8 +270,12 @@ bool OutputFile::LinkUnnamed() {
   }
   for (int attempt = 0;; ++attempt) {
     if (!MakeHiddenName()) return false;
-    if (::linkat(AT_FDCWD, proc.c_str(), directoryFd_, hidden_->name, AT_SYMLINK_FOLLOW) == 0)
-      break;
+    int linked = -1;
+    {
+      const MakingName making;
+      linked = ::linkat(AT_FDCWD, proc.c_str(), directoryFd_, hidden_->name, AT_SYMLINK_FOLLOW);
+    }
+    if (linked == 0) break;
     const int error = errno;
     WithdrawTemporary(*hidden_);
     announced_ = false;

@@ -1,5 +1,6 @@
 #include "platform/temporary_cleanup.hpp"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -14,6 +15,16 @@ constexpr std::size_t kSlots = 1024;
 
 std::array<std::atomic<PendingName*>, kSlots> slots{};
 std::atomic<bool> ending{false};
+// Threads inside a MakingName, and whether this one is (a signal may come in the middle).
+std::atomic<int> making{0};
+thread_local int makingHere = 0;
+
+// Until every other thread's name in the making exists; a second at most, should one hang.
+void AwaitNamesInTheMaking() {
+  const timespec pause{0, 1'000'000};
+  for (int waited = 0; making.load() > makingHere && waited < 1000; ++waited)
+    nanosleep(&pause, nullptr);
+}
 
 constexpr std::array<int, 5> kSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
@@ -24,6 +35,7 @@ void OnSignal(int number) {
   if (ending.exchange(true)) {
     for (;;) pause();
   }
+  AwaitNamesInTheMaking();
   for (std::atomic<PendingName*>& slot : slots) {
     if (PendingName* pending = slot.exchange(nullptr))
       unlinkat(pending->directoryFd, pending->name, 0);
@@ -57,6 +69,23 @@ bool AnnounceTemporary(PendingName& pending) {
     if (slot.compare_exchange_strong(expected, &pending)) return true;
   }
   return false;
+}
+
+MakingName::MakingName() {
+  ++makingHere;
+  making.fetch_add(1);
+  // Either the handler sees this thread counted and waits for its name, or this thread sees
+  // the run ending and makes none.
+  if (ending.load()) {
+    making.fetch_sub(1);
+    --makingHere;
+    for (;;) pause();
+  }
+}
+
+MakingName::~MakingName() {
+  making.fetch_sub(1);
+  --makingHere;
 }
 
 void WithdrawTemporary(PendingName& pending) {

@@ -26,4 +26,16 @@ bool AnnounceTemporary(PendingName& pending);
 // Withdraws what AnnounceTemporary announced. Safe to call when the announcement failed.
 void WithdrawTemporary(PendingName& pending);
 
+// Held around the call that makes an announced name exist (an exclusive create, a link). A
+// signal taken on another thread meanwhile waits for the call to return before it removes the
+// announced names, so that a name made just after the removal cannot outlive the run; once a
+// run is ending, no new name is begun (the thread waits for the end instead).
+class MakingName {
+ public:
+  MakingName();
+  ~MakingName();
+  MakingName(const MakingName&) = delete;
+  MakingName& operator=(const MakingName&) = delete;
+};
+
 }  // namespace platform

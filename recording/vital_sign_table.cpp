@@ -112,8 +112,9 @@ void AppendField(Text& out, const Column& c, const VitalSignSample& sample) {
 // that wanders unrounded) stops asking after a probe, for there a lookup only adds to the work;
 // and the memo is sized to the table, so that a short table does not clear room it never uses.
 // On 65,535 samples of patient-like values (bench/rectool_bench, BM_WriterVitalsTable/0) this
-// took the table from 4.3-4.7x a plain write of its bytes to 3.0-3.2x; on the repetitive case
-// the memo keeps its gain (2.1-2.3x against 4.8x without it).
+// took the table from 3.6-3.8x a plain write of its bytes to 2.8-3.3x, on 655 samples from
+// 3.8-4.2x to 3.2-3.5x; on the repetitive case the memo keeps its gain (1.9-2.2x, against
+// about 4.8x with no memo at all).
 class FieldMemo {
  public:
   // Room for `columns` columns of a table of `samples` samples; nothing when there is no room.

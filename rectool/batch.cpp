@@ -7,7 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
-#include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "platform/files.hpp"
 #include "recording/drug_file.hpp"
@@ -23,20 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One recording of the list, as the recording panel has it.
-struct Listed {
-  RecordingFiles files;
-  recording::RecorderHeader header;
-};
-
-// The recordings in the panel's order, newest first, and the recorder files that could not be
-// listed with them.
-struct Listing {
-  std::vector<Listed> recordings;
-  std::vector<std::string> unopened;  // recorder files that cannot be opened, each said
-  std::vector<std::string> tooShort;  // recorder files shorter than a header
-  std::string directory;              // the host directory of the recorder files
-};
+}  // namespace
 
 Listing ListAll(const std::string& dir, Messages& messages) {
   recording::RecordingList found =
@@ -60,6 +47,8 @@ Listing ListAll(const std::string& dir, Messages& messages) {
   return listing;
 }
 
+namespace {
+
 // What --details adds, read from the recording's files.
 struct Details {
   std::size_t samples = 0;
@@ -67,18 +56,22 @@ struct Details {
   std::size_t events = 0;
   std::vector<int> drugs;
   bool complete = true;
+  bool outOfMemory = false;
 };
 
 Details DetailsOf(const RecordingFiles& files, Messages& messages) {
   Details d;
   recording::RecorderBody body = recording::ReadRecorderBody(files.recorderPath);
   d.complete = ReportBody(body, files, messages);
+  d.outOfMemory = body.failure == recording::BodyFailure::OutOfMemory;
   d.samples = body.SampleCount();
   d.duration = d.samples == 0 ? 0 : body.Sample(d.samples - 1).Time();
   d.events = body.EventCount();
   d.drugs = recording::UsableDrugs(DrugIndexOf(files));
   return d;
 }
+
+}  // namespace
 
 void AppendZeroPadded(std::string& out, unsigned v, std::size_t places) {
   const std::string digits = IntegerText(v);
@@ -102,6 +95,23 @@ std::string DateOf(const recording::RecorderHeader& h) {
   AppendZeroPadded(text, day, 2);
   return text;
 }
+
+// Each recording's stem, and a word on the ones that had to be numbered.
+std::vector<std::string> StemsOf(const std::vector<Listed>& list, Messages& messages) {
+  std::vector<std::string> names;
+  for (const Listed& e : list) names.push_back(e.files.fileName);
+  std::vector<std::string> stems = OutputStems(names);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (stems[i] != PlainStem(names[i]))
+      messages.Say(names[i] +
+                   ": another recording's name differs from it only in case; its "
+                   "files are in " +
+                   stems[i] + "/");
+  }
+  return stems;
+}
+
+namespace {
 
 std::string DrugFileOf(const RecordingFiles& files) {
   return files.drugPath.empty() ? "" : fs::path(files.drugPath).filename().string();
@@ -206,31 +216,106 @@ std::string ListCsv(const std::vector<Listed>& list, const std::vector<Details>&
   return text.String();
 }
 
+// The layout of nlohmann::json's dump with an indent of 2, which the first version of this list
+// was made with, written directly: building the document first cost 7.0 ms more than the CSV
+// on 2,000 recordings, ten times a plain write of its bytes; written directly, 0.1-2.8 ms more
+// (bench/rectool_bench, BM_ListCommand, json_minus_csv_ms).
 std::string ListJson(const std::vector<Listed>& list, const std::vector<Details>& details,
                      bool withDetails) {
-  nlohmann::ordered_json array = nlohmann::ordered_json::array();
+  if (list.empty()) return "[]\n";
+  Text text;
+  text.Append('[');
+  const auto key = [&text](std::string_view name, bool first = false) {
+    text.Append(first ? "\n    \"" : ",\n    \"");
+    text.Append(name);
+    text.Append("\": ");
+  };
   for (std::size_t i = 0; i < list.size(); ++i) {
     const Listed& e = list[i];
-    nlohmann::ordered_json entry;
-    entry["file"] = e.files.fileName;
-    entry["name"] = Cp437ToUtf8(e.header.name);
-    entry["date"] = DateOf(e.header);
-    entry["incident"] = e.header.incident;
-    entry["incident_name"] = recording::IncidentName(e.header.incident);
-    entry["drug_file"] = DrugFileOf(e.files);
+    text.Append(i == 0 ? "\n  {" : ",\n  {");
+    key("file", true);
+    AppendJsonString(text, e.files.fileName);
+    key("name");
+    AppendJsonString(text, Cp437ToUtf8(e.header.name));
+    key("date");
+    AppendJsonString(text, DateOf(e.header));
+    key("incident");
+    text.Integer(e.header.incident, 0);
+    key("incident_name");
+    AppendJsonString(text, recording::IncidentName(e.header.incident));
+    key("drug_file");
+    AppendJsonString(text, DrugFileOf(e.files));
     if (withDetails) {
       const Details& d = details[i];
-      entry["samples"] = d.samples;
-      entry["duration_s"] = d.duration;
-      entry["events"] = d.events;
-      nlohmann::ordered_json drugs = nlohmann::ordered_json::array();
-      for (int drug : d.drugs) drugs.push_back(std::string(recording::DrugTable(drug).name));
-      entry["drugs"] = drugs;
+      key("samples");
+      text.Integer(static_cast<long long>(d.samples), 0);
+      key("duration_s");
+      text.Integer(d.duration, 0);
+      key("events");
+      text.Integer(static_cast<long long>(d.events), 0);
+      key("drugs");
+      if (d.drugs.empty()) {
+        text.Append("[]");
+      } else {
+        text.Append('[');
+        for (std::size_t k = 0; k < d.drugs.size(); ++k) {
+          text.Append(k == 0 ? "\n      " : ",\n      ");
+          AppendJsonString(text, recording::DrugTable(d.drugs[k]).name);
+        }
+        text.Append("\n    ]");
+      }
     }
-    array.push_back(std::move(entry));
+    text.Append("\n  }");
   }
-  // A host file name need not be UTF-8; what is not comes out as U+FFFD rather than failing.
-  return array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  text.Append("\n]\n");
+  return text.String();
+}
+
+// One go at one recording.
+struct Attempt {
+  bool ok = true;
+  bool outOfMemory = false;  // a part failed for want of memory
+  std::size_t files = 0;
+  std::size_t bytes = 0;
+};
+
+// Calls attempt(i, messages) for every recording on up to `threads` threads, and done(i, attempt)
+// once for each with the attempt that stands. Several recordings at once may together want more
+// memory than there is: one that ran short while others held theirs is done again at the end,
+// alone, and what its first go said is dropped. What an attempt says reaches `messages` whole
+// when it stands; a failure thrown is said against the recording.
+template <class Try, class Done>
+void ForEachRecording(const std::vector<Listed>& list, unsigned threads, Messages& messages,
+                      Try attempt, Done done) {
+  std::vector<std::uint8_t> again(list.size(), 0);
+  const auto once = [&](std::size_t i, bool last) {
+    std::ostringstream said;
+    Messages kept(said);
+    Attempt a;
+    try {
+      a = attempt(i, kept);
+    } catch (...) {
+      a.ok = false;
+      a.outOfMemory = IsOutOfMemory(std::current_exception());
+      kept.Say(list[i].files.fileName + ": " + FailureText(std::current_exception()));
+    }
+    if (!a.ok && a.outOfMemory && !last) {
+      again[i] = 1;
+      return;
+    }
+    messages.Pass(said.str());
+    done(i, a);
+  };
+  ForEachInParallel(
+      list.size(), threads, [&](std::size_t i) { once(i, false); },
+      [&](std::size_t i, const std::exception_ptr& failure) {
+        messages.Say(list[i].files.fileName + ": " + FailureText(failure));
+        Attempt failed;
+        failed.ok = false;
+        done(i, failed);
+      });
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (again[i] != 0) once(i, true);
 }
 
 struct ExportCounts {
@@ -238,70 +323,101 @@ struct ExportCounts {
   std::atomic<std::size_t> bytes{0};
   std::atomic<std::size_t> failures{0};
   std::atomic<std::size_t> done{0};
+  // The output folder takes no more files: said once, and nothing more is tried.
+  std::atomic<bool> stopped{false};
 };
 
-// A directory at `path`, made when missing; false when something else is there, a link
-// included, so that no link in the output folder sends a recording's files elsewhere.
-bool MakeOwnFolder(const std::string& path) {
-  if (mkdir(path.c_str(), 0777) == 0) return true;
-  struct stat st;
-  return errno == EEXIST && lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+// Failures that no other file in the same folder would escape.
+bool FolderCannotTakeFiles(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EROFS || error == EACCES ||
+         error == EPERM || error == ENOENT || error == ENOTDIR;
 }
 
-// Every output of one recording, in its own folder `stem`; false when any part failed.
-bool ExportRecording(const Listed& e, const std::string& stem, const Options& o, Messages& messages,
-                     ExportCounts& counts) {
+// A directory at `path`, made when missing; 0, or the error number when it cannot be made or a
+// file that is not a folder stands there. A link there is replaced by the folder, as archivers
+// do, so that no link in the output folder sends a recording's files elsewhere.
+int MakeOwnFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) == 0) return 0;
+  if (errno != EEXIST) return errno;
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return 0;
+  if (!S_ISLNK(st.st_mode)) return ENOTDIR;
+  if (unlink(path.c_str()) != 0 || mkdir(path.c_str(), 0777) != 0) return errno;
+  return 0;
+}
+
+// Every output of one recording, in its own folder `stem`. What concerns the recording is said
+// on `messages`, a folder that takes no more files once on `always`.
+Attempt ExportRecording(const Listed& e, const std::string& stem, const Options& o,
+                        Messages& messages, Messages& always, ExportCounts& counts) {
+  const auto stop = [&](int error) {
+    if (!counts.stopped.exchange(true))
+      always.Say(o.outDir + ": " + platform::ErrorText(error) +
+                 "; the folder takes no more files, export stopped");
+  };
+  Attempt a;
+  bool& ok = a.ok;
   // A folder of its own for each recording: files made side by side in one folder wait for each
   // other on its lock, so that more cores than a few would gain nothing.
   const std::string folder = platform::JoinHostPath(o.outDir, stem);
-  if (!MakeOwnFolder(folder)) {
-    messages.Say(folder + ": cannot make the directory");
-    return false;
+  if (const int error = MakeOwnFolder(folder); error != 0) {
+    ok = false;
+    if (FolderCannotTakeFiles(error) && error != ENOTDIR)
+      stop(error);
+    else
+      messages.Say(folder + ": " +
+                   (error == ENOTDIR ? std::string("a file that is not a folder stands there")
+                                     : platform::ErrorText(error)));
+    return a;
   }
   const std::string ext = o.format == Format::Csv ? ".csv" : ".txt";
-  bool ok = true;
   const auto write = [&](const std::string& what, auto writer) {
-    std::size_t bytes = 0;
-    if (WriteOutput(platform::JoinHostPath(folder, what + ext), messages, writer, &bytes)) {
-      ++counts.files;
-      counts.bytes += bytes;
-    } else {
+    if (counts.stopped) {
       ok = false;
+      return;
     }
+    // Export writes inside its folder only: a link found there is replaced, not written
+    // through.
+    const Written written = WriteOutputQuietly(platform::JoinHostPath(folder, what + ext), writer,
+                                               platform::LinkPolicy::Replace);
+    if (written.ok) {
+      ++a.files;
+      a.bytes += written.bytes;
+      return;
+    }
+    ok = false;
+    a.outOfMemory = a.outOfMemory || written.outOfMemory;
+    if (!FolderCannotTakeFiles(written.error))
+      messages.Say(written.message);
+    else
+      stop(written.error);
   };
   {
     const recording::RecorderBody body = recording::ReadRecorderBody(e.files.recorderPath);
     ok = ReportBody(body, e.files, messages);
+    a.outOfMemory = body.failure == recording::BodyFailure::OutOfMemory;
     write("vitals",
           [&](platform::ByteSink& sink) { return WriteVitals(body, o.signs, o.format, sink); });
     write("events", [&](platform::ByteSink& sink) { return WriteEvents(body, o.format, sink); });
   }
   const recording::DrugIndex index = DrugIndexOf(e.files);
   for (int drug : recording::UsableDrugs(index)) {
-    recording::DrugSeries series;
-    if (!ReadSeries(e.files, index, drug, series, messages)) {
+    if (counts.stopped) {
       ok = false;
+      return a;
+    }
+    recording::DrugSeries series;
+    bool outOfMemory = false;
+    if (!ReadSeries(e.files, index, drug, series, messages, nullptr, &outOfMemory)) {
+      ok = false;
+      a.outOfMemory = a.outOfMemory || outOfMemory;
       continue;
     }
     write(DrugKey(drug),
           [&](platform::ByteSink& sink) { return WriteDrug(index, series, drug, o.format, sink); });
   }
-  return ok;
-}
-
-// Each recording's stem, and a word on the ones that had to be numbered.
-std::vector<std::string> StemsOf(const std::vector<Listed>& list, Messages& messages) {
-  std::vector<std::string> names;
-  for (const Listed& e : list) names.push_back(e.files.fileName);
-  std::vector<std::string> stems = OutputStems(names);
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (stems[i] != PlainStem(names[i]))
-      messages.Say(names[i] +
-                   ": another recording's name differs from it only in case; its "
-                   "files are in " +
-                   stems[i] + "/");
-  }
-  return stems;
+  return a;
 }
 
 // What exporting a recording holds at its peak: the body as read, about the recorder file's size;
@@ -332,15 +448,17 @@ int RunList(const Options& o, Messages& messages) {
   std::vector<Details> details(o.details ? std::max<std::size_t>(list.size(), 1) : 0);
   std::atomic<bool> complete{listing.unopened.empty()};
   if (o.details) {
-    ForEachInParallel(
-        list.size(), AllCores(),
-        [&](std::size_t i) {
-          details[i] = DetailsOf(list[i].files, messages);
-          if (!details[i].complete) complete = false;
+    ForEachRecording(
+        list, AllCores(), messages,
+        [&](std::size_t i, Messages& said) {
+          details[i] = DetailsOf(list[i].files, said);
+          Attempt a;
+          a.ok = details[i].complete;
+          a.outOfMemory = details[i].outOfMemory;
+          return a;
         },
-        [&](std::size_t i, const std::exception_ptr& failure) {
-          complete = false;
-          messages.Say(list[i].files.fileName + ": " + FailureText(failure));
+        [&](std::size_t, const Attempt& a) {
+          if (!a.ok) complete = false;
         });
   }
   const bool written = WriteOutput(o.output, messages, [&](platform::ByteSink& sink) {
@@ -373,24 +491,29 @@ int RunExport(const Options& o, std::ostream& out, Messages& messages, bool prog
                                             platform::JoinHostPath(listing.directory, name)));
   const std::size_t recordings = list.size() + counts.failures;
   const std::string total = IntegerText(static_cast<long long>(list.size()));
-  const auto finished = [&](bool ok) {
-    if (!ok) ++counts.failures;
+  const auto finished = [&](std::size_t, const Attempt& a) {
+    if (!a.ok) ++counts.failures;
+    counts.files += a.files;
+    counts.bytes += a.bytes;
     const std::size_t done = ++counts.done;
     if (progress)
       messages.Progress("rectool: export " + IntegerText(static_cast<long long>(done)) + "/" +
                         total);
   };
   MemoryBudget budget(o.memory != 0 ? o.memory : DefaultMemoryBudget());
-  ForEachInParallel(
-      list.size(), threads,
-      [&](std::size_t i) {
+  ForEachRecording(
+      list, threads, messages,
+      [&](std::size_t i, Messages& said) {
+        // Once the folder takes no more files, what is left fails without a word more.
+        if (counts.stopped) {
+          Attempt none;
+          none.ok = false;
+          return none;
+        }
         const BudgetShare share(budget, MemoryShareOf(list[i].files));
-        finished(ExportRecording(list[i], stems[i], o, messages, counts));
+        return ExportRecording(list[i], stems[i], o, said, messages, counts);
       },
-      [&](std::size_t i, const std::exception_ptr& failure) {
-        messages.Say(list[i].files.fileName + ": " + FailureText(failure));
-        finished(false);
-      });
+      finished);
   if (progress) messages.Progress("");
   out << Counted(recordings, "recording", "recordings") << ", "
       << Counted(counts.files, "file", "files") << ", " << Counted(counts.bytes, "byte", "bytes")

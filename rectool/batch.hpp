@@ -1,11 +1,36 @@
 #pragma once
 // The commands over every recording of the working directory.
 #include <ostream>
+#include <string>
+#include <vector>
 
+#include "recording/recorder_header.hpp"
 #include "rectool/command_support.hpp"
 #include "rectool/parallel.hpp"
 
 namespace rectool {
+
+// One recording of the list, as the recording panel has it.
+struct Listed {
+  RecordingFiles files;
+  recording::RecorderHeader header;
+};
+
+// The recordings in the panel's order, newest first, and the recorder files that could not be
+// listed with them.
+struct Listing {
+  std::vector<Listed> recordings;
+  std::vector<std::string> unopened;  // recorder files that cannot be opened, each said
+  std::vector<std::string> tooShort;  // recorder files shorter than a header
+  std::string directory;              // the host directory of the recorder files
+};
+Listing ListAll(const std::string& dir, Messages& messages);
+// YYYY-MM-DD where the header's date is one, else the recording panel's text without its blanks.
+std::string DateOf(const recording::RecorderHeader& h);
+void AppendZeroPadded(std::string& out, unsigned v, std::size_t places);
+// The stem of each recording's outputs, distinct even without regard to case; a stem that is
+// not the plain one is said.
+std::vector<std::string> StemsOf(const std::vector<Listed>& list, Messages& messages);
 
 int RunList(const Options& o, Messages& messages);
 // Export on `threads` threads.

@@ -30,6 +30,16 @@ void Messages::Say(const std::string& text) {
   err_ << "rectool: " << text << '\n' << std::flush;
 }
 
+void Messages::Pass(const std::string& lines) {
+  if (lines.empty()) return;
+  const std::lock_guard lock(mutex_);
+  if (progressWidth_ != 0) {
+    err_ << '\r' << std::string(progressWidth_, ' ') << '\r';
+    progressWidth_ = 0;
+  }
+  err_ << lines << std::flush;
+}
+
 void Messages::Progress(const std::string& text) {
   const std::lock_guard lock(mutex_);
   err_ << '\r' << text;

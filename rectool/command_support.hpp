@@ -21,6 +21,8 @@ class Messages {
  public:
   explicit Messages(std::ostream& err) : err_(err) {}
   void Say(const std::string& text);
+  // Lines said elsewhere and kept back until now, as they were.
+  void Pass(const std::string& lines);
   // Progress, written over itself on a terminal.
   void Progress(const std::string& text);
 
@@ -77,21 +79,35 @@ class BackgroundSink final : public platform::ByteSink {
   std::thread writer_;
 };
 
+// What became of one output.
+struct Written {
+  bool ok = false;
+  int error = 0;  // the system's error number when a write failed; 0 for other failures
+  bool outOfMemory = false;
+  std::string message;    // when not ok: "NAME: reason"
+  std::size_t bytes = 0;  // written, when ok
+};
+
 // Writes one output completely to `path` (empty: the standard output) through `write`, which
-// takes a platform::ByteSink& and gives false when it ran out of memory; false, with the message
-// said, when the output could not be written in full (an old file then stays as it was).
-// `bytes` gets the count written; `background` writes through a BackgroundSink.
+// takes a platform::ByteSink& and gives false when it ran out of memory. When the output could
+// not be written in full an old file stays as it was. `links` says what a symbolic link at
+// `path` means; `background` writes through a BackgroundSink. Says nothing itself.
 template <class Writer>
-bool WriteOutput(const std::string& path, Messages& messages, Writer write,
-                 std::size_t* bytes = nullptr, bool background = false) {
+Written WriteOutputQuietly(const std::string& path, Writer write,
+                           platform::LinkPolicy links = platform::LinkPolicy::Follow,
+                           bool background = false) {
+  Written result;
   platform::OutputFile file;
   const std::string name = path.empty() ? "standard output" : path;
+  const auto failed = [&](int error, const std::string& reason) {
+    result.error = error;
+    result.message = name + ": " + reason;
+    return result;
+  };
   if (path.empty())
     file.UseStandardOutput();
-  else if (!file.Create(path)) {
-    messages.Say(platform::CannotWriteMessage(name));
-    return false;
-  }
+  else if (!file.Create(path, links))
+    return failed(file.Error(), platform::ErrorText(file.Error()));
   std::optional<BackgroundSink> behind;
   if (background) behind.emplace(file);
   CountingSink counted(behind ? static_cast<platform::ByteSink&>(*behind) : file);
@@ -100,20 +116,27 @@ bool WriteOutput(const std::string& path, Messages& messages, Writer write,
     made = write(static_cast<platform::ByteSink&>(counted));
     if (behind) behind->Finish();
   } catch (...) {
-    // The output is abandoned and an old file stays; the reason is said against its name.
-    messages.Say(name + ": " + FailureText(std::current_exception()));
-    return false;
+    // The output is abandoned and an old file stays.
+    result.outOfMemory = IsOutOfMemory(std::current_exception());
+    return failed(0, FailureText(std::current_exception()));
   }
   if (!made) {
-    messages.Say(name + ": Out of memory!");
-    return false;
+    result.outOfMemory = true;
+    return failed(0, "Out of memory!");
   }
-  if (!file.Finish()) {
-    messages.Say(platform::CannotWriteMessage(name));
-    return false;
-  }
-  if (bytes != nullptr) *bytes = counted.bytes();
-  return true;
+  if (!file.Finish()) return failed(file.Error(), platform::ErrorText(file.Error()));
+  result.ok = true;
+  result.bytes = counted.bytes();
+  return result;
+}
+
+// The same, with the reason said when it failed; false then.
+template <class Writer>
+bool WriteOutput(const std::string& path, Messages& messages, Writer write,
+                 bool background = false) {
+  const Written written = WriteOutputQuietly(path, write, platform::LinkPolicy::Follow, background);
+  if (!written.ok) messages.Say(written.message);
+  return written.ok;
 }
 
 // A recording's two files on the host.

@@ -1,10 +1,16 @@
 #include "rectool/emit.hpp"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "recording/vital_sign_table.hpp"
@@ -241,37 +247,127 @@ bool AppendMinutes(Text& out, double minutes, std::int64_t places, int decimals)
   return false;
 }
 
+// Rows 0..count-1 made by rows(begin, end, sink). On one thread they go straight to `sink`; on
+// several, a long output is cut into blocks that the threads make into memory, each taking the
+// next block as it is free, while this thread hands the finished blocks to `sink` in order. At
+// most two blocks a thread are held at once. On 15 cores, 65,535 patient-like vital-sign rows
+// took 11-27 ms against 34-35 ms on one thread, 100,000 drug rows 6-22 ms against 21-24 ms
+// (bench/rectool_bench, BM_WriterCsvAllCores against BM_WriterVitalsCsv/0, BM_WriterDrugCsv/11,
+// on a machine busy with other work). export, which already runs a recording on every core,
+// makes each on one.
+template <class MakeRows>
+void WriteRows(std::size_t count, unsigned threads, platform::ByteSink& sink, MakeRows rows) {
+  constexpr std::size_t kBlock = 2048;
+  const std::size_t blocks = (count + kBlock - 1) / kBlock;
+  if (threads <= 1 || blocks < 2) {
+    rows(0, count, sink);
+    return;
+  }
+  const std::size_t helpers = std::min<std::size_t>(threads, blocks);
+  const std::size_t window = 2 * helpers;
+  std::vector<platform::StringSink> made(window);  // block i in made[i % window]
+  std::vector<bool> done(blocks, false);
+  std::size_t written = 0;  // blocks handed to the sink
+  bool stop = false;
+  std::exception_ptr failure;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::atomic<std::size_t> next{0};
+  const auto work = [&]() noexcept {
+    for (std::size_t i = next++; i < blocks; i = next++) {
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return stop || i < written + window; });
+        if (stop) return;
+      }
+      try {
+        const std::size_t begin = i * kBlock;
+        rows(begin, std::min(count, begin + kBlock), made[i % window]);
+      } catch (...) {
+        const std::lock_guard lock(mutex);
+        if (!failure) failure = std::current_exception();
+        stop = true;
+        changed.notify_all();
+        return;
+      }
+      const std::lock_guard lock(mutex);
+      done[i] = true;
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> pool;
+  try {
+    pool.reserve(helpers);
+    for (std::size_t t = 0; t < helpers; ++t) pool.emplace_back(work);
+  } catch (...) {
+    // Fewer threads than asked for: those running do the blocks.
+  }
+  if (pool.empty()) {
+    rows(0, count, sink);
+    return;
+  }
+  for (std::size_t i = 0; i < blocks; ++i) {
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return stop || done[i]; });
+      if (stop) break;
+    }
+    platform::StringSink& block = made[i % window];
+    sink.Write(block.Bytes());
+    block = platform::StringSink();
+    const std::lock_guard lock(mutex);
+    ++written;
+    if (sink.Failed()) stop = true;
+    changed.notify_all();
+  }
+  {
+    const std::lock_guard lock(mutex);
+    stop = true;  // a block no longer wanted is not made
+    changed.notify_all();
+  }
+  for (std::thread& t : pool) t.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
 }  // namespace
 
 void WriteVitalsCsv(const recording::RecorderBody& body, const SignSet& signs,
-                    platform::ByteSink& sink) {
+                    platform::ByteSink& sink, unsigned threads) {
   // Where each column's value lies in a sample, and whether it is a real.
   struct Column {
     std::size_t offset;
     bool real;
   };
   std::vector<Column> columns;
-  FieldBuffer out(sink);
-  out.Put("time_s,clock");
-  for (const recording::VitalSignFacts& f : recording::kVitalSigns) {
-    if (!signs.test(static_cast<std::size_t>(f.sign))) continue;
-    for (std::size_t k = 0; k < f.ColumnCount(); ++k) {
-      columns.push_back({f.ColumnOffset(k), f.IsReal()});
-      out.Put(",");
-      out.Put(f.columns[k]);
+  {
+    FieldBuffer out(sink);
+    out.Put("time_s,clock");
+    for (const recording::VitalSignFacts& f : recording::kVitalSigns) {
+      if (!signs.test(static_cast<std::size_t>(f.sign))) continue;
+      for (std::size_t k = 0; k < f.ColumnCount(); ++k) {
+        columns.push_back({f.ColumnOffset(k), f.IsReal()});
+        out.Put(",");
+        out.Put(f.columns[k]);
+      }
     }
+    out.EndRow(out.Cursor());
   }
-  char* at = out.EndRow(out.Cursor());
   const TimeTexts& times = TheTimeTexts();
-  IntegerFields integers;
-  RealFields reals;
-  body.ForEachSample([&](const recording::VitalSignSample& sample) {
-    at = times.Put(at, sample.Time());
-    for (const Column& c : columns)
-      at = c.real ? reals.Put(at, sample.Real(c.offset))
-                  : integers.Put(at, sample.Integer(c.offset));
-    at = out.EndRow(at);
-  });
+  WriteRows(body.SampleCount(), threads, sink,
+            [&](std::size_t begin, std::size_t end, platform::ByteSink& to) {
+              FieldBuffer out(to);
+              char* at = out.Cursor();
+              IntegerFields integers;
+              RealFields reals;
+              for (std::size_t i = begin; i < end; ++i) {
+                const recording::VitalSignSample& sample = body.Sample(i);
+                at = times.Put(at, sample.Time());
+                for (const Column& c : columns)
+                  at = c.real ? reals.Put(at, sample.Real(c.offset))
+                              : integers.Put(at, sample.Integer(c.offset));
+                at = out.EndRow(at);
+              }
+            });
 }
 
 std::string_view CsvUnit(int drug) {
@@ -279,44 +375,51 @@ std::string_view CsvUnit(int drug) {
 }
 
 void WriteDrugCsv(const recording::DrugIndex& index, const recording::DrugSeries& series, int drug,
-                  platform::ByteSink& sink) {
-  Rows rows(sink);
-  Text& out = rows.text();
-  out.Append("time_s,time_min,plasma,effect,unit");
-  rows.EndRow();
+                  platform::ByteSink& sink, unsigned threads) {
+  {
+    Rows rows(sink);
+    rows.text().Append("time_s,time_min,plasma,effect,unit");
+    rows.EndRow();
+  }
   // The unit's field is the same on every row: made once.
   Text unitField;
   AppendCsvField(unitField, CsvUnit(drug));
   const std::string_view unit = unitField.View();
   const bool inhaled = recording::IsInhaled(drug);
-  const auto concentration = [&out, inhaled, drug](float stored) {
-    if (inhaled)
-      AppendReal(out, static_cast<double>(recording::ExactConcentration(stored, drug)));
-    else
-      AppendReal(out, stored);
-  };
   // Where the step is a decimal of a few places (0.072 s for 100,000 samples over two hours),
   // every time is one: its digits come from a running count of those places, and only a time
   // whose double is not the decimal's goes through the search for the shortest digits. On
   // 100,000 samples (bench/rectool_bench, BM_WriterDrugCsv) the CSV went from 6.1-7.5x a plain
   // write of its bytes to 4.5-5.1x so.
   const DecimalTimes time = DecimalTimeBase(index, drug);
-  std::int64_t places = time.first;
-  for (std::size_t k = 1; k <= series.Count(); ++k, places += time.step) {
-    const double seconds = recording::SampleSeconds(index, drug, static_cast<std::int64_t>(k));
-    if (time.decimals < 0 || !AppendDecimalReal(out, seconds, places, time.decimals))
-      AppendReal(out, seconds);
-    out.Append(',');
-    const double minutes = seconds / 60.0;
-    if (!AppendMinutes(out, minutes, places, time.decimals)) AppendReal(out, minutes);
-    out.Append(',');
-    concentration(series.At(k).plasma);
-    out.Append(',');
-    concentration(series.At(k).effect);
-    out.Append(',');
-    out.Append(unit);
-    rows.EndRow();
-  }
+  WriteRows(series.Count(), threads, sink,
+            [&](std::size_t begin, std::size_t end, platform::ByteSink& to) {
+              Rows rows(to);
+              Text& out = rows.text();
+              const auto concentration = [&out, inhaled, drug](float stored) {
+                if (inhaled)
+                  AppendReal(out, static_cast<double>(recording::ExactConcentration(stored, drug)));
+                else
+                  AppendReal(out, stored);
+              };
+              std::int64_t places = time.first + static_cast<std::int64_t>(begin) * time.step;
+              for (std::size_t k = begin + 1; k <= end; ++k, places += time.step) {
+                const double seconds =
+                    recording::SampleSeconds(index, drug, static_cast<std::int64_t>(k));
+                if (time.decimals < 0 || !AppendDecimalReal(out, seconds, places, time.decimals))
+                  AppendReal(out, seconds);
+                out.Append(',');
+                const double minutes = seconds / 60.0;
+                if (!AppendMinutes(out, minutes, places, time.decimals)) AppendReal(out, minutes);
+                out.Append(',');
+                concentration(series.At(k).plasma);
+                out.Append(',');
+                concentration(series.At(k).effect);
+                out.Append(',');
+                out.Append(unit);
+                rows.EndRow();
+              }
+            });
 }
 
 void WriteEventsCsv(const recording::RecorderBody& body, platform::ByteSink& sink) {

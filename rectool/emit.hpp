@@ -12,12 +12,13 @@ namespace rectool {
 
 // Header `time_s,clock` and the chosen signs' columns in the table's order, then a row per
 // sample; LF line ends.
+// A long table is made on up to `threads` threads and written in order.
 void WriteVitalsCsv(const recording::RecorderBody& body, const SignSet& signs,
-                    platform::ByteSink& sink);
+                    platform::ByteSink& sink, unsigned threads = 1);
 // Header `time_s,time_min,plasma,effect,unit`, then a row per sample of the series. Times are
 // worked out in double precision; concentrations are in the drug line's unit.
 void WriteDrugCsv(const recording::DrugIndex& index, const recording::DrugSeries& series, int drug,
-                  platform::ByteSink& sink);
+                  platform::ByteSink& sink, unsigned threads = 1);
 // Every event in file order with the time and clock of the sample before it.
 void WriteEventsCsv(const recording::RecorderBody& body, platform::ByteSink& sink);
 void WriteEventsText(const recording::RecorderBody& body, platform::ByteSink& sink);

@@ -11,7 +11,7 @@
 
 namespace rectool {
 
-enum class Command { List, Vitals, Drug, Events, Plot, Export };
+enum class Command { List, Vitals, Drug, Events, Plot, Export, Dataset, Signs, Figure, Report };
 enum class Format { Text, Table, Csv, Json };
 
 using SignSet = recording::VitalSignSet;
@@ -24,6 +24,33 @@ std::optional<SignSet> ParseSigns(std::string_view list, std::string* error = nu
 int ParseDrug(std::string_view text);
 // The drug's name in small letters with '-' for blanks: "nitrous-oxide".
 std::string DrugKey(int drug);
+// A time: seconds as a decimal number ("90", "1.5") or h:mm:ss ("0:01:30"); nothing otherwise.
+std::optional<double> ParseTime(std::string_view text);
+
+// A bound of a normal range: the sign's CSV column (a pressure's key stands for its mean) is
+// outside when below or above `value`.
+struct RangeBound {
+  std::string column;
+  bool below = true;
+  double value = 0;
+};
+
+// What figure and report draw.
+struct ChartOptions {
+  SignSet signs{};                        // default: hr, abp, spo2, etco2
+  std::optional<std::vector<int>> drugs;  // nothing: every drug the recording holds
+  bool events = false;
+  std::string eventText;           // only the events whose text holds it
+  std::optional<double> from, to;  // minutes from the start
+  int width = 1200, height = 800;
+  std::vector<RangeBound> ranges;  // replace the default bounds of their columns
+};
+
+// A time as minutes ("12.5") or a clock "h:mm:ss"; nothing when it is neither.
+std::optional<double> ParseMinutes(std::string_view text);
+// "spo2<90", "hr<50,hr>120": comma-separated bounds; nothing when one is not a bound of a known
+// sign (`bad` then holds it).
+std::optional<std::vector<RangeBound>> ParseRanges(std::string_view text, std::string* bad);
 
 struct Options {
   Command command = Command::List;
@@ -36,8 +63,18 @@ struct Options {
   std::string outDir;  // export --out
   bool details = false;
   int scale = 1;
+  ChartOptions chart;        // figure and report
   unsigned jobs = 0;         // export --jobs; 0: every core rectool may run on
   std::uint64_t memory = 0;  // export --memory, in bytes; 0: the default budget
+  // dataset
+  std::vector<std::string> recordings;  // none: every recording, in the list's order
+  bool allDrugs = true;                 // every drug usable in any chosen recording
+  std::vector<int> drugs;               // otherwise these, in drug-number order
+  double interval = 0;                  // seconds between rows; 0: a row per sample
+  std::optional<double> from, to;       // seconds
+  std::optional<std::string> around;    // the text of the events to cut windows around
+  double before = 60, after = 300;      // the window around each event, in seconds
+  bool longForm = false;
 };
 
 struct Parsed {

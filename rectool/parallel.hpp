@@ -42,6 +42,16 @@ inline std::string FailureText(const std::exception_ptr& failure) {
   }
 }
 
+inline bool IsOutOfMemory(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 // Calls job(i) for every i in 0..count-1 on up to `threads` threads (the calling one among them)
 // and returns when all are done. `job` must be safe to call from several threads at once.
 // Whatever job(i) throws, of any type, goes to failed(i, exception) on the same thread, and the

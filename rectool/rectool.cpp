@@ -9,7 +9,10 @@
 #include <system_error>
 
 #include "rectool/batch.hpp"
+#include "rectool/dataset.hpp"
+#include "rectool/figure.hpp"
 #include "rectool/options.hpp"
+#include "rectool/report.hpp"
 #include "rectool/single.hpp"
 
 namespace rectool {
@@ -46,6 +49,14 @@ int RunCommand(const Options& o, std::ostream& out, Messages& messages, bool err
       return RunPlot(o, messages);
     case Command::Export:
       return RunExport(o, out, messages, errIsTerminal, o.jobs != 0 ? o.jobs : AllCores());
+    case Command::Dataset:
+      return RunDataset(o, messages, AllCores());
+    case Command::Signs:
+      return RunSigns(o, messages);
+    case Command::Figure:
+      return RunFigure(o, messages);
+    case Command::Report:
+      return o.outDir.empty() ? RunReport(o, messages) : RunReportAll(o, messages, AllCores());
   }
   return 1;
 }
@@ -68,7 +79,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return 2;
   }
   const std::string where = o.dir.empty() ? std::string("the current folder") : o.dir;
-  if (o.command == Command::List || o.command == Command::Export) {
+  if (o.command == Command::List || o.command == Command::Export ||
+      (o.command == Command::Dataset && o.recordings.empty()) ||
+      (o.command == Command::Report && !o.outDir.empty())) {
     // Listing a folder that holds no recordings at all is a wrong folder, not an empty list.
     const std::string recorder = RecorderDirectory(o.dir);
     if (recorder.empty()) {

@@ -29,13 +29,18 @@ std::string NoData(const RecordingFiles& files, int drug) {
 }  // namespace
 
 bool ReadSeries(const RecordingFiles& files, const recording::DrugIndex& index, int drug,
-                recording::DrugSeries& series, Messages& messages) {
+                recording::DrugSeries& series, Messages& messages, platform::ByteFile* drugFile,
+                bool* outOfMemory) {
   if (!index.present[static_cast<std::size_t>(drug)]) {
     messages.Say(NoData(files, drug));
     return false;
   }
-  recording::DrugSeriesResult result = recording::ReadDrugSeries(files.drugPath, index, drug);
+  recording::DrugSeriesResult result = drugFile != nullptr
+                                           ? recording::ReadDrugSeries(*drugFile, index, drug)
+                                           : recording::ReadDrugSeries(files.drugPath, index, drug);
   if (!result.ok()) {
+    if (outOfMemory != nullptr)
+      *outOfMemory = result.failure == recording::SeriesFailure::kOutOfMemory;
     messages.Say(recording::SeriesFailureMessage(
         result.failure, std::filesystem::path(files.drugPath).filename().string()));
     return false;
@@ -49,9 +54,9 @@ recording::DrugIndex DrugIndexOf(const RecordingFiles& files) {
 }
 
 bool WriteVitals(const recording::RecorderBody& body, const SignSet& signs, Format format,
-                 platform::ByteSink& sink) {
+                 platform::ByteSink& sink, unsigned threads) {
   if (format == Format::Csv) {
-    WriteVitalsCsv(body, signs, sink);
+    WriteVitalsCsv(body, signs, sink, threads);
     return true;
   }
   return recording::WriteVitalSignTable(body, signs, sink) != recording::TableResult::OutOfMemory;
@@ -66,9 +71,9 @@ bool WriteEvents(const recording::RecorderBody& body, Format format, platform::B
 }
 
 bool WriteDrug(const recording::DrugIndex& index, const recording::DrugSeries& series, int drug,
-               Format format, platform::ByteSink& sink) {
+               Format format, platform::ByteSink& sink, unsigned threads) {
   if (format == Format::Csv)
-    WriteDrugCsv(index, series, drug, sink);
+    WriteDrugCsv(index, series, drug, sink, threads);
   else
     recording::WriteConcentrationTable(index, drug, series, sink);
   return true;
@@ -83,15 +88,14 @@ int RunOnBody(const Options& o, Messages& messages, Write write) {
   const recording::RecorderBody body = recording::ReadRecorderBody(files.recorderPath);
   const bool read = ReportBody(body, files, messages);
   const bool written = WriteOutput(
-      o.output, messages, [&](platform::ByteSink& sink) { return write(body, sink); }, nullptr,
-      true);
+      o.output, messages, [&](platform::ByteSink& sink) { return write(body, sink); }, true);
   return read && written ? 0 : 1;
 }
 
 int RunVitals(const Options& o, Messages& messages) {
   return RunOnBody(o, messages,
                    [&o](const recording::RecorderBody& body, platform::ByteSink& sink) {
-                     return WriteVitals(body, o.signs, o.format, sink);
+                     return WriteVitals(body, o.signs, o.format, sink, AllCores());
                    });
 }
 
@@ -111,9 +115,9 @@ int RunDrug(const Options& o, Messages& messages) {
   return WriteOutput(
              o.output, messages,
              [&](platform::ByteSink& sink) {
-               return WriteDrug(index, series, o.drug, o.format, sink);
+               return WriteDrug(index, series, o.drug, o.format, sink, AllCores());
              },
-             nullptr, true)
+             true)
              ? 0
              : 1;
 }

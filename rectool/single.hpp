@@ -13,16 +13,20 @@ int RunPlot(const Options& o, Messages& messages);
 
 // The index of the recording's drug data file; no drug present when it has none.
 recording::DrugIndex DrugIndexOf(const RecordingFiles& files);
-// The drug's series; false, with the reason said, when it has no data or cannot be read.
+// The drug's series; false, with the reason said, when it has no data or cannot be read. From
+// `drugFile` when given (the drug data file opened once for several series); `outOfMemory`,
+// when given, is set when that was the reason.
 bool ReadSeries(const RecordingFiles& files, const recording::DrugIndex& index, int drug,
-                recording::DrugSeries& series, Messages& messages);
+                recording::DrugSeries& series, Messages& messages,
+                platform::ByteFile* drugFile = nullptr, bool* outOfMemory = nullptr);
 
 // Each output in the format asked for: the programs' tables, or rectool's CSV and text. False
 // when memory ran out before anything was written.
+// A long CSV is made on up to `threads` threads.
 bool WriteVitals(const recording::RecorderBody& body, const SignSet& signs, Format format,
-                 platform::ByteSink& sink);
+                 platform::ByteSink& sink, unsigned threads = 1);
 bool WriteEvents(const recording::RecorderBody& body, Format format, platform::ByteSink& sink);
 bool WriteDrug(const recording::DrugIndex& index, const recording::DrugSeries& series, int drug,
-               Format format, platform::ByteSink& sink);
+               Format format, platform::ByteSink& sink, unsigned threads = 1);
 
 }  // namespace rectool

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "recording/number_text.hpp"
@@ -194,6 +195,92 @@ bool AppendDecimalReal(Text& out, double v, std::int64_t n, int decimals) {
     out.Integer(fraction, 0);
   }
   return true;
+}
+
+namespace {
+
+// Whether the bytes are UTF-8 as a JSON writer takes it: every sequence complete and the
+// shortest for its code point, no surrogates, nothing above U+10FFFF.
+bool IsUtf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    std::uint32_t point = 0;
+    if (b >= 0xC2 && b <= 0xDF) {
+      length = 2, point = b & 0x1Fu;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      length = 3, point = b & 0x0Fu;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      length = 4, point = b & 0x07u;
+    } else {
+      return false;
+    }
+    if (i + length > bytes.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto c = static_cast<unsigned char>(bytes[i + k]);
+      if ((c & 0xC0) != 0x80) return false;
+      point = point << 6 | (c & 0x3Fu);
+    }
+    if ((length == 3 && (point < 0x800 || (point >= 0xD800 && point <= 0xDFFF))) ||
+        (length == 4 && (point < 0x10000 || point > 0x10FFFF)))
+      return false;
+    i += length;
+  }
+  return true;
+}
+
+}  // namespace
+
+void AppendJsonString(Text& out, std::string_view utf8) {
+  if (!IsUtf8(utf8)) {
+    // Rare (a host file name in another encoding): the library's own rule for what to replace.
+    out.Append(nlohmann::json(std::string(utf8))
+                   .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    return;
+  }
+  out.Append('"');
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.Append(utf8.substr(run, i - run));
+    run = i + 1;
+    switch (c) {
+      case '"':
+        out.Append("\\\"");
+        break;
+      case '\\':
+        out.Append("\\\\");
+        break;
+      case '\b':
+        out.Append("\\b");
+        break;
+      case '\f':
+        out.Append("\\f");
+        break;
+      case '\n':
+        out.Append("\\n");
+        break;
+      case '\r':
+        out.Append("\\r");
+        break;
+      case '\t':
+        out.Append("\\t");
+        break;
+      default: {
+        constexpr char kHex[] = "0123456789abcdef";
+        out.Append("\\u00");
+        out.Append(kHex[c >> 4]);
+        out.Append(kHex[c & 0xF]);
+      }
+    }
+  }
+  out.Append(utf8.substr(run));
+  out.Append('"');
 }
 
 std::string IntegerText(long long v) {

@@ -26,6 +26,9 @@ void AppendJsonReal(Text& out, double v);
 // n / 10^decimals (0 <= n < 10^15, decimals <= 15), with no search for digits; false, and
 // nothing appended, where it is not or where the exponent form is the shorter.
 bool AppendDecimalReal(Text& out, double v, std::int64_t n, int decimals);
+// A JSON string of UTF-8 text, quoted, escaped as nlohmann::json's dump does it without
+// ensure_ascii; bytes that are not UTF-8 come out as U+FFFD, as its `replace` handler has them.
+void AppendJsonString(Text& out, std::string_view utf8);
 // A decimal integer on its own.
 std::string IntegerText(long long v);
 // "hh:mm:ss", hours with two places at least: 65535 s is "18:12:15".

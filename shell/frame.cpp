@@ -53,7 +53,12 @@ bool TryStartGraphics(bool report) {
   if (platform::GraphicsActive()) return true;
   const int driver = platform::DetectGraphics();
   if (driver != platform::kDriverEga && driver != platform::kDriverVga) {
-    if (report) WriteTextLine("Incorrect or No Graphics Driver");
+    if (report) {
+      WriteTextLine("Incorrect or No Graphics Driver");
+      // That line names no cause: say which display was looked for and why none was found.
+      const std::string reason = platform::NoDisplayReason();
+      if (!reason.empty()) std::cerr << program.name << ": " << reason << '\n' << std::flush;
+    }
     return false;
   }
   const int error = platform::InitGraphics(program.name);

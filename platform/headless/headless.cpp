@@ -47,6 +47,10 @@ int DetectGraphics() {
   return hs.displayAvailable ? kDriverVga : kDriverNone;
 }
 
+std::string NoDisplayReason() {
+  return hs.displayAvailable ? "" : "no display found: the script has none";
+}
+
 int InitGraphics(const std::string& windowTitle) {
   if (hs.initError != 0) return hs.initError;
   hs.graphicsOn = true;

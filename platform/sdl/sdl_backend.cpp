@@ -5,6 +5,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -316,17 +317,71 @@ bool StartVideo() {
 
 }  // namespace
 
+namespace {
+
+std::string noDisplayReason;
+
+// The display variables that are set, as "DISPLAY=:1 or WAYLAND_DISPLAY=wayland-0".
+std::string DisplayVariables() {
+  std::string named;
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == '\0') continue;
+    if (!named.empty()) named += " or ";
+    named += variable;
+    named += '=';
+    named += value;
+  }
+  return named;
+}
+
+// No window system to show on: which one was looked for, as the user set it up.
+std::string NoWindowSystem() {
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  if (chosen != nullptr && *chosen != '\0')
+    return std::string("no display found: SDL_VIDEODRIVER=") + chosen + " shows nothing";
+  const std::string named = DisplayVariables();
+  if (named.empty()) return "no display found: neither DISPLAY nor WAYLAND_DISPLAY is set";
+  return "no display found: none answers at " + named;
+}
+
+}  // namespace
+
 int DetectGraphics() {
-  if (!StartVideo()) return kDriverNone;
+  noDisplayReason.clear();
+  if (!StartVideo()) {
+    noDisplayReason = NoWindowSystem();
+    return kDriverNone;
+  }
   // Without a display SDL falls back to drivers that draw nowhere; nobody could see the screen.
   const char* driver = SDL_GetCurrentVideoDriver();
   const std::string name = driver != nullptr ? driver : "";
-  if (name.empty() || name == "offscreen" || name == "dummy") return kDriverNone;
-  return SDL_GetNumVideoDisplays() > 0 ? kDriverVga : kDriverNone;
+  if (name.empty() || name == "offscreen" || name == "dummy") {
+    noDisplayReason = NoWindowSystem();
+    return kDriverNone;
+  }
+  if (SDL_GetNumVideoDisplays() <= 0) {
+    noDisplayReason = "no display found: the window system reports no screen";
+    return kDriverNone;
+  }
+  return kDriverVga;
+}
+
+std::string NoDisplayReason() {
+  return noDisplayReason;
 }
 
 int InitGraphics(const std::string& windowTitle) {
   if (w.on) return 0;
+  if (w.window != nullptr) {  // kept from an earlier graphics mode
+    w.name = windowTitle;
+    SDL_SetWindowTitle(w.window, windowTitle.c_str());
+    SDL_ShowWindow(w.window);
+    w.on = true;
+    w.needsPresent = true;
+    ResetGraphicsState();
+    return 0;
+  }
   if (!StartVideo()) {
     w.lastError = SDL_GetError();
     return -1;
@@ -405,9 +460,35 @@ void SetWindowTitle(const std::string& title) {
   if (w.window != nullptr) SDL_SetWindowTitle(w.window, title.c_str());
 }
 
+namespace {
+
+// Whether leaving graphics mode keeps the window, hidden, until the process ends.
+//
+// On X the video library keeps a second display connection that only sends wake-up messages
+// to the window, one each time an event arrives while the program waits. The server may carry
+// out the window's destruction, sent on the main connection, before a wake-up still queued on
+// the other one: that wake-up then fails with BadWindow. The error is read only when the
+// library closes that connection on shutting down, just after putting back Xlib's default
+// error handler, which prints "X Error of failed request" and ends the process with code 1.
+// Under load this turns an ordinary Exit into a failure. Nothing in the library's interface
+// can make the server finish that connection's requests first, and an error handler would
+// mean reaching into Xlib beside the library. So the window is never destroyed: it is hidden,
+// no wait (and so no new wake-up) follows, and the server takes the window and both
+// connections away when the process ends, where an error has no reader left.
+bool KeepWindowUntilExit() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && std::strcmp(driver, "x11") == 0;
+}
+
+}  // namespace
+
 void CloseGraphics() {
   if (!w.on) return;
   w.on = false;
+  if (KeepWindowUntilExit()) {
+    SDL_HideWindow(w.window);
+    return;
+  }
   SDL_DestroyTexture(w.texture);
   SDL_DestroyRenderer(w.renderer);
   SDL_DestroyWindow(w.window);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -13,9 +14,12 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "recording/drug_file.hpp"
+#include "recording/recorder_body.hpp"
+#include "rectool/emit.hpp"
 #include "rectool/rectool.hpp"
 #include "tests/support/file_faults.hpp"
 #include "tests/support/scenario.hpp"
@@ -219,6 +223,46 @@ TEST_F(FormatsTest, VitalsCsvOfManyDistinctValuesMetTwice) {
              !SameBits(r[3], s.cardiacOutput) || !SameBits(r[4], s.temperature);
   }
   EXPECT_EQ(wrong, 0);
+  // Made in blocks on several threads, the CSV is the same bytes as made on one, whatever the
+  // count of threads and however the blocks fall (more of them than threads, a short last one).
+  const recording::RecorderBody many =
+      recording::ReadRecorderBody((dir.path() / "Recorder/RMANY.DAT").string());
+  const auto csv = [&many](unsigned threads) {
+    platform::StringSink sink;
+    rectool::WriteVitalsCsv(many, rectool::SignSet().set(), sink, threads);
+    return sink.Bytes();
+  };
+  const std::string one = csv(1);
+  for (unsigned threads : {2u, 3u, 16u}) EXPECT_TRUE(csv(threads) == one) << threads;
+}
+
+TEST_F(FormatsTest, DrugCsvOnSeveralThreadsIsTheSameBytes) {
+  const auto series = [](int count) {
+    std::vector<std::pair<float, float>> values;
+    for (int k = 0; k < count; ++k)
+      values.emplace_back(std::ldexp(1.0f + static_cast<float>(k) / 10001.0f, k % 40 - 20),
+                          static_cast<float>(k) * 0.001f);
+    return values;
+  };
+  // A decimal step (0.36 s) for one drug, none for the other (3,600 s over 10,001 samples).
+  dir.Write("Recorder/D9.DAT",
+            samples::DrugFileBytes(3600, {{11, 0, series(10000)}, {3, 0, series(10001)}}));
+  const recording::DrugIndex index =
+      recording::ReadDrugIndex((dir.path() / "Recorder/D9.DAT").string());
+  for (const auto& [drug, rows, row] :
+       {std::tuple{11, 10001, std::string("\n0.36,0.006,")}, std::tuple{3, 10002, std::string()}}) {
+    const recording::DrugSeries held =
+        recording::ReadDrugSeries((dir.path() / "Recorder/D9.DAT").string(), index, drug).series;
+    const auto csv = [&, drug = drug](unsigned threads) {
+      platform::StringSink sink;
+      rectool::WriteDrugCsv(index, held, drug, sink, threads);
+      return sink.Bytes();
+    };
+    const std::string one = csv(1);
+    EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), rows);
+    EXPECT_NE(one.find(row), std::string::npos);
+    for (unsigned threads : {2u, 5u}) EXPECT_TRUE(csv(threads) == one) << drug << " " << threads;
+  }
 }
 
 TEST_F(FormatsTest, DrugCsvReadsBackToTheStoredValues) {
@@ -283,6 +327,12 @@ TEST_F(FormatsTest, ListInEveryFormat) {
       "name": "Caf\u00e9 \"one\", first", "date": "1994-03-14", "incident": 13,
       "incident_name": "M.H.", "drug_file": "D1.DAT", "samples": 2, "duration_s": 65535,
       "events": 3, "drugs": ["Halothane", "Propofol"]})"));
+  // The layout is a JSON library's own indented one, byte for byte, empty arrays included.
+  const std::string text = dir.Read("list.json");
+  EXPECT_EQ(nlohmann::ordered_json::parse(text).dump(2) + "\n", text);
+  ASSERT_EQ(Rectool({"list", "--format", "json", "-o", "short.json"}).code, 0);
+  EXPECT_EQ(nlohmann::ordered_json::parse(dir.Read("short.json")).dump(2) + "\n",
+            dir.Read("short.json"));
 
   r = Rectool({"list", "-o", "list.csv", "--format", "csv", "--details"});
   ASSERT_EQ(r.code, 0) << r.err;
@@ -336,11 +386,16 @@ TEST_F(FormatsTest, ExportFollowsNoLinkInPlaceOfARecordingsFolder) {
   std::filesystem::create_directories(dir.path() / "out");
   std::filesystem::create_directories(dir.path() / "elsewhere");
   std::filesystem::create_directory_symlink(dir.path() / "elsewhere", dir.path() / "out" / "R1");
+  dir.Write("out/r2", "a file");
   const Result r = Rectool({"export", "--out", "out"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("out/R1: cannot make the directory"), std::string::npos) << r.err;
+  // The link is replaced by a folder of its own; a file is not, and is kept.
+  EXPECT_NE(r.err.find("out/r2: a file that is not a folder stands there"), std::string::npos)
+      << r.err;
   EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "elsewhere"));
-  EXPECT_TRUE(dir.Exists("out/r2/vitals.txt"));
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.path() / "out" / "R1"));
+  EXPECT_TRUE(dir.Exists("out/R1/vitals.txt"));
+  EXPECT_EQ(dir.Read("out/r2"), "a file");
   EXPECT_NE(r.out.find(", 2 failures\n"), std::string::npos) << r.out;  // RSHORT.DAT too
 }
 
@@ -432,7 +487,9 @@ TEST_F(FormatsTest, BadCommandLinesAndBadFiles) {
       {{"plot", "RSHORT.DAT", "propofol", "-o", "out.png"},
        1,
        "RSHORT.DAT: cannot read initial data from"},
-      {{"vitals", "R1.DAT", "-o", "no/such/dir/out"}, 1, "Cannot write no/such/dir/out !"},
+      {{"vitals", "R1.DAT", "-o", "no/such/dir/out"},
+       1,
+       "no/such/dir/out: No such file or directory"},
       {{"--dir", "nowhere", "vitals", "R1.DAT", "-o", "out"},
        2,
        "--dir nowhere: no such directory"},
@@ -496,6 +553,38 @@ TEST_F(FormatsTest, ARecorderFileThatCannotBeOpenedFailsThatRecordingOnly) {
   EXPECT_NE(r.out.find(", 2 failures\n"), std::string::npos) << r.out;
 }
 
+TEST_F(FormatsTest, ARecorderFolderThatCannotBeReadIsSaidWithItsReason) {
+  std::filesystem::permissions(dir.path() / "Recorder", std::filesystem::perms::owner_write |
+                                                            std::filesystem::perms::owner_exec |
+                                                            std::filesystem::perms::others_exec);
+  Result r;
+  {
+    const testsupport::Unprivileged unprivileged;
+    r = Rectool({"list"});
+  }
+  std::filesystem::permissions(dir.path() / "Recorder", std::filesystem::perms::owner_all);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "rectool: Recorder: Permission denied\n");
+}
+
+// A recording is found by the name list gives it, a backslash and all, and by the stem export
+// names its files with.
+TEST_F(FormatsTest, ARecordingByItsListedNameOrItsStem) {
+  dir.Write("Recorder/Rback\\sl.dat",
+            samples::RecorderHeaderBytes({}) + samples::SampleRecordBytes(First()));
+  ASSERT_EQ(Rectool({"vitals", "R1.DAT", "-o", "by-name.txt"}).code, 0);
+  for (const char* name : {"R1", "r1", "Recorder/R1.DAT"}) {
+    const Result r = Rectool({"vitals", name, "-o", "found.txt"});
+    EXPECT_EQ(r.code, 0) << name << r.err;
+    EXPECT_EQ(dir.Read("found.txt"), dir.Read("by-name.txt")) << name;
+  }
+  for (const char* name : {"Rback\\sl.dat", "rBACK\\SL"}) {
+    const Result r = Rectool({"events", name, "--format", "csv", "-o", "events.csv"});
+    EXPECT_EQ(r.code, 0) << name << r.err;
+    EXPECT_EQ(dir.Read("events.csv"), "time_s,clock,type,subtype,text\n") << name;
+  }
+}
+
 TEST_F(FormatsTest, AFailedWriteLeavesTheOldFile) {
   std::string big = samples::RecorderHeaderBytes({});
   for (int i = 0; i < 4000; ++i) big += samples::SampleRecordBytes(First());
@@ -504,7 +593,9 @@ TEST_F(FormatsTest, AFailedWriteLeavesTheOldFile) {
   dir.Write("small/out.txt", "old");
   const Result r = Rectool({"vitals", "RBIG.DAT", "-o", "small/out.txt"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("rectool: Cannot write small/out.txt !"), std::string::npos) << r.err;
+  // The system's reason: a full disk, or a file too large where no small disk could be mounted.
+  EXPECT_EQ(r.err, disk.Mounted() ? "rectool: small/out.txt: No space left on device\n"
+                                  : "rectool: small/out.txt: File too large\n");
   EXPECT_EQ(dir.Read("small/out.txt"), "old");
 }
 

@@ -61,7 +61,9 @@ TEST(RectoolOptions, HelpAndVersionGoToStandardOutput) {
                                              {"drug", "--help"},
                                              {"events", "--help"},
                                              {"plot", "--help"},
-                                             {"export", "--help"}}) {
+                                             {"export", "--help"},
+                                             {"dataset", "--help"},
+                                             {"signs", "--help"}}) {
     const rectool::Parsed p = Parse(args);
     EXPECT_EQ(p.exitCode, 0);
     EXPECT_NE(p.out.find("Usage"), std::string::npos) << p.out;

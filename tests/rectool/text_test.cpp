@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <tuple>
 #include <vector>
 
@@ -106,6 +107,30 @@ TEST(RectoolText, DecimalRealsAreTheShortestTextOrNothing) {
     EXPECT_EQ(fast.String(), text);
   }
   EXPECT_GT(taken, tried / 3);  // the path is taken where it can be
+}
+
+// Every escape, text that is not UTF-8 (a stray continuation byte, a cut sequence, an overlong
+// form, a surrogate) and plain text, against the JSON library's own dump of the same string.
+TEST(RectoolText, JsonStringsAreTheLibrarysBytes) {
+  std::string controls;
+  for (int c = 0; c < 0x20; ++c) controls += static_cast<char>(c);
+  for (const std::string& text :
+       {std::string(), std::string("plain"), std::string("say \"hi\" \\ back"), controls,
+        std::string("\x7F caf\xC3\xA9 \xE2\x96\x91 \xF0\x9F\x98\x80"),
+        std::string("a\x80"
+                    "b"),
+        std::string("cut \xE2\x96"),
+        std::string("\xC0\xAF"
+                    " over"),
+        std::string("\xED\xA0\x80"
+                    " sur"),
+        std::string("\xF4\x90\x80\x80 high"), std::string("\xFF\xFE")}) {
+    rectool::Text s;
+    rectool::AppendJsonString(s, text);
+    EXPECT_EQ(s.String(),
+              nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
+        << text;
+  }
 }
 
 TEST(RectoolText, JsonRealsAreValidJsonNumbers) {

@@ -192,15 +192,21 @@ TEST_F(ShellTest, ExitProgramRemovesTheScratchFiles) {
 TEST_F(ShellTest, NoDisplayEndsWithTheDriverMessage) {
   hl::SetDisplay(false);
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(shell::RunProgram(CountingProgram(false)), 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Incorrect or No Graphics Driver\n");
+  // The reason, from the backend, beside the program's own line.
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "drugdata: no display found: the script has none\n");
   EXPECT_EQ(CountColour(0, 0, 639, 349, 0), 640 * 350);
 
   ResetHost();
   hl::SetDisplay(true, -2, "no window");
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(shell::RunProgram(CountingProgram(false)), 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Graphics Error : no window\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(ShellTest, MonochromeScheme) {

@@ -73,11 +73,11 @@ std::string PatientBodyBytes(int samples) {
     s.heartRate = i16(w.Walk(hr, 2, 40, 160));
     s.abpSys = i16(w.Walk(sys, 3, 70, 190));
     s.abpDia = i16(w.Walk(dia, 2, 35, 110));
-    s.abpMean = i16((s.abpSys + 2 * s.abpDia) / 3);
+    s.abpMean = i16((s.abpSys + 2.0 * s.abpDia) / 3);
     s.cvp = i16(w.Walk(cvp, 1, -2, 18));
     s.papSys = i16(w.Walk(pap, 1, 12, 45));
-    s.papDia = i16(s.papSys / 2);
-    s.papMean = i16((s.papSys + 2 * s.papDia) / 3);
+    s.papDia = i16(s.papSys / 2.0);
+    s.papMean = i16((s.papSys + 2.0 * s.papDia) / 3);
     s.paop = i16(w.Walk(paop, 1, 4, 25));
     s.cardiacOutput = static_cast<float>(w.Walk(co, 0.05, 2, 9));
     s.respRate = i16(w.Walk(rr, 0.3, 6, 30));

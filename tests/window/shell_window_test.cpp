@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "tests/support/scenario.hpp"
@@ -219,17 +221,42 @@ TEST(ProgramWindow, TitleAfterLoadingAndAltKeysInTheFileName) {
 INSTANTIATE_TEST_SUITE_P(BothPrograms, ShellWindowTest, ::testing::Values("DRUGDATA", "VSDATA"),
                          [](const auto& info) { return std::string(info.param); });
 
-TEST(NoDisplay, BothProgramsFailWithExitCodeOne) {
+// Without a display both programs give the driver line they always gave, one line on standard
+// error that says which display was looked for, and exit code 1.
+TEST(NoDisplay, BothProgramsSayWhichDisplayWasMissing) {
+  struct Case {
+    std::string environment;
+    std::string reason;
+  } const cases[] = {
+      {"-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER",
+       "no display found: neither DISPLAY nor WAYLAND_DISPLAY is set"},
+      {"-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:99999",
+       "no display found: none answers at DISPLAY=:99999"},
+      {"-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy",
+       "no display found: SDL_VIDEODRIVER=dummy shows nothing"},
+  };
   for (const char* env : {"DRUGDATA", "VSDATA"}) {
-    WorkDir dir;
-    WriteFile(dir.path() / "config.asc", "MONITOR COLOR\r\n");
-    const std::string out =
-        Shell("cd '" + dir.path().string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" +
-              ProgramPath(env) + "'; echo \"exit=$?\"");
-    EXPECT_NE(out.find("exit=1"), std::string::npos) << out;
-    EXPECT_TRUE(out.find("Incorrect or No Graphics Driver") != std::string::npos ||
-                out.find("Graphics Error : ") != std::string::npos)
-        << out;
+    const std::string program = env == std::string("DRUGDATA") ? "drugdata" : "vsdata";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(program + " " + c.environment);
+      WorkDir dir;
+      WriteFile(dir.path() / "config.asc", "MONITOR COLOR\r\n");
+      const std::string code = Shell("cd '" + dir.path().string() + "' && env " + c.environment +
+                                     " '" + ProgramPath(env) + "' >out.log 2>err.log; echo $?");
+      EXPECT_EQ(code, "1");
+      std::ifstream out(dir.path() / "out.log"), err(dir.path() / "err.log");
+      const std::string outText(std::istreambuf_iterator<char>(out), {});
+      const std::string errText(std::istreambuf_iterator<char>(err), {});
+      // A machine with a console display of its own finds that one, and cannot open it.
+      if (outText.starts_with("Graphics Error : ")) continue;
+      EXPECT_EQ(outText, "Incorrect or No Graphics Driver\n");
+      // Libraries below may add their own lines; ours is there exactly once, whole.
+      const std::string line = program + ": " + c.reason + "\n";
+      const auto at = errText.find(line);
+      EXPECT_NE(at, std::string::npos) << errText;
+      EXPECT_TRUE(at == 0 || errText[at - 1] == '\n') << errText;
+      EXPECT_EQ(errText.find(line, at + 1), std::string::npos) << errText;
+    }
   }
 }
 

@@ -1,0 +1,152 @@
+// The debrief pages: one page of a three-hour case sampled every ten seconds on one core, and
+// report --out over the sample recordings and over a thousand recordings on every core, each
+// with the plain write of the same bytes as its floor.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "recording/recorder_header.hpp"
+#include "rectool/parallel.hpp"
+#include "rectool/report.hpp"
+#include "tests/support/bench_recording.hpp"
+#include "tests/support/scenario.hpp"
+#include "tools/case_model.hpp"
+#include "tools/recording_files.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A case as make_samples writes it: recorder file and drug data file under Recorder/.
+void WriteCase(const fs::path& recorder, const std::string& stem, const casemodel::SampleCase& c) {
+  const casemodel::Recording rec = casemodel::Simulate(c);
+  samples::HeaderFields header;
+  header.name = c.title;
+  header.incident = c.incident;
+  header.datePart1 = static_cast<std::uint16_t>(c.month);
+  header.datePart2 = static_cast<std::uint16_t>(c.day);
+  header.datePart3 = static_cast<std::uint16_t>(c.year);
+  samples::WriteBinaryFile(
+      (recorder / ("R" + stem + ".DAT")).string(),
+      samples::RecorderHeaderBytes(header) + casemodel::RecorderBodyBytes(rec));
+  std::vector<samples::DrugSeries> series;
+  for (const casemodel::DrugTrack& t : rec.drugs)
+    series.push_back({t.drugNumber | c.drugFieldHighBits, t.startTime, t.samples});
+  samples::WriteBinaryFile((recorder / ("D" + stem + ".DAT")).string(),
+                           samples::DrugFileBytes(rec.length, series));
+}
+
+// Three working directories: the long case alone, the sample cases, and a thousand recordings
+// (the sample cases over and over, as links).
+struct Sets {
+  testsupport::WorkDir dir;
+  fs::path longCase, samples, thousand;
+  Sets() {
+    longCase = dir.path() / "long";
+    samples = dir.path() / "samples";
+    thousand = dir.path() / "thousand";
+    for (const fs::path& p : {longCase, samples, thousand}) fs::create_directories(p / "Recorder");
+    casemodel::SampleCase c = casemodel::SampleCases().front();
+    c.durationS = 3 * 3600;
+    c.vitalIntervalS = 10;
+    WriteCase(longCase / "Recorder", "LONG", c);
+    std::vector<std::string> stems;
+    int n = 0;
+    for (const casemodel::SampleCase& s : casemodel::SampleCases()) {
+      stems.push_back("CASE" + std::to_string(++n));
+      WriteCase(samples / "Recorder", stems.back(), s);
+    }
+    for (int i = 0; i < 1000; ++i) {
+      const std::string& stem = stems[static_cast<std::size_t>(i) % stems.size()];
+      const std::string copy = "K" + std::to_string(1000 + i);
+      for (const char* kind : {"R", "D"})
+        fs::create_symlink(samples / "Recorder" / (kind + stem + ".DAT"),
+                           thousand / "Recorder" / (kind + copy + ".DAT"));
+    }
+  }
+};
+
+Sets& TheSets() {
+  static Sets sets;
+  return sets;
+}
+
+rectool::RecordingFiles LongFiles() {
+  rectool::RecordingFiles files;
+  files.fileName = "RLONG.DAT";
+  files.recorderPath = (TheSets().longCase / "Recorder" / "RLONG.DAT").string();
+  files.drugPath = (TheSets().longCase / "Recorder" / "DLONG.DAT").string();
+  return files;
+}
+
+rectool::ChartOptions Defaults() {
+  const rectool::Parsed p = rectool::ParseCommandLine({"rectool", "report", "--out", "x"});
+  return p.options.chart;
+}
+
+void BM_LongCasePage(benchmark::State& state) {
+  const rectool::RecordingFiles files = LongFiles();
+  recording::RecorderHeader header;
+  header.name = "Long case";
+  const rectool::ChartOptions chart = Defaults();
+  std::ostringstream err;
+  rectool::Messages messages(err);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const rectool::MadePage page = rectool::MakeReportPage(files, header, chart, messages);
+    bytes = page.html.size();
+    benchmark::DoNotOptimize(page.html.data());
+  }
+  state.counters["page_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_LongCasePage)->Unit(benchmark::kMillisecond);
+
+// The floor: writing a page's bytes to a file.
+void BM_PlainWritePage(benchmark::State& state) {
+  const std::string bytes(static_cast<std::size_t>(state.range(0)), 'x');
+  const std::string path = (TheSets().dir.path() / "plain.html").string();
+  for (auto _ : state) testsupport::PlainWrite(path, bytes);
+}
+BENCHMARK(BM_PlainWritePage)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+void ReportOut(benchmark::State& state, const fs::path& set, std::size_t pages) {
+  fs::current_path(set);
+  const rectool::ChartOptions chart = Defaults();
+  const std::string out = (TheSets().dir.path() / "pages").string();
+  rectool::Options o;
+  o.command = rectool::Command::Report;
+  o.outDir = out;
+  o.chart = chart;
+  std::ostringstream err;
+  rectool::Messages messages(err);
+  const unsigned threads = state.range(0) == 0 ? rectool::AllCores() : 1u;
+  for (auto _ : state) benchmark::DoNotOptimize(rectool::RunReportAll(o, messages, threads));
+  std::uintmax_t bytes = 0;
+  for (const auto& entry : fs::directory_iterator(out)) bytes += entry.file_size();
+  state.counters["threads"] = threads;
+  state.counters["pages"] = static_cast<double>(pages);
+  state.counters["bytes_per_page"] = static_cast<double>(bytes) / static_cast<double>(pages + 1);
+  state.counters["page_time"] =
+      benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+  fs::remove_all(out);
+}
+
+void BM_ReportOutSamples(benchmark::State& state) {
+  ReportOut(state, TheSets().samples, casemodel::SampleCases().size());
+}
+BENCHMARK(BM_ReportOutSamples)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReportOutThousand(benchmark::State& state) {
+  ReportOut(state, TheSets().thousand, 1000);
+}
+BENCHMARK(BM_ReportOutThousand)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+}  // namespace

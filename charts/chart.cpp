@@ -1,0 +1,507 @@
+#include "charts/chart.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "charts/number.hpp"
+#include "platform/font_small.hpp"
+
+namespace charts {
+
+// Colours from a palette made for readers with any kind of colour vision, darkened where a thin
+// line on white would fade; each comes with its own dash pattern as well.
+const std::uint32_t kPalette[kPaletteSize] = {
+    0xFFFFFF, 0x000000, 0xDDDDDD, 0x8C8C8C, 0x555555,  //
+    0x0072B2, 0xD55E00, 0x009E73, 0xCC79A7, 0xB07800, 0x3E8EC4, 0x882255, 0x333333,
+};
+
+const std::vector<double>& DashPattern(int dash) {
+  static const std::vector<double> kPatterns[kStyleCount] = {
+      {}, {7, 3}, {1.5, 2.5}, {9, 3, 2, 3}, {14, 4}, {4, 2}, {9, 3, 2, 3, 2, 3}, {2, 5},
+  };
+  return kPatterns[std::clamp(dash, 0, kStyleCount - 1)];
+}
+
+namespace {
+
+constexpr double kTickSize = 11;
+constexpr double kLegendSize = 11;
+constexpr double kLabelSize = 10;
+constexpr double kListSize = 11;
+constexpr double kListLine = 15;
+constexpr double kLabelRow = 13;
+constexpr double kPanelGap = 12;
+constexpr double kLeft = 66;
+
+// A step of 1, 2, 2.5 or 5 times a power of ten that gives about `wanted` steps over `range`.
+double NiceStep(double range, double wanted) {
+  const double raw = range / wanted;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  for (const double m : {1.0, 2.0, 2.5, 5.0})
+    if (m * power >= raw) return m * power;
+  return 10 * power;
+}
+
+int DecimalsOf(double step) {
+  int decimals = 0;
+  while (decimals < 6 && std::fabs(step * std::pow(10.0, decimals) -
+                                   std::round(step * std::pow(10.0, decimals))) > 1e-6)
+    ++decimals;
+  return decimals;
+}
+
+// Minutes between the time axis's ticks: round minutes, about one tick per 90 pixels.
+double MinuteStep(double span, double pixels) {
+  const double wanted = std::max(1.0, pixels / 90);
+  for (const double step : {1.0, 2.0, 5.0, 10.0, 15.0, 20.0, 30.0, 60.0, 120.0, 240.0, 480.0})
+    if (span / step <= wanted) return step;
+  return 960;
+}
+
+Shape TextShape(double x, double y, std::string text, double size, Anchor anchor,
+                std::uint8_t colour = kBlack) {
+  Shape s;
+  s.kind = Shape::Kind::Text;
+  s.at = {x, y};
+  s.text = std::move(text);
+  s.size = size;
+  s.anchor = anchor;
+  s.colour = colour;
+  return s;
+}
+
+Shape LineShape(double x1, double y1, double x2, double y2, std::uint8_t colour, double width,
+                std::string role) {
+  Shape s;
+  s.kind = Shape::Kind::Path;
+  s.runs = {{{x1, y1}, {x2, y2}}};
+  s.colour = colour;
+  s.width = width;
+  s.role = std::move(role);
+  return s;
+}
+
+Shape RectShape(double x, double y, double w, double h, std::uint8_t colour, double width,
+                std::string role) {
+  Shape s;
+  s.kind = Shape::Kind::Rect;
+  s.box[0] = x;
+  s.box[1] = y;
+  s.box[2] = w;
+  s.box[3] = h;
+  s.colour = colour;
+  s.width = width;
+  s.role = std::move(role);
+  return s;
+}
+
+// The text cut to `width` pixels at `size`, with an ellipsis where it was cut.
+std::string Fitted(const std::string& text, double size, double width) {
+  if (TextWidth(text, size) <= width) return text;
+  std::string cut = text;
+  while (!cut.empty() && TextWidth(cut + "\xE2\x80\xA6", size) > width) {
+    cut.pop_back();
+    while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80) cut.pop_back();
+  }
+  return cut + "\xE2\x80\xA6";
+}
+
+// The part of a line inside the window, as runs of points in minutes and values, NaN breaking
+// them; a segment that crosses the window's edge is cut there.
+std::vector<std::vector<Point>> Runs(const Line& line, double from, double to) {
+  std::vector<std::vector<Point>> runs;
+  std::vector<Point> run;
+  const std::size_t n = std::min(line.minutes.size(), line.values.size());
+  const auto flush = [&] {
+    if (!run.empty()) runs.push_back(std::move(run));
+    run.clear();
+  };
+  bool have = false;  // the point before is a number
+  double pm = 0, pv = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double m = line.minutes[i], v = line.values[i];
+    if (!std::isfinite(m) || !std::isfinite(v)) {
+      flush();
+      have = false;
+      continue;
+    }
+    const auto at = [&](double edge) {
+      return Point{edge, pv + (v - pv) * (edge - pm) / (m - pm)};
+    };
+    if (have && pm < from && m > from) run.push_back(at(from));
+    if (m > to) {
+      if (have && pm < to && pm >= from) run.push_back(at(to));
+      if (have && pm < from) run.push_back(at(to));
+      break;
+    }
+    if (m >= from) run.push_back({m, v});
+    have = true;
+    pm = m;
+    pv = v;
+  }
+  flush();
+  return runs;
+}
+
+// Keeps, for every half pixel of width, the first, lowest, highest and last point of a run in
+// their order: the drawn line is the same, and a long recording gives a small path.
+std::vector<Point> Thinned(const std::vector<Point>& run) {
+  std::vector<Point> out;
+  std::size_t i = 0;
+  while (i < run.size()) {
+    const double bin = std::floor(run[i].x * 2);
+    std::size_t j = i, lo = i, hi = i;
+    while (j < run.size() && std::floor(run[j].x * 2) == bin) {
+      if (run[j].y < run[lo].y) lo = j;
+      if (run[j].y > run[hi].y) hi = j;
+      ++j;
+    }
+    std::size_t picks[4] = {i, std::min(lo, hi), std::max(lo, hi), j - 1};
+    for (std::size_t k = 0; k < 4; ++k)
+      if (k == 0 || picks[k] != picks[k - 1]) out.push_back(run[picks[k]]);
+    i = j;
+  }
+  // Points in the middle of a level stretch add nothing.
+  std::vector<Point> kept;
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    if (kept.size() >= 2 && k + 1 < out.size() && kept.back().y == out[k].y &&
+        kept[kept.size() - 2].y == out[k].y) {
+      kept.back() = out[k];
+      continue;
+    }
+    kept.push_back(out[k]);
+  }
+  return kept;
+}
+
+// The distance of p from the segment a-b.
+double Off(Point p, Point a, Point b) {
+  const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
+  const double t =
+      length2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0) : 0;
+  return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+}
+
+// Leaves out the points that lie within a fifth of a pixel of the straight line past them:
+// smooth curves such as a drug's concentration then take a handful of points, and no drawn
+// line moves by more than its width can show.
+std::vector<Point> Straightened(const std::vector<Point>& in) {
+  constexpr double kTolerance = 0.2;
+  constexpr std::size_t kReach = 64;  // points a straight piece may pass over
+  if (in.size() < 3) return in;
+  std::vector<Point> out{in.front()};
+  std::size_t a = 0;
+  while (a + 1 < in.size()) {
+    std::size_t c = a + 1;
+    while (c + 1 < in.size() && c - a < kReach) {
+      bool straight = true;
+      for (std::size_t k = a + 1; k <= c && straight; ++k)
+        straight = Off(in[k], in[a], in[c + 1]) <= kTolerance;
+      if (!straight) break;
+      ++c;
+    }
+    out.push_back(in[c]);
+    a = c;
+  }
+  return out;
+}
+
+double Round1(double v) {
+  return std::round(v * 10) / 10;
+}
+
+struct Scale {
+  double lo = 0, hi = 1, step = 1;
+};
+
+Scale ValueScale(double lo, double hi, double wanted) {
+  if (!(hi > lo)) {
+    const double pad = std::fabs(lo) > 1 ? std::fabs(lo) * 0.1 : 1;
+    lo -= pad;
+    hi += pad;
+  }
+  Scale s;
+  s.step = NiceStep(hi - lo, wanted);
+  s.lo = std::floor(lo / s.step + 1e-9) * s.step;
+  s.hi = std::ceil(hi / s.step - 1e-9) * s.step;
+  return s;
+}
+
+}  // namespace
+
+double TextWidth(const std::string& utf8, double size) {
+  // The stroked font's advances, in its units at size 12, scaled to the text's size; every
+  // character beyond ASCII counts as one.
+  std::string ascii;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if ((c & 0xC0) == 0x80) continue;
+    ascii += c < 0x80 ? static_cast<char>(c) : 'n';
+  }
+  return platform::SmallTextWidth(ascii, 12) * HersheyScale(size);
+}
+
+Scene LayOut(const Chart& chart) {
+  Scene scene;
+  scene.width = std::max(chart.width, 200);
+  scene.height = std::max(chart.height, 150);
+  const double W = scene.width, H = scene.height;
+  double from = std::isfinite(chart.from) ? chart.from : 0;
+  double to = std::isfinite(chart.to) ? chart.to : from + 1;
+  if (!(to > from)) to = from + 1;
+  scene.shapes.push_back(RectShape(0, 0, W, H, kWhite, 0, "background"));
+
+  // The legend's room: the widest label beside a short piece of its line.
+  double legend = 0;
+  for (const Panel& p : chart.panels) {
+    for (const Line& l : p.lines)
+      legend = std::max({legend, TextWidth(l.label, kLegendSize),
+                         TextWidth(l.label + ": no value here", kLegendSize - 1)});
+    for (const std::string& n : p.notes) legend = std::max(legend, TextWidth(n, kLegendSize - 1));
+  }
+  const double right = std::clamp(legend + 46, 100.0, W * 0.3);
+  const double plotLeft = kLeft, plotRight = W - right;
+  const double plotWidth = plotRight - plotLeft;
+  const auto X = [&](double minute) {
+    return plotLeft + (minute - from) / (to - from) * plotWidth;
+  };
+
+  std::vector<const Event*> events;
+  for (const Event& e : chart.events)
+    if (std::isfinite(e.minute) && e.minute >= from && e.minute <= to) events.push_back(&e);
+
+  // Event labels in rows over the panels, each in the first row where it meets no other.
+  std::vector<int> labelRow(events.size(), 0);
+  int rows = 0;
+  {
+    std::vector<double> rowEnd;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      const std::string number = IntegerText(events[i]->number);
+      const double half = TextWidth(number, kLabelSize) / 2 + 2;
+      const double x = X(events[i]->minute);
+      std::size_t r = 0;
+      while (r < rowEnd.size() && rowEnd[r] > x - half) ++r;
+      if (r == rowEnd.size()) {
+        if (r >= 4) {  // four rows at most: a crowd of labels then shares the least full one
+          r = static_cast<std::size_t>(std::min_element(rowEnd.begin(), rowEnd.end()) -
+                                       rowEnd.begin());
+        } else {
+          rowEnd.push_back(0);
+        }
+      }
+      rowEnd[r] = std::max(rowEnd[r], x + half);
+      labelRow[i] = static_cast<int>(r);
+    }
+    rows = static_cast<int>(rowEnd.size());
+  }
+  const double top = 10 + rows * kLabelRow + (rows > 0 ? 4 : 0);
+
+  // The list of events under the time axis, in as many columns as it takes to stay within a
+  // third of the height; what does not fit is counted at its end.
+  const double axisRoom = 38;
+  std::size_t listColumns = 1, listRows = 0, listed = 0;
+  double listHeight = 0;
+  if (chart.eventList && !events.empty()) {
+    const double maxHeight = H / 3;
+    const std::size_t maxColumns =
+        std::max<std::size_t>(1, static_cast<std::size_t>((W - 2 * 10) / 260));
+    // Rows the list takes in `columns` columns.
+    const auto rowsIn = [&](std::size_t columns) {
+      const std::size_t rows = (events.size() + columns - 1) / columns;  // rounded up
+      return static_cast<double>(rows);
+    };
+    listColumns = 1;
+    while (listColumns < maxColumns && rowsIn(listColumns) * kListLine + 8 > maxHeight)
+      ++listColumns;
+    const std::size_t fitRows =
+        std::max<std::size_t>(1, static_cast<std::size_t>((maxHeight - 8) / kListLine));
+    listRows = std::min(fitRows, (events.size() + listColumns - 1) / listColumns);
+    listed = std::min(events.size(), listRows * listColumns);
+    if (listed < events.size()) listed = listRows * listColumns - 1;  // room for "+N more"
+    listHeight = static_cast<double>(listRows) * kListLine + 8;
+  }
+
+  const double bottom = H - axisRoom - listHeight;
+  const std::size_t panelCount = std::max<std::size_t>(chart.panels.size(), 1);
+  const double panelHeight =
+      std::max(20.0, (bottom - top - kPanelGap * static_cast<double>(panelCount - 1)) /
+                         static_cast<double>(panelCount));
+
+  if (chart.panels.empty())
+    scene.shapes.push_back(TextShape((plotLeft + plotRight) / 2, top + panelHeight / 2,
+                                     "No vital sign or drug to show", kLegendSize + 1,
+                                     Anchor::Middle, kEventGrey));
+
+  // Time ticks and their vertical grid lines first, under everything else.
+  const double minuteStep = MinuteStep(to - from, plotWidth);
+  std::vector<double> ticks;
+  const auto firstTick = static_cast<long long>(std::ceil(from / minuteStep - 1e-9));
+  const auto lastTick = static_cast<long long>(std::floor(to / minuteStep + 1e-9));
+  for (long long k = firstTick; k <= lastTick; ++k)
+    ticks.push_back(static_cast<double>(k) * minuteStep);
+  const double lastBottom = top + static_cast<double>(panelCount) * panelHeight +
+                            kPanelGap * static_cast<double>(panelCount - 1);
+
+  // The events' lines first, under everything the panels draw.
+  for (const Event* e : events) {
+    const double x = Round1(X(e->minute));
+    scene.shapes.push_back(LineShape(x, top - 2, x, lastBottom, kEventGrey, 0.8, "event"));
+  }
+
+  for (std::size_t p = 0; p < chart.panels.size(); ++p) {
+    const Panel& panel = chart.panels[p];
+    const double y0 = top + static_cast<double>(p) * (panelHeight + kPanelGap);
+    const double y1 = y0 + panelHeight;
+    // The lines within the window, and the span of their values.
+    std::vector<std::vector<std::vector<Point>>> lineRuns;
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (const Line& line : panel.lines) {
+      lineRuns.push_back(Runs(line, from, to));
+      for (const auto& run : lineRuns.back())
+        for (const Point& pt : run) {
+          lo = std::min(lo, pt.y);
+          hi = std::max(hi, pt.y);
+        }
+    }
+    const bool anyValue = lo <= hi;
+    const Scale s = anyValue ? ValueScale(lo, hi, std::clamp(panelHeight / 30, 1.5, 6.0)) : Scale{};
+    const auto Y = [&](double v) { return y1 - (v - s.lo) / (s.hi - s.lo) * (y1 - y0); };
+
+    for (double m : ticks)
+      scene.shapes.push_back(LineShape(Round1(X(m)), y0, Round1(X(m)), y1, kGrid, 1, "grid"));
+    if (anyValue) {
+      const int decimals = DecimalsOf(s.step);
+      const int count = static_cast<int>(std::lround((s.hi - s.lo) / s.step));
+      for (int k = 0; k <= count; ++k) {
+        const double v = s.lo + k * s.step;
+        const double y = Round1(Y(v));
+        if (k > 0 && k < count)
+          scene.shapes.push_back(LineShape(plotLeft, y, plotRight, y, kGrid, 1, "grid"));
+        scene.shapes.push_back(LineShape(plotLeft - 4, y, plotLeft, y, kFrame, 1, "tick"));
+        scene.shapes.push_back(
+            TextShape(plotLeft - 6, y + 4, FixedText(v, decimals), kTickSize, Anchor::End));
+      }
+    }
+    Shape unit = TextShape(14, (y0 + y1) / 2, Fitted(panel.unit, kTickSize, panelHeight), kTickSize,
+                           Anchor::Middle);
+    unit.bold = true;
+    unit.upright = true;
+    unit.role = "unit";
+    if (!panel.unit.empty()) scene.shapes.push_back(unit);
+
+    // The frame, then the lines over it, so that a value at the scale's end stays in sight.
+    scene.shapes.push_back(RectShape(plotLeft, y0, plotWidth, panelHeight, kFrame, 1, "panel"));
+    double legendY = y0 + 13;
+    std::vector<std::string> undrawn;  // the notes for lines without a value in the window
+    for (std::size_t l = 0; l < panel.lines.size(); ++l) {
+      const Line& line = panel.lines[l];
+      bool drawn = false;
+      Shape path;
+      path.kind = Shape::Kind::Path;
+      path.colour =
+          static_cast<std::uint8_t>(kFirstLineColour + std::clamp(line.colour, 0, kStyleCount - 1));
+      path.width = 1.6;
+      path.dash = std::clamp(line.dash, 0, kStyleCount - 1);
+      path.role = "line";
+      path.text = line.label;
+      for (const auto& run : lineRuns[l]) {
+        std::vector<Point> px;
+        px.reserve(run.size());
+        for (const Point& pt : run) px.push_back({X(pt.x), Y(pt.y)});
+        std::vector<Point> thin = Straightened(Thinned(px));
+        for (Point& pt : thin) pt = {Round1(pt.x), Round1(pt.y)};
+        if (!thin.empty()) path.runs.push_back(std::move(thin));
+        drawn = true;
+      }
+      if (!drawn) {
+        undrawn.push_back(line.label + ": no value here");
+        continue;
+      }
+      scene.shapes.push_back(std::move(path));
+      // Its legend entry: a piece of the line and the label.
+      Shape sample = LineShape(
+          plotRight + 10, legendY - 4, plotRight + 34, legendY - 4,
+          static_cast<std::uint8_t>(kFirstLineColour + std::clamp(line.colour, 0, kStyleCount - 1)),
+          1.6, "legend-line");
+      sample.dash = std::clamp(line.dash, 0, kStyleCount - 1);
+      scene.shapes.push_back(sample);
+      Shape label = TextShape(plotRight + 40, legendY, Fitted(line.label, kLegendSize, right - 44),
+                              kLegendSize, Anchor::Start);
+      label.role = "legend";
+      scene.shapes.push_back(label);
+      legendY += 15;
+    }
+    undrawn.insert(undrawn.begin(), panel.notes.begin(), panel.notes.end());
+    for (const std::string& note : undrawn) {
+      Shape n = TextShape(plotRight + 10, legendY, Fitted(note, kLegendSize - 1, right - 14),
+                          kLegendSize - 1, Anchor::Start, kEventGrey);
+      n.role = "note";
+      scene.shapes.push_back(n);
+      legendY += 14;
+    }
+    if (!anyValue && undrawn.empty())
+      scene.shapes.push_back(TextShape((plotLeft + plotRight) / 2, (y0 + y1) / 2 + 4,
+                                       "no values in this window", kLegendSize, Anchor::Middle,
+                                       kEventGrey));
+  }
+
+  // The time axis under the last panel: minutes from the start, the clock time below them.
+  for (double m : ticks) {
+    const double x = Round1(X(m));
+    scene.shapes.push_back(LineShape(x, lastBottom, x, lastBottom + 4, kFrame, 1, "tick"));
+    scene.shapes.push_back(
+        TextShape(x, lastBottom + 15, IntegerText(std::llround(m)), kTickSize, Anchor::Middle));
+    scene.shapes.push_back(TextShape(x, lastBottom + 28, ClockText(std::llround(m * 60)),
+                                     kTickSize - 1, Anchor::Middle, kEventGrey));
+  }
+  scene.shapes.push_back(TextShape(plotLeft - 30, lastBottom + 15, "min", kTickSize, Anchor::End));
+  scene.shapes.push_back(
+      TextShape(plotLeft - 30, lastBottom + 28, "clock", kTickSize - 1, Anchor::End, kEventGrey));
+
+  // The events' numbers over the panels.
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const Event& e = *events[i];
+    const double x = Round1(X(e.minute));
+    const std::string number = IntegerText(e.number);
+    Shape label = TextShape(x, top - 6 - (rows - 1 - labelRow[i]) * kLabelRow, number, kLabelSize,
+                            Anchor::Middle, kBlack);
+    label.bold = true;
+    label.role = "event-label";
+    label.id = "chart-event-" + number;
+    label.link = "event-" + number;
+    scene.shapes.push_back(label);
+  }
+
+  // The list of the events.
+  if (listRows > 0) {
+    const double columnWidth = (W - 20) / static_cast<double>(listColumns);
+    const double y0 = H - listHeight + kListLine - 2;
+    for (std::size_t i = 0; i < listed; ++i) {
+      const std::size_t column = i / listRows, row = i % listRows;
+      const double x = 10 + static_cast<double>(column) * columnWidth;
+      const double y = y0 + static_cast<double>(row) * kListLine;
+      const Event& e = *events[i];
+      Shape number = TextShape(x + 22, y, IntegerText(e.number), kListSize, Anchor::End);
+      number.bold = true;
+      scene.shapes.push_back(number);
+      scene.shapes.push_back(TextShape(x + 28, y, ClockText(std::llround(e.minute * 60)), kListSize,
+                                       Anchor::Start, kEventGrey));
+      Shape text = TextShape(x + 84, y, Fitted(e.text, kListSize, columnWidth - 90), kListSize,
+                             Anchor::Start);
+      text.role = "event-text";
+      scene.shapes.push_back(text);
+    }
+    if (listed < events.size()) {
+      const std::size_t column = listed / listRows, row = listed % listRows;
+      scene.shapes.push_back(TextShape(
+          10 + static_cast<double>(column) * columnWidth + 28,
+          y0 + static_cast<double>(row) * kListLine,
+          "+" + IntegerText(static_cast<long long>(events.size() - listed)) + " more events",
+          kListSize, Anchor::Start, kEventGrey));
+    }
+  }
+  return scene;
+}
+
+}  // namespace charts

@@ -1,0 +1,166 @@
+#include "charts/raster.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "charts/number.hpp"
+#include "platform/font_small.hpp"
+#include "platform/png.hpp"
+
+namespace charts {
+namespace {
+
+// Beyond this many pixels from the picture nothing is drawn.
+constexpr double kFar = 1e6;
+
+class Canvas {
+ public:
+  explicit Canvas(Raster& r) : r_(r) {}
+
+  void Put(int x, int y, std::uint8_t colour) {
+    if (x < 0 || y < 0 || x >= r_.width || y >= r_.height) return;
+    r_.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(r_.width) +
+              static_cast<std::size_t>(x)] = colour;
+  }
+
+  // A round pen of the given width at (x, y); pixel (i, j) covers [i, i + 1) x [j, j + 1).
+  void Dot(double x, double y, double width, std::uint8_t colour) {
+    // Far outside (or not a number at all) draws nothing, and is never turned into an int.
+    if (!(x > -kFar && x < kFar && y > -kFar && y < kFar)) return;
+    if (width <= 1.2) {  // a hairline: the one pixel the point falls in
+      Put(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)), colour);
+      return;
+    }
+    const double r = std::max(width, 1.0) / 2;
+    const int x0 = static_cast<int>(std::floor(x - r)), x1 = static_cast<int>(std::floor(x + r));
+    const int y0 = static_cast<int>(std::floor(y - r)), y1 = static_cast<int>(std::floor(y + r));
+    for (int j = y0; j <= y1; ++j)
+      for (int i = x0; i <= x1; ++i) {
+        const double dx = i + 0.5 - x, dy = j + 0.5 - y;
+        if (dx * dx + dy * dy <= r * r + 0.25) Put(i, j, colour);
+      }
+  }
+
+  // A straight piece from a to b drawn with the pen, as dots every third of a pixel; `phase`
+  // is how far along the dash pattern the piece starts, and comes back moved by its length.
+  void Segment(Point a, Point b, double width, std::uint8_t colour, const std::vector<double>& dash,
+               double& phase) {
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    if (!(length < kFar)) return;
+    double period = 0;
+    for (double d : dash) period += d;
+    const int steps = std::max(1, static_cast<int>(std::ceil(length * 3)));
+    for (int k = 0; k <= steps; ++k) {
+      const double t = static_cast<double>(k) / steps;
+      if (period > 0) {
+        double along = std::fmod(phase + t * length, period);
+        bool on = true;
+        for (double d : dash) {
+          if (along < d) break;
+          along -= d;
+          on = !on;
+        }
+        if (!on) continue;
+      }
+      Dot(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, width, colour);
+    }
+    phase += length;
+  }
+
+  void Fill(double x, double y, double w, double h, std::uint8_t colour) {
+    const int x0 = std::max(0, static_cast<int>(std::lround(x)));
+    const int y0 = std::max(0, static_cast<int>(std::lround(y)));
+    const int x1 = std::min(r_.width, static_cast<int>(std::lround(x + w)));
+    const int y1 = std::min(r_.height, static_cast<int>(std::lround(y + h)));
+    for (int j = y0; j < y1; ++j)
+      for (int i = x0; i < x1; ++i) Put(i, j, colour);
+  }
+
+ private:
+  Raster& r_;
+};
+
+// The stroked font has ASCII only; anything else shows as a question mark, one per character.
+std::string AsciiOf(const std::string& utf8) {
+  std::string ascii;
+  for (const char ch : utf8) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c & 0xC0) == 0x80) continue;
+    ascii += c < 0x80 ? ch : '?';
+  }
+  return ascii;
+}
+
+void DrawText(Canvas& canvas, const Shape& s) {
+  const std::string ascii = AsciiOf(s.text);
+  const double width = TextWidth(s.text, s.size);
+  double shift = 0;  // along the baseline, from the anchor to the text's start
+  if (s.anchor == Anchor::Middle) shift = -width / 2;
+  if (s.anchor == Anchor::End) shift = -width;
+  // A point u along the baseline and v below it; upright text runs up the page.
+  const auto place = [&](double u, double v) {
+    return s.upright ? Point{s.at.x + v, s.at.y - u} : Point{s.at.x + u, s.at.y + v};
+  };
+  // The strokes at the font's own size (size 12 is one pixel a unit), scaled to the text's.
+  std::vector<platform::TextSegment> strokes;
+  platform::SmallTextStrokes(ascii, 12, strokes);
+  const double scale = HersheyScale(s.size);
+  const double pen = s.bold ? 1.6 : 1.0;
+  const std::vector<double> solid;
+  for (const platform::TextSegment& seg : strokes) {
+    double phase = 0;
+    canvas.Segment(place(shift + seg.x1 * scale, seg.y1 * scale),
+                   place(shift + seg.x2 * scale, seg.y2 * scale), pen, s.colour, solid, phase);
+  }
+}
+
+}  // namespace
+
+Raster Rasterise(const Scene& scene) {
+  Raster r;
+  r.width = std::max(scene.width, 1);
+  r.height = std::max(scene.height, 1);
+  r.pixels.assign(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height), kWhite);
+  Canvas canvas(r);
+  for (const Shape& s : scene.shapes) {
+    switch (s.kind) {
+      case Shape::Kind::Rect:
+        if (s.width == 0) {
+          canvas.Fill(s.box[0], s.box[1], s.box[2], s.box[3], s.colour);
+        } else {
+          const double x0 = s.box[0], y0 = s.box[1], x1 = x0 + s.box[2], y1 = y0 + s.box[3];
+          const std::vector<double> solid;
+          double phase = 0;
+          const Point corners[5] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+          for (int k = 0; k < 4; ++k)
+            canvas.Segment(corners[k], corners[k + 1], s.width, s.colour, solid, phase);
+        }
+        break;
+      case Shape::Kind::Path:
+        for (const auto& run : s.runs) {
+          double phase = 0;
+          const std::vector<double>& dash = DashPattern(s.dash);
+          if (run.size() == 1) canvas.Dot(run[0].x, run[0].y, s.width, s.colour);
+          for (std::size_t i = 1; i < run.size(); ++i)
+            canvas.Segment(run[i - 1], run[i], s.width, s.colour, dash, phase);
+        }
+        break;
+      case Shape::Kind::Text:
+        DrawText(canvas, s);
+        break;
+    }
+  }
+  return r;
+}
+
+std::string PngFile(const Scene& scene) {
+  const Raster r = Rasterise(scene);
+  std::array<std::uint32_t, 16> palette{};
+  palette.fill(0xFFFFFF);
+  static_assert(kPaletteSize <= 16, "the PNG holds 16 colours");
+  for (int i = 0; i < kPaletteSize; ++i) palette[static_cast<std::size_t>(i)] = kPalette[i];
+  return platform::EncodePng(r.pixels.data(), r.width, r.height, palette);
+}
+
+}  // namespace charts

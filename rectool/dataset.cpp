@@ -1,0 +1,855 @@
+#include "rectool/dataset.hpp"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "recording/drug_file.hpp"
+#include "recording/recorder_body.hpp"
+#include "recording/vital_signs.hpp"
+#include "rectool/batch.hpp"
+#include "rectool/emit.hpp"
+#include "rectool/parallel.hpp"
+#include "rectool/single.hpp"
+#include "rectool/text.hpp"
+
+namespace rectool {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A recording's rows are handed on in pieces of about this size, so that one long recording
+// never holds much more than this in memory.
+constexpr std::size_t kPiece = 1 << 20;
+// A recording that is not the next to be written holds up to this much before it waits.
+constexpr std::size_t kHold = 8 << 20;
+
+// One column of a row after the recording's own four (file, name, date, incident).
+struct Column {
+  std::string name;
+  std::string unit;
+  bool value;  // a sign's or a drug's: a row of its own in the long form
+};
+
+// What every recording's rows hold.
+struct Plan {
+  const Options* o = nullptr;
+  std::vector<int> drugs;
+  std::vector<Column> columns;
+  bool wholeTimes = true;  // every row's time is a whole second
+  bool json = false;       // texts are JSON strings, not CSV fields
+  bool cells = false;      // the form takes the cells one by one
+  std::string around;      // folded
+};
+
+Plan MakePlan(const Options& o, std::vector<int> drugs) {
+  Plan plan;
+  plan.o = &o;
+  plan.drugs = std::move(drugs);
+  plan.wholeTimes = o.interval == 0 || o.interval == std::floor(o.interval);
+  plan.json = o.format == Format::Json;
+  plan.cells = plan.json || o.longForm;
+  if (o.around) plan.around = FoldedUtf8(*o.around);
+  plan.columns = {{"time_s", "s", false}, {"clock", "", false}};
+  if (o.around)
+    plan.columns.insert(
+        plan.columns.end(),
+        {{"event", "", false}, {"event_time_s", "s", false}, {"t_rel_s", "s", false}});
+  for (const recording::VitalSignFacts& f : recording::kVitalSigns)
+    if (o.signs.test(static_cast<std::size_t>(f.sign)))
+      for (std::size_t k = 0; k < f.ColumnCount(); ++k)
+        plan.columns.push_back({std::string(f.columns[k]), std::string(f.unit), true});
+  for (int drug : plan.drugs)
+    for (const char* part : {"_plasma", "_effect"})
+      plan.columns.push_back({DrugKey(drug) + part, std::string(CsvUnit(drug)), true});
+  return plan;
+}
+
+// The cells of one row, each followed by a comma, in the form's own text: numbers as they
+// are, texts quoted for CSV or made JSON strings, an empty cell empty. Where each cell ends is
+// kept only for the forms that take the cells one by one.
+class Row {
+ public:
+  explicit Row(bool cells) : cells_(cells) {}
+  void Clear() {
+    text_.Clear();
+    ends_.clear();
+  }
+  Text& text() { return text_; }
+  // Ends the cell just appended.
+  void End() {
+    if (cells_) ends_.push_back(text_.Size());
+    text_.Append(',');
+  }
+  // Two empty cells, as a drug without a value at a row has.
+  void EmptyPair() {
+    if (cells_) {
+      ends_.push_back(text_.Size());
+      ends_.push_back(text_.Size() + 1);
+    }
+    text_.Append(std::string_view(",,", 2));
+  }
+  void Append(const Row& other) {
+    const std::size_t base = text_.Size();
+    text_.Append(other.text_.View());
+    for (std::size_t end : other.ends_) ends_.push_back(base + end);
+  }
+  // Every cell with the commas between them.
+  std::string_view Joined() const {
+    return text_.Size() == 0 ? std::string_view() : text_.View().substr(0, text_.Size() - 1);
+  }
+  std::size_t Count() const { return ends_.size(); }
+  std::string_view At(std::size_t i) const {
+    const std::size_t start = i == 0 ? 0 : ends_[i - 1] + 1;
+    return text_.View().substr(start, ends_[i] - start);
+  }
+
+ private:
+  bool cells_;
+  Text text_;
+  std::vector<std::size_t> ends_;
+};
+
+// The text of each form, one recording at a time.
+class Form {
+ public:
+  virtual ~Form() = default;
+  virtual void Begin(const Listed& recording) = 0;
+  // Appends the row's text to `out`, or keeps the row for End.
+  virtual void Put(const Row& row, Text& out) = 0;
+  // Appends what is kept to `out` at the recording's end.
+  virtual void End(Text& /*out*/) {}
+};
+
+std::string RecordingCsvFields(const Listed& r) {
+  Text text;
+  AppendCsvField(text, r.files.fileName);
+  text.Append(',');
+  AppendCsvField(text, Cp437ToUtf8(r.header.name));
+  text.Append(',');
+  AppendCsvField(text, DateOf(r.header));
+  text.Append(',');
+  text.Integer(r.header.incident, 0);
+  return text.String();
+}
+
+class WideCsv final : public Form {
+ public:
+  void Begin(const Listed& recording) override { prefix_ = RecordingCsvFields(recording); }
+  void Put(const Row& row, Text& out) override {
+    out.Append(prefix_);
+    out.Append(',');
+    out.Append(row.Joined());
+    out.Append('\n');
+  }
+
+ private:
+  std::string prefix_;
+};
+
+class LongCsv final : public Form {
+ public:
+  explicit LongCsv(const Plan& plan) : plan_(plan) {
+    for (const Column& c : plan.columns) {
+      Text variable, unit;
+      AppendCsvField(variable, c.name);
+      AppendCsvField(unit, c.unit);
+      variables_.push_back(variable.String());
+      units_.push_back(unit.String());
+    }
+  }
+  void Begin(const Listed& recording) override {
+    Text file;
+    AppendCsvField(file, recording.files.fileName);
+    file_ = file.String();
+  }
+  void Put(const Row& row, Text& out) override {
+    // The time and, around events, the event's three columns lead every value's row.
+    const std::size_t lead = plan_.o->around ? 5 : 2;
+    Text head;
+    head.Append(file_);
+    head.Append(',');
+    head.Append(row.At(0));
+    for (std::size_t i = 2; i < lead; ++i) {
+      head.Append(',');
+      head.Append(row.At(i));
+    }
+    for (std::size_t i = lead; i < row.Count(); ++i) {
+      if (row.At(i).empty()) continue;
+      out.Append(head.View());
+      out.Append(',');
+      out.Append(variables_[i]);
+      out.Append(',');
+      out.Append(row.At(i));
+      out.Append(',');
+      out.Append(units_[i]);
+      out.Append('\n');
+    }
+  }
+
+ private:
+  const Plan& plan_;
+  std::vector<std::string> variables_, units_;
+  std::string file_;
+};
+
+// One recording's object: its columns as arrays, which take the whole recording to fill.
+class Json final : public Form {
+ public:
+  explicit Json(const Plan& plan) : plan_(plan), columns_(plan.columns.size()) {}
+  void Begin(const Listed& r) override {
+    head_.Clear();
+    head_.Append("{\"file\": ");
+    AppendJsonString(head_, r.files.fileName);
+    head_.Append(", \"name\": ");
+    AppendJsonString(head_, Cp437ToUtf8(r.header.name));
+    head_.Append(", \"date\": ");
+    AppendJsonString(head_, DateOf(r.header));
+    head_.Append(", \"incident\": ");
+    head_.Integer(r.header.incident, 0);
+    head_.Append(", \"values\": {");
+    for (Text& c : columns_) c.Clear();
+    rows_ = 0;
+  }
+  void Put(const Row& row, Text& /*out*/) override {
+    for (std::size_t i = 0; i < row.Count(); ++i) {
+      Text& c = columns_[i];
+      if (rows_ != 0) c.Append(", ");
+      const std::string_view cell = row.At(i);
+      if (cell.empty() || cell == "nan" || cell == "inf" || cell == "-inf")
+        c.Append("null");
+      else
+        c.Append(cell);
+    }
+    ++rows_;
+  }
+  void End(Text& out) override {
+    out.Append(head_.View());
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      if (i != 0) out.Append(", ");
+      AppendJsonString(out, plan_.columns[i].name);
+      out.Append(": [");
+      out.Append(columns_[i].View());
+      out.Append(']');
+    }
+    out.Append("}}");
+  }
+
+ private:
+  const Plan& plan_;
+  Text head_;
+  std::vector<Text> columns_;
+  std::size_t rows_ = 0;
+};
+
+std::unique_ptr<Form> MakeForm(const Plan& plan) {
+  if (plan.o->format == Format::Json) return std::make_unique<Json>(plan);
+  if (plan.o->longForm) return std::make_unique<LongCsv>(plan);
+  return std::make_unique<WideCsv>();
+}
+
+// A drug's two curves in one recording, and their values at any time between the samples.
+class DrugCurves {
+ public:
+  DrugCurves(int drug, const recording::DrugIndex& index, recording::DrugSeries series)
+      : drug_(drug),
+        inhaled_(recording::IsInhaled(drug)),
+        index_(index),
+        series_(std::move(series)) {
+    if (series_.Count() != 0) {
+      first_ = TimeOf(1);
+      last_ = TimeOf(series_.Count());
+    }
+  }
+
+  // Appends the plasma and the effect cells at t.
+  void Cells(double t, Row& row) {
+    const std::size_t count = series_.Count();
+    if (count == 0 || !(t >= first_ && t <= last_)) {
+      row.EmptyPair();
+      return;
+    }
+    const std::size_t k = Find(t, count);
+    const double tk = hintTime_;
+    if (tk == t || k == count) {
+      Exact(series_.At(k).plasma, row);
+      Exact(series_.At(k).effect, row);
+      return;
+    }
+    const double next = nextTime_;
+    const double share = (t - tk) / (next - tk);
+    Between(series_.At(k).plasma, series_.At(k + 1).plasma, share, row);
+    Between(series_.At(k).effect, series_.At(k + 1).effect, share, row);
+  }
+
+ private:
+  double TimeOf(std::size_t k) const {
+    return recording::SampleSeconds(index_, drug_, static_cast<std::int64_t>(k));
+  }
+  // The last sample at or before t (t_1 <= t <= t_count), found from the one before when the
+  // rows go forward.
+  std::size_t Find(double t, std::size_t count) {
+    if (hint_ != 0 && hintTime_ <= t && (hint_ == count || nextTime_ > t)) return hint_;
+    if (hint_ != 0 && hint_ < count && nextTime_ <= t &&
+        (hint_ + 1 == count || TimeOf(hint_ + 2) > t))
+      return Hint(hint_ + 1, count);
+    std::size_t low = 1, high = count;  // TimeOf(low) <= t
+    while (low < high) {
+      const std::size_t mid = low + (high - low + 1) / 2;
+      if (TimeOf(mid) <= t)
+        low = mid;
+      else
+        high = mid - 1;
+    }
+    return Hint(low, count);
+  }
+  std::size_t Hint(std::size_t k, std::size_t count) {
+    hint_ = k;
+    hintTime_ = TimeOf(k);
+    nextTime_ = k < count ? TimeOf(k + 1) : hintTime_;
+    return k;
+  }
+  double Value(float stored) const {
+    return inhaled_ ? static_cast<double>(recording::ExactConcentration(stored, drug_))
+                    : static_cast<double>(stored);
+  }
+  // A sample's own value, with the text the drug's own CSV gives it.
+  void Exact(float stored, Row& row) const {
+    if (inhaled_)
+      AppendReal(row.text(), Value(stored));
+    else
+      AppendReal(row.text(), stored);
+    row.End();
+  }
+  void Between(float a, float b, double share, Row& row) const {
+    const double va = Value(a), vb = Value(b);
+    AppendReal(row.text(), va + (vb - va) * share);
+    row.End();
+  }
+
+  int drug_;
+  bool inhaled_;
+  const recording::DrugIndex& index_;
+  recording::DrugSeries series_;
+  std::size_t hint_ = 0;  // the sample found last, and its time and the next one's
+  double hintTime_ = 0, nextTime_ = 0;
+  double first_ = 0, last_ = 0;  // of samples 1 and count
+};
+
+// The chosen signs' cells of one sample.
+// The text of every integer from -32768 to 65535, made once: a sample's integers are most of
+// its cells, and its time is one of them too.
+class IntegerTexts {
+ public:
+  static constexpr int kLowest = -32768, kHighest = 65535;
+  IntegerTexts() {
+    Text text;
+    for (int v = kLowest; v <= kHighest; ++v) {
+      text.Clear();
+      text.Integer(v, 0);
+      Entry& e = entries_[static_cast<std::size_t>(v - kLowest)];
+      e.length = static_cast<std::uint8_t>(text.Size());
+      std::memcpy(e.text, text.View().data(), text.Size());
+    }
+  }
+  std::string_view operator[](int v) const {
+    const Entry& e = entries_[static_cast<std::size_t>(v - kLowest)];
+    return {e.text, e.length};
+  }
+
+ private:
+  struct Entry {
+    char text[7];  // "-32768" at most
+    std::uint8_t length;
+  };
+  std::array<Entry, kHighest - kLowest + 1> entries_{};
+};
+
+const IntegerTexts& TheIntegerTexts() {
+  static const IntegerTexts texts;
+  return texts;
+}
+
+void SignCells(const recording::VitalSignSample& sample, const recording::VitalSignSet& signs,
+               Row& row) {
+  const IntegerTexts& integers = TheIntegerTexts();
+  for (const recording::VitalSignFacts& f : recording::kVitalSigns) {
+    if (!signs.test(static_cast<std::size_t>(f.sign))) continue;
+    for (std::size_t k = 0; k < f.ColumnCount(); ++k) {
+      if (f.IsReal())
+        AppendReal(row.text(), sample.Real(f.ColumnOffset(k)));
+      else
+        row.text().Append(integers[sample.Integer(f.ColumnOffset(k))]);
+      row.End();
+    }
+  }
+}
+
+struct MatchedEvent {
+  std::string text;  // its cell
+  std::uint16_t time;
+};
+
+void AppendSeconds(Text& out, double t, bool whole) {
+  if (!whole)
+    AppendReal(out, t);
+  else if (t >= IntegerTexts::kLowest && t <= IntegerTexts::kHighest)
+    out.Append(TheIntegerTexts()[static_cast<int>(t)]);
+  else
+    out.Integer(static_cast<long long>(t), 0);
+}
+
+// Hands the recordings' pieces to the sink in the recordings' order, whatever order they are
+// made in. A recording may start only while fewer than `window` before it are unwritten, and
+// one that is not next waits with a full piece until it is: so memory holds only the recordings
+// in flight, each at most about a piece.
+class OrderedOutput {
+ public:
+  OrderedOutput(platform::ByteSink& sink, std::size_t window) : sink_(sink), window_(window) {}
+
+  void Start(std::size_t i) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return i < head_ + window_; });
+  }
+  // Hands on recording i's piece; `last` with its final one. Clears `piece` once it is taken,
+  // and gives the size at which to hand it on next.
+  std::size_t Put(std::size_t i, Text& piece, bool last) {
+    std::unique_lock lock(mutex_);
+    if (i != head_) {
+      if (last) {
+        // Kept whole until its turn; the maker goes on in room given back by one written.
+        Text kept;
+        if (!spare_.empty()) {
+          kept = std::move(spare_.back());
+          spare_.pop_back();
+        }
+        kept.Clear();
+        std::swap(kept, piece);
+        done_.emplace(i, std::move(kept));
+        return kPiece;
+      }
+      // One not next keeps its rows until it has a good deal of them, so that the recordings
+      // are made side by side.
+      if (piece.Size() < kHold) return kHold;
+      changed_.wait(lock, [&] { return i == head_; });
+    }
+    // Only the recording at the head writes, so the write needs no lock.
+    lock.unlock();
+    Write(piece.View());
+    piece.Clear();
+    if (!last) return kPiece;
+    lock.lock();
+    ++head_;
+    // Recordings after this one that are already done go out now.
+    for (auto next = done_.find(head_); next != done_.end(); next = done_.find(head_)) {
+      Text text = std::move(next->second);
+      done_.erase(next);
+      lock.unlock();
+      Write(text.View());
+      lock.lock();
+      spare_.push_back(std::move(text));
+      ++head_;
+    }
+    changed_.notify_all();
+    return kPiece;
+  }
+
+ private:
+  void Write(std::string_view bytes) {
+    if (!bytes.empty() && !sink_.Failed()) sink_.Write(bytes);
+  }
+
+  platform::ByteSink& sink_;
+  const std::size_t window_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t head_ = 0;
+  std::map<std::size_t, Text> done_;
+  std::vector<Text> spare_;  // room of pieces written, for the next ones
+};
+
+// What one thread keeps from one recording to the next, so that its room is taken once.
+struct Worker {
+  explicit Worker(const Plan& plan) : form(MakeForm(plan)), signs(plan.cells), row(plan.cells) {}
+  std::unique_ptr<Form> form;
+  Row signs, row;
+  Text piece;
+  std::size_t handOnAt = kPiece;  // the piece's size at which it is handed on
+};
+
+// A text cell: a CSV field or a JSON string.
+void AppendTextCell(const Plan& plan, Text& out, std::string_view utf8) {
+  if (plan.json)
+    AppendJsonString(out, utf8);
+  else
+    AppendCsvField(out, utf8);
+}
+
+// The rows of one recording; false when something of it could not be read.
+bool MakeRecording(const Plan& plan, const Listed& r, const recording::DrugIndex& index,
+                   Worker& worker, Messages& messages, const std::function<void(bool)>& handOn) {
+  const Options& o = *plan.o;
+  Form& form = *worker.form;
+  const recording::RecorderBody body = recording::ReadRecorderBody(r.files.recorderPath);
+  bool ok = ReportBody(body, r.files, messages);
+  std::vector<DrugCurves> drugs;
+  drugs.reserve(plan.drugs.size());
+  platform::ByteFile drugFile;  // opened once for all the recording's series
+  for (int drug : plan.drugs) {
+    recording::DrugSeries series;
+    if (index.present[static_cast<std::size_t>(drug)] && !drugFile.IsOpen() &&
+        !drugFile.OpenHost(r.files.drugPath)) {
+      messages.Say(recording::SeriesFailureMessage(recording::SeriesFailure::kCannotOpen,
+                                                   fs::path(r.files.drugPath).filename().string()));
+      ok = false;
+    } else if (index.present[static_cast<std::size_t>(drug)] &&
+               !ReadSeries(r.files, index, drug, series, messages, &drugFile)) {
+      ok = false;
+    }
+    drugs.emplace_back(drug, index, std::move(series));
+  }
+  form.Begin(r);
+  const std::size_t n = body.SampleCount();
+  std::vector<MatchedEvent> events;
+  if (o.around && n != 0) {
+    body.ForEachEvent([&](const recording::Event& e) {
+      const std::string text = Cp437ToUtf8(e.text);
+      if (FoldedUtf8(text).find(plan.around) == std::string::npos) return;
+      const std::size_t before = e.sampleBefore == recording::kNoSample ? 0 : e.sampleBefore;
+      Text cell;
+      AppendTextCell(plan, cell, text);
+      events.push_back({cell.String(), body.Sample(before).Time()});
+    });
+  }
+
+  // About how many rows there are, for the room they need.
+  double rows = static_cast<double>(n);
+  if (o.interval != 0 && n != 0)
+    rows = std::max(0.0, (body.Sample(n - 1).Time() - body.Sample(0).Time()) / o.interval + 1);
+  bool reserved = false;
+  Row& signs = worker.signs;
+  Row& row = worker.row;
+  std::size_t signsOf = recording::kNoSample;  // the sample `signs` holds
+  const auto emit = [&](double t, std::size_t sample) {
+    if ((o.from && t < *o.from) || (o.to && t > *o.to)) return;
+    if (sample != signsOf) {
+      signs.Clear();
+      SignCells(body.Sample(sample), o.signs, signs);
+      signsOf = sample;
+    }
+    const auto put = [&](const MatchedEvent* event) {
+      row.Clear();
+      AppendSeconds(row.text(), t, plan.wholeTimes);
+      row.End();
+      if (plan.json) row.text().Append('"');
+      AppendClock(row.text(), static_cast<std::uint16_t>(t));
+      if (plan.json) row.text().Append('"');
+      row.End();
+      if (event != nullptr) {
+        row.text().Append(event->text);
+        row.End();
+        row.text().Integer(event->time, 0);
+        row.End();
+        AppendSeconds(row.text(), t - event->time, plan.wholeTimes);
+        row.End();
+      }
+      row.Append(signs);
+      for (DrugCurves& d : drugs) d.Cells(t, row);
+      const std::size_t before = worker.piece.Size();
+      form.Put(row, worker.piece);
+      if (!reserved) {
+        // Room for the rows to come at once, rather than growing into it step by step.
+        const std::size_t bytes = worker.piece.Size() - before;
+        worker.piece.Reserve(
+            worker.piece.Size() +
+            std::min(kHold, static_cast<std::size_t>(static_cast<double>(bytes) * 1.1 * rows)));
+        reserved = true;
+      }
+      if (worker.piece.Size() >= worker.handOnAt) handOn(false);
+    };
+    if (!o.around) {
+      put(nullptr);
+      return;
+    }
+    for (const MatchedEvent& e : events)
+      if (t >= e.time - o.before && t <= e.time + o.after) put(&e);
+  };
+
+  if (n != 0 && (!o.around || !events.empty())) {
+    if (o.interval == 0) {
+      for (std::size_t i = 0; i < n; ++i) emit(body.Sample(i).Time(), i);
+    } else {
+      // Every multiple of the interval from the first sample's time to the last one's, each row
+      // with the latest sample at or before it.
+      const double s = o.interval, first = body.Sample(0).Time(), last = body.Sample(n - 1).Time();
+      auto k = static_cast<long long>(std::ceil(first / s));
+      while (static_cast<double>(k - 1) * s >= first) --k;
+      while (static_cast<double>(k) * s < first) ++k;
+      std::size_t held = 0;
+      for (;; ++k) {
+        const double t = static_cast<double>(k) * s;
+        if (t > last) break;
+        while (held + 1 < n && body.Sample(held + 1).Time() <= t) ++held;
+        emit(t, held);
+      }
+    }
+  }
+  handOn(true);
+  return ok;
+}
+
+// The drugs of the columns: those asked for, or every drug usable in any chosen recording.
+// The drug data files' indexes are read once for both.
+std::vector<int> ChosenDrugs(const Options& o, const std::vector<Listed>& recordings,
+                             unsigned threads, std::vector<recording::DrugIndex>& indexes) {
+  indexes.resize(recordings.size());
+  std::vector<std::array<bool, recording::kDrugCount>> usable(recordings.size());
+  ForEachInParallel(
+      recordings.size(), threads,
+      [&](std::size_t i) {
+        indexes[i] = DrugIndexOf(recordings[i].files);
+        for (int drug : recording::UsableDrugs(indexes[i]))
+          usable[i][static_cast<std::size_t>(drug)] = true;
+      },
+      [](std::size_t, const std::exception_ptr&) {
+        // An index that cannot be read offers no drug; reading the recording says why.
+      });
+  if (!o.allDrugs) return o.drugs;
+  std::vector<int> drugs;
+  for (int drug = recording::kFirstDrug; drug <= recording::kLastDrug; ++drug)
+    if (std::any_of(usable.begin(), usable.end(),
+                    [drug](const auto& u) { return u[static_cast<std::size_t>(drug)]; }))
+      drugs.push_back(drug);
+  return drugs;
+}
+
+void AppendHeading(const Plan& plan, Text& out) {
+  const Options& o = *plan.o;
+  if (o.format == Format::Json) {
+    out.Append("{\"columns\": [");
+    for (std::size_t i = 0; i < plan.columns.size(); ++i) {
+      if (i != 0) out.Append(", ");
+      out.Append("{\"name\": ");
+      AppendJsonString(out, plan.columns[i].name);
+      out.Append(", \"unit\": ");
+      AppendJsonString(out, plan.columns[i].unit);
+      out.Append('}');
+    }
+    out.Append("],\n\"recordings\": [\n");
+    return;
+  }
+  if (o.longForm) {
+    out.Append(o.around ? "file,time_s,event,event_time_s,t_rel_s,variable,value,unit\n"
+                        : "file,time_s,variable,value,unit\n");
+    return;
+  }
+  out.Append("file,name,date,incident");
+  for (const Column& c : plan.columns) {
+    out.Append(',');
+    AppendCsvField(out, c.name);
+  }
+  out.Append('\n');
+}
+
+// The recordings named on the command line, or every one in the list's order.
+bool ChosenRecordings(const Options& o, std::vector<Listed>& recordings, Messages& messages) {
+  if (o.recordings.empty()) {
+    Listing listing = ListAll(o.dir, messages);
+    // A recorder file too short for a header is a recording that failed, as in export.
+    for (const std::string& name : listing.tooShort)
+      messages.Say(name + ": " +
+                   recording::BodyFailureText(recording::BodyFailure::CannotReadHeader,
+                                              platform::JoinHostPath(listing.directory, name)));
+    recordings = std::move(listing.recordings);
+    return listing.unopened.empty() && listing.tooShort.empty();
+  }
+  bool ok = true;
+  for (const std::string& rec : o.recordings) {
+    Listed r;
+    if (!FindRecording(o.dir, rec, r.files)) {
+      messages.Say(rec + ": no such recorder file");
+      ok = false;
+      continue;
+    }
+    platform::ByteFile file;
+    std::string header(recording::kHeaderSize, '\0');
+    if (file.OpenHost(r.files.recorderPath) &&
+        file.Read(header.data(), header.size()) == header.size())
+      recording::DecodeHeader(header, r.header);
+    recordings.push_back(std::move(r));
+  }
+  return ok;
+}
+
+}  // namespace
+
+std::string FoldedUtf8(std::string_view text) {
+  std::string folded(text);
+  for (std::size_t i = 0; i < folded.size(); ++i) {
+    auto c = static_cast<unsigned char>(folded[i]);
+    if (c >= 'A' && c <= 'Z') {
+      folded[i] = static_cast<char>(c - 'A' + 'a');
+    } else if (i + 1 < folded.size()) {
+      auto& next = reinterpret_cast<unsigned char&>(folded[i + 1]);
+      if (c == 0xC3 && next >= 0x80 && next <= 0x9E && next != 0x97) {
+        next = static_cast<unsigned char>(next + 0x20);  // Latin capitals, U+00C0 to U+00DE
+        ++i;
+      } else if (c == 0xCE && next >= 0x91 && next <= 0xA9 && next != 0xA2) {
+        // Greek capitals, U+0391 to U+03A9, to their small letters U+03B1 to U+03C9.
+        if (next <= 0x9F) {
+          next = static_cast<unsigned char>(next + 0x20);
+        } else {
+          folded[i] = static_cast<char>(0xCF);
+          next = static_cast<unsigned char>(next - 0x20);
+        }
+        ++i;
+      }
+    }
+  }
+  return folded;
+}
+
+int RunDataset(const Options& o, Messages& messages, unsigned threads) {
+  std::vector<Listed> recordings;
+  const bool ok = ChosenRecordings(o, recordings, messages);
+  if (recordings.empty() && !ok) return 1;
+  std::vector<recording::DrugIndex> indexes;
+  const Plan plan = MakePlan(o, ChosenDrugs(o, recordings, threads, indexes));
+  std::atomic<bool> complete{true};
+  const bool written = WriteOutput(o.output, messages, [&](platform::ByteSink& sink) {
+    Text heading;
+    AppendHeading(plan, heading);
+    sink.Write(heading.View());
+    OrderedOutput output(sink, std::size_t{2} * std::max(1u, threads) + 2);
+    std::mutex poolMutex;
+    std::vector<std::unique_ptr<Worker>> pool;
+    std::atomic<bool> made{true};
+    const auto make = [&](std::size_t i) {
+      output.Start(i);
+      bool handedOn = false;  // the recording's last piece is with the output
+      std::unique_ptr<Worker> worker;
+      {
+        const std::lock_guard lock(poolMutex);
+        if (!pool.empty()) {
+          worker = std::move(pool.back());
+          pool.pop_back();
+        }
+      }
+      try {
+        if (!worker) worker = std::make_unique<Worker>(plan);
+        Text& piece = worker->piece;
+        const auto handOn = [&](bool last) {
+          // Between recordings of the JSON form, a comma and a line end.
+          if (last) {
+            if (plan.json && i != 0) piece.Append(",\n");
+            worker->form->End(piece);
+          }
+          handedOn = last;
+          worker->handOnAt = output.Put(i, piece, last);
+        };
+        if (!MakeRecording(plan, recordings[i], indexes[i], *worker, messages, handOn))
+          complete = false;
+      } catch (...) {
+        // The output is abandoned, but the recordings after this one must not wait for it.
+        made = false;
+        worker.reset();
+        if (!handedOn) {
+          Text nothing;
+          output.Put(i, nothing, true);
+        }
+        messages.Say(recordings[i].files.fileName + ": " + FailureText(std::current_exception()));
+      }
+      if (worker) {
+        const std::lock_guard lock(poolMutex);
+        pool.push_back(std::move(worker));
+      }
+    };
+    ForEachInParallel(recordings.size(), threads, make,
+                      [&](std::size_t, const std::exception_ptr&) { made = false; });
+    if (plan.json) sink.Write("\n]}\n");
+    return made.load();
+  });
+  return ok && complete && written ? 0 : 1;
+}
+
+int RunSigns(const Options& o, Messages& messages) {
+  Text text;
+  if (o.format == Format::Csv) {
+    text.Append("key,columns,unit,label\n");
+    for (const recording::VitalSignFacts& f : recording::kVitalSigns) {
+      std::string columns;
+      for (std::size_t k = 0; k < f.ColumnCount(); ++k) {
+        if (k != 0) columns += ';';
+        columns += f.columns[k];
+      }
+      AppendCsvField(text, f.key);
+      text.Append(',');
+      AppendCsvField(text, columns);
+      text.Append(',');
+      AppendCsvField(text, f.unit);
+      text.Append(',');
+      AppendCsvField(text, f.label);
+      text.Append('\n');
+    }
+  } else if (o.format == Format::Json) {
+    text.Append("[\n");
+    for (const recording::VitalSignFacts& f : recording::kVitalSigns) {
+      text.Append("  {\"key\": ");
+      AppendJsonString(text, f.key);
+      text.Append(", \"columns\": [");
+      for (std::size_t k = 0; k < f.ColumnCount(); ++k) {
+        if (k != 0) text.Append(", ");
+        AppendJsonString(text, f.columns[k]);
+      }
+      text.Append("], \"unit\": ");
+      AppendJsonString(text, f.unit);
+      text.Append(", \"label\": ");
+      AppendJsonString(text, f.label);
+      text.Append(&f == &recording::kVitalSigns.back() ? "}\n" : "},\n");
+    }
+    text.Append("]\n");
+  } else {
+    std::string lines;
+    const auto line = [&lines](std::string_view key, std::string_view columns,
+                               std::string_view unit, std::string_view label) {
+      std::string l;
+      AppendPadded(l, key, 9);
+      AppendPadded(l, columns, 28);
+      AppendPadded(l, unit, 7);
+      l += label;
+      lines += l;
+      lines += '\n';
+    };
+    line("key", "columns", "unit", "label");
+    for (const recording::VitalSignFacts& f : recording::kVitalSigns) {
+      std::string columns;
+      for (std::size_t k = 0; k < f.ColumnCount(); ++k) {
+        if (k != 0) columns += ' ';
+        columns += f.columns[k];
+      }
+      line(f.key, columns, f.unit, f.label);
+    }
+    text.Append(lines);
+  }
+  return WriteOutput(o.output, messages,
+                     [&](platform::ByteSink& sink) {
+                       sink.Write(text.View());
+                       return true;
+                     })
+             ? 0
+             : 1;
+}
+
+}  // namespace rectool

@@ -1,0 +1,219 @@
+#include "rectool/figure.hpp"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+
+#include "charts/raster.hpp"
+#include "charts/svg.hpp"
+#include "recording/vital_signs.hpp"
+#include "rectool/emit.hpp"
+#include "rectool/single.hpp"
+#include "rectool/text.hpp"
+
+namespace rectool {
+namespace {
+
+using recording::VitalSign;
+
+// Which signs share a panel: those of one kind and scale, so that no line is flattened by a
+// neighbour of another order of size (the gases' pressures are not the blood's).
+int PanelGroup(VitalSign sign) {
+  switch (sign) {
+    case VitalSign::HeartRate:
+      return 0;
+    case VitalSign::Abp:
+    case VitalSign::Cvp:
+    case VitalSign::Pap:
+    case VitalSign::Paop:
+      return 1;
+    case VitalSign::CardiacOutput:
+      return 2;
+    case VitalSign::RespiratoryRate:
+      return 3;
+    case VitalSign::TidalVolume:
+      return 4;
+    case VitalSign::Pip:
+    case VitalSign::Eep:
+      return 5;
+    case VitalSign::O2Sat:
+    case VitalSign::FiO2:
+      return 6;
+    case VitalSign::AgentIn:
+    case VitalSign::AgentEt:
+      return 7;
+    case VitalSign::Co2Et:
+    case VitalSign::Pco2:
+      return 8;
+    case VitalSign::Po2:
+      return 9;
+    case VitalSign::PH:
+      return 10;
+    case VitalSign::Glucose:
+      return 11;
+    case VitalSign::Temperature:
+      return 12;
+  }
+  return 13;
+}
+constexpr int kGroupCount = 14;
+
+constexpr std::array<std::string_view, 3> kPressureParts = {" sys", " dia", " mean"};
+
+std::string Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+}  // namespace
+
+std::vector<charts::Panel> SignPanels(const recording::RecorderBody& body, const SignSet& signs) {
+  std::array<charts::Panel, kGroupCount> groups;
+  std::array<bool, kGroupCount> used{};
+  std::vector<double> minutes;
+  minutes.reserve(body.SampleCount());
+  body.ForEachSample(
+      [&](const recording::VitalSignSample& s) { minutes.push_back(s.Time() / 60.0); });
+  for (const recording::VitalSignFacts& f : recording::kVitalSigns) {
+    if (!signs[static_cast<std::size_t>(f.sign)]) continue;
+    const int g = PanelGroup(f.sign);
+    charts::Panel& panel = groups[static_cast<std::size_t>(g)];
+    if (!used[static_cast<std::size_t>(g)])
+      panel.unit = f.unit.empty() ? std::string(f.label) : std::string(f.unit);
+    used[static_cast<std::size_t>(g)] = true;
+    for (std::size_t k = 0; k < f.ColumnCount(); ++k) {
+      charts::Line line;
+      line.label = std::string(f.label);
+      if (f.ColumnCount() == 3) line.label += kPressureParts[k];
+      line.minutes = minutes;
+      line.values.reserve(body.SampleCount());
+      const std::size_t offset = f.ColumnOffset(k);
+      const bool real = f.IsReal();
+      body.ForEachSample([&](const recording::VitalSignSample& s) {
+        line.values.push_back(real ? static_cast<double>(s.Real(offset)) : s.Integer(offset));
+      });
+      line.colour = line.dash = static_cast<int>(panel.lines.size()) % charts::kStyleCount;
+      panel.lines.push_back(std::move(line));
+    }
+  }
+  std::vector<charts::Panel> panels;
+  for (int g = 0; g < kGroupCount; ++g)
+    if (used[static_cast<std::size_t>(g)])
+      panels.push_back(std::move(groups[static_cast<std::size_t>(g)]));
+  return panels;
+}
+
+std::vector<charts::Panel> DrugPanels(const recording::DrugIndex& index,
+                                      const std::vector<DrugCurve>& curves) {
+  std::vector<charts::Panel> panels;
+  for (std::size_t i = 0; i < curves.size(); ++i) {
+    const int drug = curves[i].drug;
+    const recording::DrugSeries& series = curves[i].series;
+    const std::string name = Trimmed(recording::DrugTable(drug).name);
+    const bool inhaled = recording::IsInhaled(drug);
+    charts::Panel panel;
+    panel.unit = std::string(CsvUnit(drug));
+    const int colour = static_cast<int>(i % charts::kStyleCount);
+    charts::Line plasma, effect;
+    plasma.label = name + (inhaled ? " alveolar" : " plasma");
+    effect.label = name + " effect site";
+    plasma.colour = effect.colour = colour;
+    plasma.dash = 0;
+    effect.dash = 1;
+    for (std::size_t k = 1; k <= series.Count(); ++k) {
+      const double minute =
+          recording::SampleSeconds(index, drug, static_cast<std::int64_t>(k)) / 60.0;
+      plasma.minutes.push_back(minute);
+      plasma.values.push_back(recording::SingleConcentration(series.At(k).plasma, drug));
+      if (!inhaled) {
+        effect.minutes.push_back(minute);
+        effect.values.push_back(recording::SingleConcentration(series.At(k).effect, drug));
+      }
+    }
+    panel.lines.push_back(std::move(plasma));
+    if (!inhaled) panel.lines.push_back(std::move(effect));
+    panels.push_back(std::move(panel));
+  }
+  return panels;
+}
+
+std::vector<charts::Event> ChartEvents(const recording::RecorderBody& body,
+                                       const std::string& text) {
+  std::vector<charts::Event> events;
+  int number = 0;
+  body.ForEachEvent([&](const recording::Event& e) {
+    ++number;
+    std::string utf8 = Cp437ToUtf8(e.text);
+    if (!text.empty() && utf8.find(text) == std::string::npos) return;
+    charts::Event event;
+    event.number = number;
+    event.minute =
+        e.sampleBefore == recording::kNoSample ? 0 : body.Sample(e.sampleBefore).Time() / 60.0;
+    event.text = std::move(utf8);
+    events.push_back(std::move(event));
+  });
+  return events;
+}
+
+double RecordingMinutes(const recording::RecorderBody& body, const recording::DrugIndex& index) {
+  double seconds = body.SampleCount() == 0 ? 0 : body.Sample(body.SampleCount() - 1).Time();
+  if (!recording::UsableDrugs(index).empty())
+    seconds = std::max(seconds, static_cast<double>(index.recordingLength));
+  return seconds / 60.0;
+}
+
+bool ReadCurves(const RecordingFiles& files, const recording::DrugIndex& index,
+                const ChartOptions& c, std::vector<DrugCurve>& curves, Messages& messages) {
+  const std::vector<int> drugs = c.drugs ? *c.drugs : recording::UsableDrugs(index);
+  bool all = true;
+  for (const int drug : drugs) {
+    DrugCurve curve;
+    curve.drug = drug;
+    if (ReadSeries(files, index, drug, curve.series, messages))
+      curves.push_back(std::move(curve));
+    else
+      all = false;
+  }
+  return all;
+}
+
+int RunFigure(const Options& o, Messages& messages) {
+  RecordingFiles files;
+  if (!FindRecording(o.dir, o.recording, files)) {
+    messages.Say(o.recording + ": no such recorder file");
+    return 1;
+  }
+  const recording::RecorderBody body = recording::ReadRecorderBody(files.recorderPath);
+  bool complete = ReportBody(body, files, messages);
+  const recording::DrugIndex index = DrugIndexOf(files);
+  std::vector<DrugCurve> curves;
+  if (!ReadCurves(files, index, o.chart, curves, messages)) complete = false;
+
+  charts::Chart chart;
+  chart.width = o.chart.width;
+  chart.height = o.chart.height;
+  chart.from = o.chart.from.value_or(0);
+  chart.to = o.chart.to.value_or(std::max(RecordingMinutes(body, index), chart.from + 1));
+  chart.panels = SignPanels(body, o.chart.signs);
+  for (charts::Panel& p : DrugPanels(index, curves)) chart.panels.push_back(std::move(p));
+  if (o.chart.events) chart.events = ChartEvents(body, o.chart.eventText);
+
+  const charts::Scene scene = charts::LayOut(chart);
+  std::string ext = std::filesystem::path(o.output).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+  const std::string file =
+      ext == ".png" ? charts::PngFile(scene) : charts::SvgFile(scene, files.fileName);
+  if (file.empty()) {
+    messages.Say(o.output + ": Out of memory!");
+    return 1;
+  }
+  const bool written = WriteOutput(o.output, messages, [&](platform::ByteSink& sink) {
+    sink.Write(file);
+    return true;
+  });
+  return complete && written ? 0 : 1;
+}
+
+}  // namespace rectool

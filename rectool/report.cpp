@@ -1,0 +1,367 @@
+#include "rectool/report.hpp"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+#include "charts/number.hpp"
+#include "charts/summary.hpp"
+#include "charts/svg.hpp"
+#include "platform/files.hpp"
+#include "recording/drug_file.hpp"
+#include "recording/vital_signs.hpp"
+#include "rectool/batch.hpp"
+#include "rectool/figure.hpp"
+#include "rectool/single.hpp"
+#include "rectool/text.hpp"
+
+namespace rectool {
+namespace {
+
+namespace fs = std::filesystem;
+using recording::VitalSign;
+using recording::VitalSignFacts;
+
+const std::vector<RangeBound>& DefaultRanges() {
+  static const std::vector<RangeBound> kDefaults = {
+      {"hr", true, 50},   {"hr", false, 120},  {"abp_mean", true, 65},
+      {"spo2", true, 90}, {"etco2", true, 30}, {"etco2", false, 50},
+  };
+  return kDefaults;
+}
+
+// The shortest of 0 to 6 decimals that shows the bound as given.
+std::string BoundText(double v) {
+  int decimals = 0;
+  while (decimals < 6 &&
+         std::fabs(v * std::pow(10.0, decimals) - std::round(v * std::pow(10.0, decimals))) > 1e-9)
+    ++decimals;
+  return charts::FixedText(v, decimals);
+}
+
+// "< 50 or > 120"
+std::string RangeText(const std::vector<const RangeBound*>& bounds) {
+  std::string text;
+  for (const RangeBound* b : bounds) {
+    if (!text.empty()) text += " or ";
+    text += b->below ? "< " : "> ";
+    text += BoundText(b->value);
+  }
+  return text;
+}
+
+charts::Range RangeOf(const std::vector<const RangeBound*>& bounds) {
+  charts::Range r;
+  for (const RangeBound* b : bounds) {
+    if (b->below)
+      r.low = std::isnan(r.low) ? b->value : std::max(r.low, b->value);
+    else
+      r.high = std::isnan(r.high) ? b->value : std::min(r.high, b->value);
+  }
+  return r;
+}
+
+// The bounds of each column, in the order of the signs' columns.
+std::vector<std::pair<std::string, std::vector<const RangeBound*>>> ByColumn(
+    const std::vector<RangeBound>& ranges) {
+  std::vector<std::pair<std::string, std::vector<const RangeBound*>>> columns;
+  for (const VitalSignFacts& f : recording::kVitalSigns)
+    for (std::size_t k = 0; k < f.ColumnCount(); ++k) {
+      std::vector<const RangeBound*> bounds;
+      for (const RangeBound& b : ranges)
+        if (b.column == f.columns[k]) bounds.push_back(&b);
+      if (!bounds.empty()) columns.emplace_back(std::string(f.columns[k]), std::move(bounds));
+    }
+  return columns;
+}
+
+constexpr std::array<std::string_view, 3> kPressureParts = {" sys", " dia", " mean"};
+
+std::string ColumnLabel(const VitalSignFacts& f, std::size_t k) {
+  std::string label(f.label);
+  if (f.ColumnCount() == 3) label += kPressureParts[k];
+  return label;
+}
+
+const VitalSignFacts* FactsOfColumn(std::string_view column, std::size_t& k) {
+  for (const VitalSignFacts& f : recording::kVitalSigns)
+    for (k = 0; k < f.ColumnCount(); ++k)
+      if (f.columns[k] == column) return &f;
+  return nullptr;
+}
+
+// A sign's value as the page shows it: integers whole, reals with the table's decimals (one at
+// least); a median between two integers gets its half.
+std::string ValueText(double v, const VitalSignFacts& f) {
+  if (!f.IsReal()) return charts::FixedText(v, v == std::floor(v) ? 0 : 1);
+  return charts::FixedText(v, std::max<int>(f.table.decimals, 1));
+}
+
+std::string MinutesText(double seconds) {
+  return charts::FixedText(seconds / 60, 1);
+}
+
+// Safe in a link: letters, digits and . _ - as they are, every other byte as %XX.
+std::string LinkTo(const std::string& name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (std::isalnum(c) != 0 || c == '.' || c == '_' || c == '-') {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<RangeBound> EffectiveRanges(const std::vector<RangeBound>& given) {
+  std::vector<RangeBound> ranges;
+  for (const RangeBound& b : DefaultRanges()) {
+    const bool replaced = std::any_of(given.begin(), given.end(),
+                                      [&](const RangeBound& g) { return g.column == b.column; });
+    if (!replaced) ranges.push_back(b);
+  }
+  ranges.insert(ranges.end(), given.begin(), given.end());
+  return ranges;
+}
+
+std::vector<std::string> OutsideHeadings(const std::vector<RangeBound>& ranges) {
+  std::vector<std::string> headings;
+  for (const auto& [column, bounds] : ByColumn(ranges)) {
+    std::size_t k = 0;
+    const VitalSignFacts* f = FactsOfColumn(column, k);
+    std::string heading = ColumnLabel(*f, k) + " " + RangeText(bounds);
+    if (!f->unit.empty()) {
+      heading += ' ';
+      heading += f->unit;
+    }
+    headings.push_back(std::move(heading));
+  }
+  return headings;
+}
+
+MadePage MakeReportPage(const RecordingFiles& files, const recording::RecorderHeader& header,
+                        const ChartOptions& c, Messages& messages, const std::string& back) {
+  MadePage made;
+  const recording::RecorderBody body = recording::ReadRecorderBody(files.recorderPath);
+  made.complete = ReportBody(body, files, messages);
+  const recording::DrugIndex index = DrugIndexOf(files);
+  std::vector<DrugCurve> curves;
+  if (!ReadCurves(files, index, c, curves, messages)) made.complete = false;
+  const std::vector<RangeBound> ranges = EffectiveRanges(c.ranges);
+  const auto columns = ByColumn(ranges);
+
+  charts::ReportPage page;
+  const std::string name = Cp437ToUtf8(header.name);
+  page.title = name.empty() ? files.fileName : name;
+  page.back = back;
+  const std::size_t samples = body.SampleCount();
+  const std::uint16_t last = samples == 0 ? 0 : body.Sample(samples - 1).Time();
+  std::vector<std::string> drugNames;
+  for (const DrugCurve& curve : curves)
+    drugNames.emplace_back(recording::DrugTable(curve.drug).name);
+  std::string drugs;
+  for (const std::string& d : drugNames) drugs += (drugs.empty() ? "" : ", ") + d;
+  const std::string drugFile =
+      files.drugPath.empty() ? "" : fs::path(files.drugPath).filename().string();
+  page.facts = {
+      {"Name", name},
+      {"Date", DateOf(header)},
+      {"Incident",
+       charts::IntegerText(header.incident) + " " + recording::IncidentName(header.incident)},
+      {"Duration", charts::ClockText(last) + " (" + MinutesText(last) + " min)"},
+      {"File", files.fileName + (drugFile.empty() ? "" : ", drugs in " + drugFile)},
+      {"Samples", charts::IntegerText(static_cast<long long>(samples))},
+      {"Events", charts::IntegerText(static_cast<long long>(body.EventCount()))},
+      {"Drugs", drugs.empty() ? "none" : drugs},
+  };
+
+  // The summary: every sign's columns, with the time each sample stands at.
+  std::vector<double> seconds;
+  seconds.reserve(samples);
+  body.ForEachSample([&](const recording::VitalSignSample& s) { seconds.push_back(s.Time()); });
+  std::map<std::string, charts::SignStats> statsOf;
+  std::vector<double> values(samples);
+  for (const VitalSignFacts& f : recording::kVitalSigns) {
+    for (std::size_t k = 0; k < f.ColumnCount(); ++k) {
+      const std::size_t offset = f.ColumnOffset(k);
+      std::size_t i = 0;
+      body.ForEachSample([&](const recording::VitalSignSample& s) {
+        values[i++] = f.IsReal() ? static_cast<double>(s.Real(offset)) : s.Integer(offset);
+      });
+      const std::string column(f.columns[k]);
+      const auto bounds = std::find_if(columns.begin(), columns.end(),
+                                       [&](const auto& b) { return b.first == column; });
+      const charts::SignStats st = charts::Summarise(
+          seconds, values, bounds == columns.end() ? charts::Range{} : RangeOf(bounds->second));
+      statsOf[column] = st;
+      charts::SummaryRow row;
+      row.sign = ColumnLabel(f, k);
+      row.unit = std::string(f.unit);
+      row.any = st.any;
+      if (st.any) {
+        row.first = ValueText(st.first, f);
+        row.min = ValueText(st.min, f);
+        row.minClock = charts::ClockText(std::llround(st.minSeconds));
+        row.max = ValueText(st.max, f);
+        row.maxClock = charts::ClockText(std::llround(st.maxSeconds));
+        row.median = ValueText(st.median, f);
+      }
+      if (bounds != columns.end()) {
+        row.range = RangeText(bounds->second);
+        row.outside = MinutesText(st.outsideSeconds);
+      }
+      page.summary.push_back(std::move(row));
+    }
+  }
+
+  // The trend chart with the events, and the drugs' curves under it.
+  const std::vector<charts::Event> events = ChartEvents(body);
+  const double span = std::max(RecordingMinutes(body, index), 1.0);
+  charts::Chart trend;
+  trend.width = 1200;
+  trend.height = 640;
+  trend.to = span;
+  trend.panels = SignPanels(body, c.signs);
+  trend.events = events;
+  trend.eventList = false;  // the event log below is the list, linked to the labels
+  page.chartSvg = charts::SvgElement(charts::LayOut(trend), "Trends of " + page.title);
+  if (!curves.empty()) {
+    charts::Chart drugChart;
+    drugChart.width = 1200;
+    drugChart.height = 80 + 130 * static_cast<int>(curves.size());
+    drugChart.to = span;
+    drugChart.panels = DrugPanels(index, curves);
+    page.drugSvg = charts::SvgElement(charts::LayOut(drugChart), "Drugs of " + page.title);
+  }
+
+  // The event log, with the heart rate, mean ABP and SpO2 of the sample before each event.
+  const auto at = [&](const recording::Event& e, VitalSign sign) -> std::string {
+    if (e.sampleBefore == recording::kNoSample) return "";
+    const VitalSignFacts& f = recording::Facts(sign);
+    return charts::IntegerText(
+        body.Sample(e.sampleBefore).Integer(f.ColumnOffset(f.ColumnCount() - 1)));
+  };
+  int number = 0;
+  body.ForEachEvent([&](const recording::Event& e) {
+    charts::EventRow row;
+    row.number = ++number;
+    if (e.sampleBefore != recording::kNoSample) {
+      const std::uint16_t t = body.Sample(e.sampleBefore).Time();
+      row.clock = charts::ClockText(t);
+      row.minutes = MinutesText(t);
+    }
+    row.text = Cp437ToUtf8(e.text);
+    row.hr = at(e, VitalSign::HeartRate);
+    row.abp = at(e, VitalSign::Abp);
+    row.spo2 = at(e, VitalSign::O2Sat);
+    page.events.push_back(std::move(row));
+  });
+  made.html = charts::ReportHtml(page);
+
+  made.row.name = page.title;
+  made.row.date = DateOf(header);
+  made.row.incident = recording::IncidentName(header.incident);
+  made.row.duration = charts::ClockText(last);
+  const charts::SignStats& spo2 = statsOf["spo2"];
+  made.row.lowestSpo2 = spo2.any ? ValueText(spo2.min, recording::Facts(VitalSign::O2Sat)) : "";
+  for (const auto& [column, bounds] : columns) {
+    const charts::SignStats& st = statsOf[column];
+    made.row.outside.push_back(st.any ? MinutesText(st.outsideSeconds) : "");
+  }
+  return made;
+}
+
+int RunReport(const Options& o, Messages& messages) {
+  RecordingFiles files;
+  if (!FindRecording(o.dir, o.recording, files)) {
+    messages.Say(o.recording + ": no such recorder file");
+    return 1;
+  }
+  recording::RecorderHeader header;
+  {
+    platform::ByteFile file;
+    std::string bytes(recording::kHeaderSize, '\0');
+    if (!file.OpenHost(files.recorderPath) ||
+        file.Read(bytes.data(), bytes.size()) != bytes.size() ||
+        !recording::DecodeHeader(bytes, header)) {
+      messages.Say(
+          files.fileName + ": " +
+          recording::BodyFailureText(recording::BodyFailure::CannotReadHeader, files.recorderPath));
+      return 1;
+    }
+  }
+  const MadePage made = MakeReportPage(files, header, o.chart, messages);
+  const bool written = WriteOutput(o.output, messages, [&](platform::ByteSink& sink) {
+    sink.Write(made.html);
+    return true;
+  });
+  return made.complete && written ? 0 : 1;
+}
+
+int RunReportAll(const Options& o, Messages& messages, unsigned threads) {
+  const Listing listing = ListAll(o.dir, messages);
+  const std::vector<Listed>& list = listing.recordings;
+  std::error_code ec;
+  fs::create_directories(o.outDir, ec);
+  if (ec || !fs::is_directory(o.outDir, ec)) {
+    messages.Say(o.outDir + ": " + (ec ? ec.message() : "not a directory"));
+    return 1;
+  }
+  // A recorder file that cannot be read or is too short for a header failed, though no page
+  // can be made for it.
+  std::atomic<std::size_t> failures{listing.unopened.size() + listing.tooShort.size()};
+  for (const std::string& name : listing.tooShort)
+    messages.Say(name + ": " +
+                 recording::BodyFailureText(recording::BodyFailure::CannotReadHeader,
+                                            platform::JoinHostPath(listing.directory, name)));
+  // One page a recording, named as export names its files.
+  const std::vector<std::string> stems = StemsOf(list, messages);
+  std::vector<charts::IndexRow> rows(list.size());
+  ForEachInParallel(
+      list.size(), threads,
+      [&](std::size_t i) {
+        const std::string page = stems[i] + ".html";
+        rows[i].href = LinkTo(page);
+        rows[i].name = list[i].files.fileName;
+        MadePage made =
+            MakeReportPage(list[i].files, list[i].header, o.chart, messages, "index.html");
+        const bool ok = WriteOutput(platform::JoinHostPath(o.outDir, page), messages,
+                                    [&](platform::ByteSink& sink) {
+                                      sink.Write(made.html);
+                                      return true;
+                                    }) &&
+                        made.complete;
+        made.row.href = rows[i].href;
+        rows[i] = std::move(made.row);
+        if (!ok) ++failures;
+      },
+      [&](std::size_t i, const std::exception_ptr& failure) {
+        messages.Say(list[i].files.fileName + ": " + FailureText(failure));
+        ++failures;
+      });
+  charts::IndexPage index;
+  index.title = "Recordings";
+  index.outsideHeadings = OutsideHeadings(EffectiveRanges(o.chart.ranges));
+  index.rows = std::move(rows);
+  const std::string html = charts::IndexHtml(index);
+  if (!WriteOutput(platform::JoinHostPath(o.outDir, "index.html"), messages,
+                   [&](platform::ByteSink& sink) {
+                     sink.Write(html);
+                     return true;
+                   }))
+    ++failures;
+  return failures == 0 ? 0 : 1;
+}
+
+}  // namespace rectool

@@ -1,0 +1,33 @@
+#pragma once
+// rectool report: the debrief page of a recording, or of every recording with an index.
+#include <string>
+#include <vector>
+
+#include "charts/report.hpp"
+#include "recording/recorder_header.hpp"
+#include "rectool/command_support.hpp"
+
+namespace rectool {
+
+// The bounds in force: the defaults (SpO2 < 90 %, mean ABP < 65 mmHg, heart rate < 50 or > 120,
+// EtCO2 < 30 or > 50 mmHg), a column's replaced wholly by those given for it.
+std::vector<RangeBound> EffectiveRanges(const std::vector<RangeBound>& given);
+
+struct MadePage {
+  std::string html;
+  charts::IndexRow row;  // the recording's line of the index; href left to the caller
+  bool complete = true;  // false: something could not be read (said already)
+};
+
+// The page of one recording; `header` as the list read it. `back` links to an index beside it.
+MadePage MakeReportPage(const RecordingFiles& files, const recording::RecorderHeader& header,
+                        const ChartOptions& c, Messages& messages, const std::string& back = "");
+
+// The index's column headings for the bounds, in the order of the rows' `outside`.
+std::vector<std::string> OutsideHeadings(const std::vector<RangeBound>& ranges);
+
+int RunReport(const Options& o, Messages& messages);
+// Report --out on `threads` threads.
+int RunReportAll(const Options& o, Messages& messages, unsigned threads);
+
+}  // namespace rectool

@@ -1,0 +1,396 @@
+// The built rectool as a user meets it when things go wrong: a memory limit, a disk without
+// inodes, names that clash, signals mid-export, standard output that cannot be written, a folder
+// without Recorder/, links in the output folder and control bytes in the recordings. Each case
+// checks the exit status, the message, and the old and new files byte for byte.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/file_faults.hpp"
+#include "tests/support/scenario.hpp"
+#include "tools/recording_files.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::WorkDir;
+
+enum class Stdout { File, Full, Closed };
+
+struct Outcome {
+  int status = -1;  // the exit code, or 128 + the signal that ended it, as a shell sees it
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(const fs::path& path) {
+  std::string bytes;
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return bytes;
+  char buffer[65536];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  close(fd);
+  return bytes;
+}
+
+// The built rectool in a process of its own, in the current directory.
+class Process {
+ public:
+  explicit Process(const std::vector<std::string>& args, Stdout out = Stdout::File,
+                   rlim_t addressSpace = 0)
+      : outPath_(fs::current_path() / ".." / (fs::current_path().filename().string() + ".out")),
+        errPath_(fs::current_path() / ".." / (fs::current_path().filename().string() + ".err")) {
+    std::vector<std::string> argv = {RECTOOL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_ = fork();
+    if (pid_ != 0) return;
+    std::vector<char*> pointers;
+    for (std::string& a : argv) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    const int err = open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(err, STDERR_FILENO);
+    if (out == Stdout::Closed) {
+      close(STDOUT_FILENO);
+    } else {
+      const int fd = out == Stdout::Full
+                         ? open("/dev/full", O_WRONLY)
+                         : open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(fd, STDOUT_FILENO);
+    }
+    if (addressSpace != 0) {
+      const rlimit limit{addressSpace, addressSpace};
+      setrlimit(RLIMIT_AS, &limit);
+    }
+    execv(pointers[0], pointers.data());
+    _exit(127);
+  }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  ~Process() {
+    if (pid_ > 0 && !waited_) Wait();
+    std::error_code ec;
+    fs::remove(outPath_, ec);
+    fs::remove(errPath_, ec);
+  }
+
+  void Signal(int signal) const { kill(pid_, signal); }
+  Outcome Wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    waited_ = true;
+    Outcome run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = ReadAll(outPath_);
+    run.err = ReadAll(errPath_);
+    return run;
+  }
+
+ private:
+  fs::path outPath_;
+  fs::path errPath_;
+  pid_t pid_ = -1;
+  bool waited_ = false;
+};
+
+Outcome Rectool(const std::vector<std::string>& args, Stdout out = Stdout::File,
+                rlim_t addressSpace = 0) {
+  return Process(args, out, addressSpace).Wait();
+}
+
+// Every file below `dir`, by its path relative to it, with its bytes.
+std::map<std::string, std::string> Files(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) files[fs::relative(e.path(), dir).string()] = ReadAll(e.path());
+  return files;
+}
+
+std::vector<std::string> HiddenNames(const fs::path& dir) {
+  std::vector<std::string> hidden;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().front() == '.') hidden.push_back(e.path().filename());
+  return hidden;
+}
+
+samples::VitalSignSample Sample(int i) {
+  samples::VitalSignSample s;
+  s.time = static_cast<std::uint16_t>(i * 10);
+  s.heartRate = static_cast<std::int16_t>(60 + i % 40);
+  s.abpSys = 120, s.abpDia = 80, s.abpMean = 93;
+  s.cardiacOutput = 4.5f + static_cast<float>(i % 7) / 8.0f;
+  s.o2Sat = static_cast<std::int16_t>(90 + i % 10);
+  s.temperature = 36.5f + static_cast<float>(i % 5) / 10.0f;
+  return s;
+}
+
+std::string RecordingBytes(const std::string& name, int samples, const std::string& event = "") {
+  samples::HeaderFields h;
+  h.name = name;
+  std::string bytes = samples::RecorderHeaderBytes(h);
+  if (!event.empty()) bytes += samples::EventRecordBytes(2, 0, event);
+  for (int i = 0; i < samples; ++i) bytes += samples::SampleRecordBytes(Sample(i));
+  return bytes;
+}
+
+class FaultsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fs::create_directory(dir.path() / "Recorder"); }
+  void Recording(const std::string& file, const std::string& name, int samples = 20,
+                 const std::string& event = "") {
+    dir.Write("Recorder/" + file, RecordingBytes(name, samples, event));
+  }
+  WorkDir dir;
+};
+
+// Under a limit on memory that leaves room for few threads, every command finishes with the
+// same files as without it: the work goes on with the threads there are. (How many threads a
+// limit allows depends on the machine's cores; on 15 cores the lower one stops most of them.)
+TEST_F(FaultsTest, AMemoryLimitGivesTheSameFiles) {
+  ASSERT_EQ(std::system((std::string(MAKE_SAMPLES) + " . >/dev/null").c_str()), 0);
+  const std::map<std::string, rlim_t> limits = {
+      {"free", 0}, {"150MB", 150'000'000}, {"100MB", 100'000'000}};
+  const std::vector<std::vector<std::string>> commands = {
+      {"list", "--details", "--format", "csv", "-o", "LIMIT/list.csv"},
+      {"export", "--out", "LIMIT/export"},
+      {"vitals", "RCASE05", "--format", "csv", "-o", "LIMIT/vitals.csv"},
+      {"drug", "RCASE19.DAT", "propofol", "-o", "LIMIT/propofol.txt"},
+  };
+  for (const auto& [where, limit] : limits) {
+    fs::create_directories(dir.path() / where);
+    for (std::vector<std::string> args : commands) {
+      for (std::string& a : args)
+        if (a.rfind("LIMIT/", 0) == 0) a = where + a.substr(5);
+      const Outcome run = Rectool(args, Stdout::File, limit);
+      EXPECT_EQ(run.status, 0) << where << " " << args[0] << "\n" << run.err;
+      EXPECT_EQ(run.err, "") << where << " " << args[0];
+      if (args[0] == "export") {
+        EXPECT_NE(run.out.find(" 0 failures\n"), std::string::npos);
+      }
+    }
+  }
+  const auto free = Files(dir.path() / "free");
+  EXPECT_GT(free.size(), 300u);
+  for (const auto& [where, limit] : limits) EXPECT_TRUE(free == Files(dir.path() / where)) << where;
+}
+
+// A disk without a free inode cannot take a new file: the old ones stay byte for byte and the
+// reason is said, for one output and, once, for a whole export.
+TEST_F(FaultsTest, NoFreeInodesLeavesEveryOldFileWhole) {
+  Recording("R1.DAT", "one", 500);
+  Recording("R2.DAT", "two", 500);
+  const testsupport::SmallDisk disk(dir.path() / "full", 4 << 20, 12);
+  if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (needs CAP_SYS_ADMIN)";
+  const std::string old(20000, 'o');
+  dir.Write("full/table.csv", old);
+  fs::create_directories(dir.path() / "full/out/R1");
+  fs::create_directories(dir.path() / "full/out/R2");
+  for (const char* name : {"R1/vitals.txt", "R1/events.txt", "R2/vitals.txt"})
+    dir.Write(std::string("full/out/") + name, std::string("old ") + name);
+  // Fill what is left of the inodes.
+  for (int i = 0; i < 100; ++i) {
+    const int fd = open((dir.path() / "full" / ("f" + std::to_string(i))).c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) break;
+    close(fd);
+  }
+  const auto before = Files(dir.path() / "full");
+
+  Outcome run = Rectool({"vitals", "R1", "--format", "csv", "-o", "full/table.csv"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "rectool: full/table.csv: No space left on device\n");
+  run = Rectool({"export", "--out", "full/out"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "rectool: full/out: No space left on device; the folder takes no more files, export "
+            "stopped\n");
+  EXPECT_EQ(run.out, "2 recordings, 0 files, 0 bytes, 2 failures\n");
+  EXPECT_TRUE(Files(dir.path() / "full") == before);
+  for (const char* folder : {"full/out/R1", "full/out/R2"})
+    EXPECT_EQ(HiddenNames(dir.path() / folder), std::vector<std::string>{});
+}
+
+// Two recorder files whose names differ only in case export to names of their own, and the
+// summary counts the files there are.
+TEST_F(FaultsTest, NamesThatClashGetNamesOfTheirOwn) {
+  Recording("RCASE.DAT", "upper", 30);
+  Recording("RCASE.dat", "lower", 40);
+  Recording("RCASE~1.DAT", "taken", 10);
+  dir.SetTime("Recorder/RCASE.DAT", 3000);  // newest first, as the messages come
+  dir.SetTime("Recorder/RCASE.dat", 2000);
+  dir.SetTime("Recorder/RCASE~1.DAT", 1000);
+  const Outcome run = Rectool({"export", "--out", "out", "--format", "csv"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "rectool: RCASE.DAT: another recording's name differs from it only in case; its files "
+            "are in RCASE~2/\n"
+            "rectool: RCASE.dat: another recording's name differs from it only in case; its files "
+            "are in RCASE~3/\n");
+  const auto files = Files(dir.path() / "out");
+  std::size_t bytes = 0;
+  for (const auto& [name, content] : files) bytes += content.size();
+  EXPECT_EQ(run.out, "3 recordings, 6 files, " + std::to_string(bytes) + " bytes, 0 failures\n");
+  EXPECT_EQ(files.size(), 6u);
+  for (const auto& [file, stem] : std::vector<std::pair<std::string, std::string>>{
+           {"RCASE.DAT", "RCASE~2"}, {"RCASE.dat", "RCASE~3"}, {"RCASE~1.DAT", "RCASE~1"}}) {
+    ASSERT_EQ(Rectool({"vitals", "Recorder/" + file, "--format", "csv", "-o", "one.csv"}).status,
+              0);
+    EXPECT_EQ(files.at(stem + "/vitals.csv"), dir.Read("one.csv")) << file;
+  }
+}
+
+// A signal during a long export: the run ends with it, no hidden file is left, and every file
+// in the folder is either its old self or the complete new one. One output is a FIFO that is
+// never read, which holds the run up for as long as it takes the signal to arrive. SIGKILL
+// goes to a folder of new files only: replacing an old file takes a hidden name for the moment
+// between two calls, which nothing can remove after SIGKILL.
+TEST_F(FaultsTest, ASignalMidExportLeavesOnlyWholeFiles) {
+  for (int r = 0; r < 30; ++r) Recording("RBIG" + std::to_string(r) + ".DAT", "big", 20000);
+  ASSERT_EQ(Rectool({"export", "--out", "whole"}).status, 0);
+  const auto whole = Files(dir.path() / "whole");
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    const fs::path out = dir.path() / ("out" + std::to_string(signal));
+    fs::create_directory(out);
+    const bool old = signal != SIGKILL;
+    if (old)
+      for (const auto& [name, bytes] : whole) dir.Write(out.filename() / fs::path(name), "old");
+    fs::create_directories(out / "RBIG7");
+    fs::remove(out / "RBIG7/vitals.txt");
+    ASSERT_EQ(mkfifo((out / "RBIG7/vitals.txt").c_str(), 0600), 0);
+    const int fifo = open((out / "RBIG7/vitals.txt").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fifo, 0);
+    Process export_({"export", "--out", out.filename()});
+    // Once the first new file stands, the other threads are in the middle of theirs.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (bool started = false; !started && std::chrono::steady_clock::now() < until;) {
+      for (const auto& e : fs::recursive_directory_iterator(out))
+        started = started || (e.path().filename().string().front() != '.' && e.is_regular_file() &&
+                              e.file_size() > 3);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    export_.Signal(signal);
+    const Outcome run = export_.Wait();
+    close(fifo);
+    EXPECT_EQ(run.status, 128 + signal) << run.err;
+    for (const auto& e : fs::recursive_directory_iterator(out))
+      EXPECT_NE(e.path().filename().string().front(), '.') << e.path() << " " << signal;
+    std::size_t renewed = 0, kept = 0;
+    const auto files = Files(out);
+    if (!old) kept = whole.size() - files.size();  // not there at all
+    for (const auto& [name, bytes] : files) {
+      ASSERT_EQ(whole.count(name), 1u) << name;
+      if (bytes == "old")
+        ++kept;
+      else if (bytes == whole.at(name))
+        ++renewed;
+      else
+        ADD_FAILURE() << name << " is cut: " << bytes.size() << " bytes";
+    }
+    EXPECT_GT(renewed, 0u) << signal;
+    EXPECT_GT(kept, 0u) << signal;
+  }
+}
+
+// Standard output that cannot be written is an error, said on standard error, for every
+// command that writes there and for export's summary.
+TEST_F(FaultsTest, StandardOutputThatCannotBeWritten) {
+  Recording("R1.DAT", "one");
+  struct Case {
+    std::vector<std::string> args;
+    Stdout out;
+    std::string err;
+  };
+  const std::string full = "rectool: standard output: No space left on device\n";
+  const std::string closed = "rectool: standard output: Bad file descriptor\n";
+  const std::vector<Case> cases = {
+      {{"list"}, Stdout::Full, full},
+      {{"list", "--format", "json"}, Stdout::Closed, closed},
+      {{"vitals", "R1.DAT"}, Stdout::Full, full},
+      {{"events", "R1.DAT", "-o", "-"}, Stdout::Closed, closed},
+      {{"--help"}, Stdout::Full, full},
+      {{"export", "--out", "out"}, Stdout::Full, full},
+  };
+  for (const Case& c : cases) {
+    const Outcome run = Rectool(c.args, c.out);
+    EXPECT_EQ(run.status, 1) << c.args[0];
+    EXPECT_EQ(run.err, c.err) << c.args[0];
+  }
+  EXPECT_TRUE(dir.Exists("out/R1/vitals.txt"));  // the files, only the summary was lost
+  // A file named /dev/full is written in place and fails the same way.
+  const Outcome run = Rectool({"list", "-o", "/dev/full"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "rectool: /dev/full: No space left on device\n");
+}
+
+TEST_F(FaultsTest, AFolderWithoutRecorderIsAUsageError) {
+  Recording("R1.DAT", "one");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--dir", "Recorder", "list"},
+        {"--dir", "Recorder", "export", "--out", "out"}}) {
+    const Outcome run = Rectool(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err,
+              "rectool: Recorder holds no Recorder folder (name the folder that holds it with "
+              "--dir DIR)\n");
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_FALSE(dir.Exists("out"));
+}
+
+// Export writes inside its folder only: a link there is replaced by the new file, and nothing
+// outside changes. A file named with -o is written through its link, as editors do.
+TEST_F(FaultsTest, LinksInTheOutputFolderAreReplaced) {
+  Recording("R1.DAT", "one");
+  dir.Write("outside.txt", "outside");
+  fs::create_directories(dir.path() / "out/R1");
+  fs::create_symlink("../../outside.txt", dir.path() / "out/R1/vitals.txt");
+  fs::create_symlink("../../made-outside.txt", dir.path() / "out/R1/events.txt");  // dangling
+  const Outcome run = Rectool({"export", "--out", "out"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(dir.Read("outside.txt"), "outside");
+  EXPECT_FALSE(dir.Exists("made-outside.txt"));
+  ASSERT_EQ(Rectool({"vitals", "R1.DAT", "-o", "vitals.txt"}).status, 0);
+  EXPECT_FALSE(fs::is_symlink(dir.path() / "out/R1/vitals.txt"));
+  EXPECT_EQ(dir.Read("out/R1/vitals.txt"), dir.Read("vitals.txt"));
+  EXPECT_FALSE(fs::is_symlink(dir.path() / "out/R1/events.txt"));
+
+  fs::create_symlink("outside.txt", dir.path() / "link.txt");
+  ASSERT_EQ(Rectool({"vitals", "R1.DAT", "-o", "link.txt"}).status, 0);
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "link.txt"));
+  EXPECT_EQ(dir.Read("outside.txt"), dir.Read("vitals.txt"));
+}
+
+// Control bytes in a recording's name and events come out as the PC's pictures, never as
+// controls, in text, CSV and JSON.
+TEST_F(FaultsTest, ControlBytesInRecordingsAreShownNotObeyed) {
+  Recording("R1.DAT", "A\x1b[2J\x07\r\nB", 1, "x\ty\x7f\x01");
+  const std::string name = "A\u2190[2J\u2022\u266A\u25D9B";
+  Outcome run = Rectool({"list", "--format", "csv"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "file,name,date,incident,incident_name,drug_file\n"
+            "R1.DAT," +
+                name + ",1994-01-01,0,None,\n");
+  run = Rectool({"list", "--format", "json"});
+  EXPECT_NE(run.out.find("\"name\": \"" + name + "\""), std::string::npos) << run.out;
+  run = Rectool({"list"});
+  EXPECT_NE(run.out.find("R1.DAT  " + name + "  1994-01-01"), std::string::npos) << run.out;
+  run = Rectool({"events", "R1.DAT", "--format", "csv"});
+  EXPECT_EQ(run.out, "time_s,clock,type,subtype,text\n,,2,0,x\u25CBy\u2302\u263A\n");
+  run = Rectool({"events", "R1.DAT"});
+  EXPECT_NE(run.out.find("  x\u25CBy\u2302\u263A\n"), std::string::npos) << run.out;
+}
+
+}  // namespace
