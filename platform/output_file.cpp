@@ -1,5 +1,6 @@
 #include "platform/output_file.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -93,6 +95,50 @@ bool ProcNamesDescriptors() {
     return ::stat("/proc/self/fd", &st) == 0 && S_ISDIR(st.st_mode);
   }();
   return named;
+}
+
+// A killed run can leave a hidden name behind where no handler runs: SIGKILL in the moment
+// between naming the complete file and renaming it over the old one, or at any time where only
+// named temporaries are possible. The next replacement of the same file removes what such runs
+// left: names of this file's hidden pattern whose process no longer exists.
+void RemoveLeftHiddenNames(int directoryFd, const std::string& base) {
+  const int fd = ::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return;
+  }
+  std::string prefix = ".";
+  prefix.append(base, 0, kMaxStemInHiddenName).append(".");
+  constexpr std::string_view kSuffix = ".tmp";
+  const pid_t self = getpid();
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (name.size() <= prefix.size() + kSuffix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(kSuffix))
+      continue;
+    // PID-N between the two, digits only.
+    const std::string_view middle =
+        name.substr(prefix.size(), name.size() - prefix.size() - kSuffix.size());
+    const std::size_t dash = middle.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 9 || dash + 1 == middle.size())
+      continue;
+    long pid = 0;
+    bool digits = true;
+    for (std::size_t i = 0; i < middle.size() && digits; ++i) {
+      if (i == dash) continue;
+      digits = middle[i] >= '0' && middle[i] <= '9';
+      if (digits && i < dash) pid = pid * 10 + (middle[i] - '0');
+    }
+    if (!digits || pid <= 0 || pid == self) continue;
+    // A process that still runs (or that is not ours to ask about) may still be writing it.
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    struct stat st;
+    if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      ::unlinkat(dirfd(dir), entry->d_name, 0);
+  }
+  closedir(dir);
 }
 
 }  // namespace
@@ -356,6 +402,10 @@ bool OutputFile::Finish() {
     case Mode::None:
       break;
   }
+  // Only a replacement or a named temporary can have met a killed run's leftovers; a new name
+  // given to an unnamed file is spared the look through its folder.
+  if (!failed_ && (mode_ == Mode::Named || (mode_ == Mode::Unnamed && replacing_)))
+    RemoveLeftHiddenNames(directoryFd_, base_);
   Abandon();  // closes what is left; an unnamed file that was not linked vanishes with it
   return !failed_;
 }

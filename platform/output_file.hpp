@@ -4,7 +4,8 @@
 // takes the target's name once everything was written and the file closed, so a full disk, a
 // broken write or an interrupted run never leaves a user's old file cut short. Where the file
 // system offers unnamed temporary files, the temporary has no name until it is complete, so
-// even a killed run leaves nothing behind.
+// even a killed run leaves nothing behind, but for the moment between naming a replacement and
+// renaming it over the old file; the next replacement of that file removes such a leftover.
 #include <cstddef>
 #include <memory>
 #include <string>

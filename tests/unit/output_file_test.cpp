@@ -312,6 +312,32 @@ TEST_P(OutputFileModeTest, ASignalMidWriteLeavesNothingAndEndsTheRunWithIt) {
   }
 }
 
+TEST_P(OutputFileModeTest, AReplacementRemovesWhatKilledRunsLeftOfTheSameFile) {
+  // A process that has ended, and one that still runs (our parent: never us, never gone).
+  pid_t gone = 0;
+  {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    gone = child;
+  }
+  const std::string running = std::to_string(getppid());
+  InMode([&] {
+    dir.Write("table.csv", "old");
+    const std::string left = ".table.csv." + std::to_string(gone) + "-3.tmp";
+    const std::string busy = ".table.csv." + running + "-0.tmp";
+    const std::string other = ".other.csv." + std::to_string(gone) + "-1.tmp";
+    for (const std::string& name : {left, busy, other}) dir.Write(name, "debris");
+    EXPECT_EQ(WriteFile("table.csv", "new"), 0);
+    EXPECT_EQ(dir.Read("table.csv"), "new");
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(busy));   // may still be written by the process that runs
+    EXPECT_TRUE(fs::exists(other));  // another file's: left to the next write of that file
+    EXPECT_EQ(EntryCount(dir.path()), 3u);
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(Temporaries, OutputFileModeTest,
                          ::testing::Values(Temporaries::Unnamed, Temporaries::Named),
                          [](const ::testing::TestParamInfo<Temporaries>& info) {
