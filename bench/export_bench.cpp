@@ -71,28 +71,13 @@ class ScratchDir {
   fs::path path_;
 };
 
-struct CaseFiles {
-  std::string recorder;
-  std::string drugs;
-};
+using casemodel::CaseFiles;
 
 const std::vector<CaseFiles>& Cases() {
   static const std::vector<CaseFiles> cases = [] {
     std::vector<CaseFiles> made;
-    for (const casemodel::SampleCase& c : casemodel::SampleCases()) {
-      const casemodel::Recording rec = casemodel::Simulate(c);
-      samples::HeaderFields header;
-      header.name = c.title;
-      header.incident = c.incident;
-      header.datePart1 = static_cast<std::uint16_t>(c.month);
-      header.datePart2 = static_cast<std::uint16_t>(c.day);
-      header.datePart3 = static_cast<std::uint16_t>(c.year);
-      std::vector<samples::DrugSeries> series;
-      for (const casemodel::DrugTrack& track : rec.drugs)
-        series.push_back({track.drugNumber | c.drugFieldHighBits, track.startTime, track.samples});
-      made.push_back({samples::RecorderHeaderBytes(header) + casemodel::RecorderBodyBytes(rec),
-                      samples::DrugFileBytes(rec.length, series)});
-    }
+    for (const casemodel::SampleCase& c : casemodel::SampleCases())
+      made.push_back(casemodel::CaseFileBytes(c, casemodel::Simulate(c)));
     return made;
   }();
   return cases;

@@ -22,21 +22,9 @@ namespace fs = std::filesystem;
 
 // A case as make_samples writes it: recorder file and drug data file under Recorder/.
 void WriteCase(const fs::path& recorder, const std::string& stem, const casemodel::SampleCase& c) {
-  const casemodel::Recording rec = casemodel::Simulate(c);
-  samples::HeaderFields header;
-  header.name = c.title;
-  header.incident = c.incident;
-  header.datePart1 = static_cast<std::uint16_t>(c.month);
-  header.datePart2 = static_cast<std::uint16_t>(c.day);
-  header.datePart3 = static_cast<std::uint16_t>(c.year);
-  samples::WriteBinaryFile(
-      (recorder / ("R" + stem + ".DAT")).string(),
-      samples::RecorderHeaderBytes(header) + casemodel::RecorderBodyBytes(rec));
-  std::vector<samples::DrugSeries> series;
-  for (const casemodel::DrugTrack& t : rec.drugs)
-    series.push_back({t.drugNumber | c.drugFieldHighBits, t.startTime, t.samples});
-  samples::WriteBinaryFile((recorder / ("D" + stem + ".DAT")).string(),
-                           samples::DrugFileBytes(rec.length, series));
+  const casemodel::CaseFiles files = casemodel::CaseFileBytes(c, casemodel::Simulate(c));
+  samples::WriteBinaryFile((recorder / ("R" + stem + ".DAT")).string(), files.recorder);
+  samples::WriteBinaryFile((recorder / ("D" + stem + ".DAT")).string(), files.drugs);
 }
 
 // Three working directories: the long case alone, the sample cases, and a thousand recordings

@@ -1519,6 +1519,20 @@ std::string RecorderBodyBytes(const Recording& rec) {
   return out;
 }
 
+CaseFiles CaseFileBytes(const SampleCase& c, const Recording& rec) {
+  samples::HeaderFields header;
+  header.name = c.title;
+  header.incident = c.incident;
+  header.datePart1 = static_cast<std::uint16_t>(c.month);
+  header.datePart2 = static_cast<std::uint16_t>(c.day);
+  header.datePart3 = static_cast<std::uint16_t>(c.year);
+  std::vector<samples::DrugSeries> series;
+  for (const DrugTrack& track : rec.drugs)
+    series.push_back({track.drugNumber | c.drugFieldHighBits, track.startTime, track.samples});
+  return {samples::RecorderHeaderBytes(header) + RecorderBodyBytes(rec),
+          samples::DrugFileBytes(rec.length, series)};
+}
+
 }  // namespace casemodel
 
 namespace casemodel {

@@ -152,4 +152,12 @@ Recording Simulate(const SampleCase&);
 // The recorder file body: each sample followed by the events up to the next sample.
 std::string RecorderBodyBytes(const Recording&);
 
+// The two files the simulator leaves for a case: the recorder file (header and body) and the
+// drug data file.
+struct CaseFiles {
+  std::string recorder;
+  std::string drugs;
+};
+CaseFiles CaseFileBytes(const SampleCase&, const Recording&);
+
 }  // namespace casemodel

@@ -81,27 +81,14 @@ int main(int argc, char** argv) {
 
   for (const casemodel::SampleCase& c : casemodel::SampleCases()) {
     const casemodel::Recording rec = casemodel::Simulate(c);
-
-    samples::HeaderFields header;
-    header.name = c.title;
-    header.incident = c.incident;
-    header.datePart1 = static_cast<std::uint16_t>(c.month);
-    header.datePart2 = static_cast<std::uint16_t>(c.day);
-    header.datePart3 = static_cast<std::uint16_t>(c.year);
-    const std::string recorderBytes =
-        samples::RecorderHeaderBytes(header) + casemodel::RecorderBodyBytes(rec);
-
-    std::vector<samples::DrugSeries> series;
-    for (const casemodel::DrugTrack& track : rec.drugs)
-      series.push_back({track.drugNumber | c.drugFieldHighBits, track.startTime, track.samples});
-    const std::string drugBytes = samples::DrugFileBytes(rec.length, series);
+    const casemodel::CaseFiles files = casemodel::CaseFileBytes(c, rec);
 
     std::string rName = "R" + c.stem + ".DAT", dName = "D" + c.stem + ".DAT";
     if (c.lowerCase) rName = Lower(rName), dName = Lower(dName);
     // The simulator closes its files when the case ends.
     const std::time_t stamp =
         DaysFromCivil(c.year, c.month, c.day) * 86400L + c.startMinuteOfDay * 60L + rec.length;
-    for (const auto& [name, bytes] : {std::pair{rName, &recorderBytes}, {dName, &drugBytes}}) {
+    for (const auto& [name, bytes] : {std::pair{rName, &files.recorder}, {dName, &files.drugs}}) {
       const std::string path = recorder + "/" + name;
       if (!samples::WriteBinaryFile(path, *bytes) || !samples::SetFileTime(path, stamp)) {
         std::fprintf(stderr, "make_samples: cannot write %s\n", path.c_str());
