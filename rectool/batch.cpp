@@ -97,6 +97,22 @@ std::string DateOf(const recording::RecorderHeader& h) {
 }
 
 // Each recording's stem, and a word on the ones that had to be numbered.
+std::size_t SayUnlisted(const Listing& listing, Messages& messages) {
+  for (const std::string& name : listing.tooShort)
+    SayNoHeader(messages, name, platform::JoinHostPath(listing.directory, name));
+  return listing.unopened.size() + listing.tooShort.size();
+}
+
+bool MakeOutFolder(const std::string& dir, Messages& messages) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec || !fs::is_directory(dir, ec)) {
+    messages.Say(dir + ": " + (ec ? ec.message() : "not a directory"));
+    return false;
+  }
+  return true;
+}
+
 std::vector<std::string> StemsOf(const std::vector<Listed>& list, Messages& messages) {
   std::vector<std::string> names;
   for (const Listed& e : list) names.push_back(e.files.fileName);
@@ -474,21 +490,12 @@ int RunExport(const Options& o, std::ostream& out, Messages& messages, bool prog
               unsigned threads) {
   const Listing listing = ListAll(o.dir, messages);
   const std::vector<Listed>& list = listing.recordings;
-  std::error_code ec;
-  fs::create_directories(o.outDir, ec);
-  if (ec || !fs::is_directory(o.outDir, ec)) {
-    messages.Say(o.outDir + ": " + (ec ? ec.message() : "not a directory"));
-    return 1;
-  }
+  if (!MakeOutFolder(o.outDir, messages)) return 1;
   const std::vector<std::string> stems = StemsOf(list, messages);
   ExportCounts counts;
   // A recorder file that cannot be read or is too short for a header is a recording that
   // failed, reported as such, even though no panel lists it.
-  counts.failures = listing.unopened.size() + listing.tooShort.size();
-  for (const std::string& name : listing.tooShort)
-    messages.Say(name + ": " +
-                 recording::BodyFailureText(recording::BodyFailure::CannotReadHeader,
-                                            platform::JoinHostPath(listing.directory, name)));
+  counts.failures = SayUnlisted(listing, messages);
   const std::size_t recordings = list.size() + counts.failures;
   const std::string total = IntegerText(static_cast<long long>(list.size()));
   const auto finished = [&](std::size_t, const Attempt& a) {

@@ -25,6 +25,11 @@ struct Listing {
   std::string directory;              // the host directory of the recorder files
 };
 Listing ListAll(const std::string& dir, Messages& messages);
+// Says each recorder file of the listing that is too short for a header; the count of the
+// recorder files that failed before a header could be read, those and the unopened ones.
+std::size_t SayUnlisted(const Listing& listing, Messages& messages);
+// Makes the folder `dir` for a command's outputs; false, and said, when it cannot be one.
+bool MakeOutFolder(const std::string& dir, Messages& messages);
 // YYYY-MM-DD where the header's date is one, else the recording panel's text without its blanks.
 std::string DateOf(const recording::RecorderHeader& h);
 void AppendZeroPadded(std::string& out, unsigned v, std::size_t places);

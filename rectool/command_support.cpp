@@ -164,6 +164,16 @@ std::string DrugPathFor(const std::string& recorderPath) {
   return IsRegularFile(drug) ? drug : "";
 }
 
+int NoSuchRecording(Messages& messages, const std::string& rec) {
+  messages.Say(rec + ": no such recorder file");
+  return 1;
+}
+
+void SayNoHeader(Messages& messages, const std::string& name, const std::string& hostPath) {
+  messages.Say(name + ": " +
+               recording::BodyFailureText(recording::BodyFailure::CannotReadHeader, hostPath));
+}
+
 std::string ConfigPath(const std::string& dir) {
   const std::string path = InDirectory(dir, "config.asc");
   return IsRegularFile(path) ? path : "";

@@ -153,6 +153,10 @@ std::string RecorderDirectory(const std::string& dir);
 // REC is a name in Recorder/ of `dir` (in any case, with or without its ".dat"), or else a path
 // to the file.
 bool FindRecording(const std::string& dir, const std::string& rec, RecordingFiles& files);
+// Says that REC names no recorder file; 1, the exit code for it.
+int NoSuchRecording(Messages& messages, const std::string& rec);
+// Says that the recorder file `name` has no whole header to read.
+void SayNoHeader(Messages& messages, const std::string& name, const std::string& hostPath);
 // The drug data file beside a recorder file, when there is one.
 std::string DrugPathFor(const std::string& recorderPath);
 // Why a file cannot be opened for reading, in the system's words.

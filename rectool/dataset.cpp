@@ -668,18 +668,15 @@ bool ChosenRecordings(const Options& o, std::vector<Listed>& recordings, Message
   if (o.recordings.empty()) {
     Listing listing = ListAll(o.dir, messages);
     // A recorder file too short for a header is a recording that failed, as in export.
-    for (const std::string& name : listing.tooShort)
-      messages.Say(name + ": " +
-                   recording::BodyFailureText(recording::BodyFailure::CannotReadHeader,
-                                              platform::JoinHostPath(listing.directory, name)));
+    const bool ok = SayUnlisted(listing, messages) == 0;
     recordings = std::move(listing.recordings);
-    return listing.unopened.empty() && listing.tooShort.empty();
+    return ok;
   }
   bool ok = true;
   for (const std::string& rec : o.recordings) {
     Listed r;
     if (!FindRecording(o.dir, rec, r.files)) {
-      messages.Say(rec + ": no such recorder file");
+      NoSuchRecording(messages, rec);
       ok = false;
       continue;
     }

@@ -180,10 +180,7 @@ bool ReadCurves(const RecordingFiles& files, const recording::DrugIndex& index,
 
 int RunFigure(const Options& o, Messages& messages) {
   RecordingFiles files;
-  if (!FindRecording(o.dir, o.recording, files)) {
-    messages.Say(o.recording + ": no such recorder file");
-    return 1;
-  }
+  if (!FindRecording(o.dir, o.recording, files)) return NoSuchRecording(messages, o.recording);
   const recording::RecorderBody body = recording::ReadRecorderBody(files.recorderPath);
   bool complete = ReportBody(body, files, messages);
   const recording::DrugIndex index = DrugIndexOf(files);

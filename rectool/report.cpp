@@ -284,10 +284,7 @@ MadePage MakeReportPage(const RecordingFiles& files, const recording::RecorderHe
 
 int RunReport(const Options& o, Messages& messages) {
   RecordingFiles files;
-  if (!FindRecording(o.dir, o.recording, files)) {
-    messages.Say(o.recording + ": no such recorder file");
-    return 1;
-  }
+  if (!FindRecording(o.dir, o.recording, files)) return NoSuchRecording(messages, o.recording);
   recording::RecorderHeader header;
   {
     platform::ByteFile file;
@@ -295,9 +292,7 @@ int RunReport(const Options& o, Messages& messages) {
     if (!file.OpenHost(files.recorderPath) ||
         file.Read(bytes.data(), bytes.size()) != bytes.size() ||
         !recording::DecodeHeader(bytes, header)) {
-      messages.Say(
-          files.fileName + ": " +
-          recording::BodyFailureText(recording::BodyFailure::CannotReadHeader, files.recorderPath));
+      SayNoHeader(messages, files.fileName, files.recorderPath);
       return 1;
     }
   }
@@ -312,19 +307,10 @@ int RunReport(const Options& o, Messages& messages) {
 int RunReportAll(const Options& o, Messages& messages, unsigned threads) {
   const Listing listing = ListAll(o.dir, messages);
   const std::vector<Listed>& list = listing.recordings;
-  std::error_code ec;
-  fs::create_directories(o.outDir, ec);
-  if (ec || !fs::is_directory(o.outDir, ec)) {
-    messages.Say(o.outDir + ": " + (ec ? ec.message() : "not a directory"));
-    return 1;
-  }
+  if (!MakeOutFolder(o.outDir, messages)) return 1;
   // A recorder file that cannot be read or is too short for a header failed, though no page
   // can be made for it.
-  std::atomic<std::size_t> failures{listing.unopened.size() + listing.tooShort.size()};
-  for (const std::string& name : listing.tooShort)
-    messages.Say(name + ": " +
-                 recording::BodyFailureText(recording::BodyFailure::CannotReadHeader,
-                                            platform::JoinHostPath(listing.directory, name)));
+  std::atomic<std::size_t> failures{SayUnlisted(listing, messages)};
   // One page a recording, named as export names its files.
   const std::vector<std::string> stems = StemsOf(list, messages);
   std::vector<charts::IndexRow> rows(list.size());

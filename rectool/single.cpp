@@ -14,11 +14,6 @@
 namespace rectool {
 namespace {
 
-int NoSuchRecording(Messages& messages, const std::string& rec) {
-  messages.Say(rec + ": no such recorder file");
-  return 1;
-}
-
 std::string NoData(const RecordingFiles& files, int drug) {
   if (files.drugPath.empty())
     return files.fileName + ": its drug data file " + recording::DrugFileNameFor(files.fileName) +
@@ -128,9 +123,7 @@ int RunPlot(const Options& o, Messages& messages) {
   // drugdata lists only recordings with a whole header; without one there is nothing to load.
   std::error_code ec;
   if (std::filesystem::file_size(files.recorderPath, ec) < recording::kHeaderSize || ec) {
-    messages.Say(
-        files.fileName + ": " +
-        recording::BodyFailureText(recording::BodyFailure::CannotReadHeader, files.recorderPath));
+    SayNoHeader(messages, files.fileName, files.recorderPath);
     return 1;
   }
   PlotRequest request;
