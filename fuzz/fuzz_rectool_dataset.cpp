@@ -14,36 +14,19 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_recording_input.hpp"
 #include "rectool/command_support.hpp"
 #include "rectool/dataset.hpp"
 #include "rectool/options.hpp"
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) __builtin_trap();
-}
+using fuzzinput::Check;
+using fuzzinput::Read;
 
-// A working directory of its own, made once, that holds Recorder/.
 const std::string& Dir() {
-  static const std::string dir = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dataset-fuzz-XXXXXX").string();
-    Check(mkdtemp(pattern.data()) != nullptr);
-    std::filesystem::create_directories(std::filesystem::path(pattern) / "Recorder");
-    return pattern;
-  }();
+  static const std::string dir = fuzzinput::MakeWorkDir("dataset-fuzz");
   return dir;
-}
-
-void Write(const std::string& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string Read(const std::string& path) {
-  std::ostringstream bytes;
-  bytes << std::ifstream(path, std::ios::binary).rdbuf();
-  return bytes.str();
 }
 
 // The cell count of every CSV row; a quoted cell may hold line ends.
@@ -67,13 +50,9 @@ std::vector<std::size_t> CellCounts(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 3) return 0;
+  if (!fuzzinput::WriteRecording(Dir(), data, size)) return 0;
   // The first byte picks the options, the next two how many bytes the recorder file takes.
   const std::uint8_t choice = data[0];
-  const std::size_t split = std::min<std::size_t>(size - 3, data[1] | (data[2] << 8));
-  const std::string_view bytes(reinterpret_cast<const char*>(data) + 3, size - 3);
-  Write(Dir() + "/Recorder/RF.DAT", bytes.substr(0, split));
-  Write(Dir() + "/Recorder/DF.DAT", bytes.substr(split));
 
   std::vector<std::string> args = {"rectool", "--dir", Dir(), "dataset", "-o", Dir() + "/out"};
   if (choice & 1) args.insert(args.end(), {"--interval", choice & 2 ? "7.5" : "60"});
