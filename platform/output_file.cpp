@@ -327,6 +327,12 @@ bool OutputFile::LinkUnnamed() {
     announced_ = false;
     if (error != EEXIST || attempt == 100) return Fail(error);
   }
+  return RenameHiddenOverTarget();
+}
+
+// Closes the complete file under its hidden name and renames it over the target; on any failure
+// the hidden name goes, so that the target stays as it was and nothing is left beside it.
+bool OutputFile::RenameHiddenOverTarget() {
   CloseFile();
   if (!failed_ && ::renameat(directoryFd_, hidden_->name, directoryFd_, base_.c_str()) != 0)
     Fail(errno);
@@ -391,12 +397,7 @@ bool OutputFile::Finish() {
       if (!failed_) LinkUnnamed();
       break;
     case Mode::Named:
-      CloseFile();
-      if (!failed_ && ::renameat(directoryFd_, hidden_->name, directoryFd_, base_.c_str()) != 0)
-        Fail(errno);
-      if (failed_) ::unlinkat(directoryFd_, hidden_->name, 0);
-      WithdrawTemporary(*hidden_);
-      announced_ = false;
+      RenameHiddenOverTarget();
       break;
     case Mode::InPlace:
     case Mode::None:

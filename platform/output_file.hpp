@@ -88,6 +88,7 @@ class OutputFile final : public ByteSink {
   bool OpenTemporary(const std::string& target, const struct stat* keep, bool replacing);
   bool MakeHiddenName();
   bool LinkUnnamed();
+  bool RenameHiddenOverTarget();
   bool Flush();
   void CloseFile();
   void Abandon();
