@@ -81,13 +81,21 @@ class Canvas {
   Raster& r_;
 };
 
-// The stroked font has ASCII only; anything else shows as a question mark, one per character.
+// The stroked font has ASCII only; anything else shows as a question mark, one per character,
+// but for the ellipsis of a cut text, which shows as two points so that a cut unit does not look
+// like a damaged one.
 std::string AsciiOf(const std::string& utf8) {
+  constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
   std::string ascii;
-  for (const char ch : utf8) {
-    const auto c = static_cast<unsigned char>(ch);
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8.compare(i, kEllipsis.size(), kEllipsis) == 0) {
+      ascii += "..";
+      i += kEllipsis.size() - 1;
+      continue;
+    }
+    const auto c = static_cast<unsigned char>(utf8[i]);
     if ((c & 0xC0) == 0x80) continue;
-    ascii += c < 0x80 ? ch : '?';
+    ascii += c < 0x80 ? utf8[i] : '?';
   }
   return ascii;
 }
