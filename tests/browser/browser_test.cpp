@@ -16,6 +16,7 @@
 
 #include "rectool/rectool.hpp"
 #include "tests/charts/fixture.hpp"
+#include "tests/support/rectool_run.hpp"
 #include "tests/support/scenario.hpp"
 
 namespace {
@@ -295,9 +296,7 @@ double Shown(const Image& shot, const SvgLine& line, double dx, double dy) {
 }
 
 int Rectool(std::vector<std::string> args) {
-  args.insert(args.begin(), "rectool");
-  std::ostringstream out, err;
-  return rectool::Run(args, out, err);
+  return testsupport::RunRectool(std::move(args)).code;
 }
 
 class BrowserTest : public ::testing::Test {

@@ -17,18 +17,17 @@
 #include "rectool/options.hpp"
 #include "rectool/rectool.hpp"
 #include "tests/support/png_read.hpp"
+#include "tests/support/rectool_run.hpp"
 #include "tests/support/scenario.hpp"
 
 namespace {
 
 using namespace testsupport;
 
-int Rectool(std::vector<std::string> args, const std::string& expectedErr = "") {
-  args.insert(args.begin(), "rectool");
-  std::ostringstream out, err;
-  const int code = rectool::Run(args, out, err);
-  EXPECT_EQ(err.str(), expectedErr) << args[1];
-  return code;
+int Rectool(const std::vector<std::string>& args, const std::string& expectedErr = "") {
+  const RectoolResult r = RunRectool(args);
+  EXPECT_EQ(r.err, expectedErr) << args[0];
+  return r.code;
 }
 
 // The sample recordings, made once in the working directory of each test.

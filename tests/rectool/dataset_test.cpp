@@ -20,6 +20,7 @@
 #include "recording/recording_list.hpp"
 #include "rectool/options.hpp"
 #include "rectool/rectool.hpp"
+#include "tests/support/rectool_run.hpp"
 #include "tests/support/scenario.hpp"
 #include "tools/recording_files.hpp"
 
@@ -27,26 +28,21 @@ namespace {
 
 using testsupport::WorkDir;
 
-struct Result {
-  int code;
-  std::string out;
-  std::string err;
-};
+using Result = testsupport::RectoolResult;
 
-// rectool with `args`; what it writes with -o out.csv comes back in `out`.
+// rectool dataset with `args`; what it writes with -o out.csv comes back in `out`.
 Result Dataset(std::vector<std::string> args) {
-  args.insert(args.begin(), {"rectool", "dataset"});
+  args.insert(args.begin(), "dataset");
   args.insert(args.end(), {"-o", "out.csv"});
-  std::ostringstream out, err;
-  const int code = rectool::Run(args, out, err);
-  std::string written;
+  Result r = testsupport::RunRectool(std::move(args));
+  r.out.clear();
   if (std::ifstream file("out.csv", std::ios::binary); file) {
     std::ostringstream bytes;
     bytes << file.rdbuf();
-    written = bytes.str();
+    r.out = bytes.str();
   }
   std::remove("out.csv");
-  return {code, written, err.str()};
+  return r;
 }
 
 samples::VitalSignSample At(std::uint16_t time, std::int16_t heartRate) {

@@ -22,6 +22,7 @@
 #include "rectool/emit.hpp"
 #include "rectool/rectool.hpp"
 #include "tests/support/file_faults.hpp"
+#include "tests/support/rectool_run.hpp"
 #include "tests/support/scenario.hpp"
 #include "tools/recording_files.hpp"
 
@@ -29,18 +30,8 @@ namespace {
 
 using testsupport::WorkDir;
 
-struct Result {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-Result Rectool(std::vector<std::string> args) {
-  args.insert(args.begin(), "rectool");
-  std::ostringstream out, err;
-  const int code = rectool::Run(args, out, err);
-  return {code, out.str(), err.str()};
-}
+using Result = testsupport::RectoolResult;
+constexpr auto Rectool = testsupport::RunRectool;
 
 // RFC 4180 read back: rows of fields, quotes undone.
 std::vector<std::vector<std::string>> ReadCsv(const std::string& text) {
