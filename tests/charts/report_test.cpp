@@ -12,16 +12,15 @@
 
 #include "rectool/rectool.hpp"
 #include "tests/charts/fixture.hpp"
+#include "tests/support/rectool_run.hpp"
 #include "tests/support/scenario.hpp"
 
 namespace {
 
 int Rectool(std::vector<std::string> args, std::string* err = nullptr) {
-  args.insert(args.begin(), "rectool");
-  std::ostringstream out, errors;
-  const int code = rectool::Run(args, out, errors);
-  if (err != nullptr) *err = errors.str();
-  return code;
+  const testsupport::RectoolResult r = testsupport::RunRectool(std::move(args));
+  if (err != nullptr) *err = r.err;
+  return r.code;
 }
 
 bool Holds(const std::string& text, const std::string& part) {
