@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/output_file.hpp"
@@ -137,6 +138,14 @@ bool WriteOutput(const std::string& path, Messages& messages, Writer write,
   const Written written = WriteOutputQuietly(path, write, platform::LinkPolicy::Follow, background);
   if (!written.ok) messages.Say(written.message);
   return written.ok;
+}
+
+// The same for an output whose bytes are all made beforehand.
+inline bool WriteOutputBytes(const std::string& path, Messages& messages, std::string_view bytes) {
+  return WriteOutput(path, messages, [bytes](platform::ByteSink& sink) {
+    sink.Write(bytes);
+    return true;
+  });
 }
 
 // A recording's two files on the host.

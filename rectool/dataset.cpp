@@ -840,13 +840,7 @@ int RunSigns(const Options& o, Messages& messages) {
     }
     text.Append(lines);
   }
-  return WriteOutput(o.output, messages,
-                     [&](platform::ByteSink& sink) {
-                       sink.Write(text.View());
-                       return true;
-                     })
-             ? 0
-             : 1;
+  return WriteOutputBytes(o.output, messages, text.View()) ? 0 : 1;
 }
 
 }  // namespace rectool

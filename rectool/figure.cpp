@@ -206,10 +206,7 @@ int RunFigure(const Options& o, Messages& messages) {
     messages.Say(o.output + ": Out of memory!");
     return 1;
   }
-  const bool written = WriteOutput(o.output, messages, [&](platform::ByteSink& sink) {
-    sink.Write(file);
-    return true;
-  });
+  const bool written = WriteOutputBytes(o.output, messages, file);
   return complete && written ? 0 : 1;
 }
 

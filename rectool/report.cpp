@@ -297,10 +297,7 @@ int RunReport(const Options& o, Messages& messages) {
     }
   }
   const MadePage made = MakeReportPage(files, header, o.chart, messages);
-  const bool written = WriteOutput(o.output, messages, [&](platform::ByteSink& sink) {
-    sink.Write(made.html);
-    return true;
-  });
+  const bool written = WriteOutputBytes(o.output, messages, made.html);
   return made.complete && written ? 0 : 1;
 }
 
@@ -322,12 +319,9 @@ int RunReportAll(const Options& o, Messages& messages, unsigned threads) {
         rows[i].name = list[i].files.fileName;
         MadePage made =
             MakeReportPage(list[i].files, list[i].header, o.chart, messages, "index.html");
-        const bool ok = WriteOutput(platform::JoinHostPath(o.outDir, page), messages,
-                                    [&](platform::ByteSink& sink) {
-                                      sink.Write(made.html);
-                                      return true;
-                                    }) &&
-                        made.complete;
+        const bool ok =
+            WriteOutputBytes(platform::JoinHostPath(o.outDir, page), messages, made.html) &&
+            made.complete;
         made.row.href = rows[i].href;
         rows[i] = std::move(made.row);
         if (!ok) ++failures;
@@ -341,12 +335,7 @@ int RunReportAll(const Options& o, Messages& messages, unsigned threads) {
   index.outsideHeadings = OutsideHeadings(EffectiveRanges(o.chart.ranges));
   index.rows = std::move(rows);
   const std::string html = charts::IndexHtml(index);
-  if (!WriteOutput(platform::JoinHostPath(o.outDir, "index.html"), messages,
-                   [&](platform::ByteSink& sink) {
-                     sink.Write(html);
-                     return true;
-                   }))
-    ++failures;
+  if (!WriteOutputBytes(platform::JoinHostPath(o.outDir, "index.html"), messages, html)) ++failures;
   return failures == 0 ? 0 : 1;
 }
 

@@ -142,13 +142,7 @@ int RunPlot(const Options& o, Messages& messages) {
     messages.Say(plot.error.empty() ? NoData(files, o.drug) : plot.error);
     return 1;
   }
-  return WriteOutput(o.output, messages,
-                     [&](platform::ByteSink& sink) {
-                       sink.Write(plot.png);
-                       return true;
-                     })
-             ? 0
-             : 1;
+  return WriteOutputBytes(o.output, messages, plot.png) ? 0 : 1;
 }
 
 }  // namespace rectool
