@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "drugview/drugdata_program.hpp"
 #include "platform/graphics.hpp"
 #include "platform/headless/headless.hpp"
+#include "platform/output_file.hpp"
 #include "platform/png.hpp"
 #include "shell/frame.hpp"
 #include "shell/regions.hpp"
@@ -149,9 +149,9 @@ PlotResult PlotScreen(const PlotRequest& request) {
   }
   if (!result.configFailure.empty()) {
     // An empty config.asc gives the built-in colours without the box that a missing one opens.
-    const std::ofstream empty(scratch.path() / "config.asc", std::ios::binary | std::ios::trunc);
-    if (!empty.is_open()) {
-      result.error = "cannot make a scratch file";
+    platform::OutputFile empty;
+    if (!empty.Create((scratch.path() / "config.asc").string()) || !empty.Finish()) {
+      result.error = "cannot make a scratch file: " + platform::ErrorText(empty.Error());
       return result;
     }
   }
