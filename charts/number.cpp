@@ -7,12 +7,6 @@
 
 namespace charts {
 
-std::string IntegerText(long long v) {
-  recording::Text t;
-  t.Integer(v, 0);
-  return t.String();
-}
-
 std::string FixedText(double v, int decimals) {
   recording::Text t;
   t.Fixed(v, 0, decimals);

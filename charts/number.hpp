@@ -8,7 +8,7 @@
 
 namespace charts {
 
-std::string IntegerText(long long v);
+using recording::IntegerText;
 // v with `decimals` digits after the point.
 std::string FixedText(double v, int decimals);
 // v to a tenth, without a ".0" when it is whole: SVG coordinates.

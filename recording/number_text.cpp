@@ -367,4 +367,10 @@ void Text::PutNumber(const std::uint64_t* chunks, int count, int decimals, bool 
   size_ += field;
 }
 
+std::string IntegerText(long long v) {
+  Text text;
+  text.Integer(v, 0);
+  return text.String();
+}
+
 }  // namespace recording

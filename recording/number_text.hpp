@@ -109,4 +109,7 @@ class Text {
   std::size_t size_ = 0;
 };
 
+// A decimal integer on its own.
+std::string IntegerText(long long v);
+
 }  // namespace recording

@@ -283,12 +283,6 @@ void AppendJsonString(Text& out, std::string_view utf8) {
   out.Append('"');
 }
 
-std::string IntegerText(long long v) {
-  Text text;
-  text.Integer(v, 0);
-  return text.String();
-}
-
 void AppendClock(Text& out, std::uint16_t seconds) {
   const unsigned hours = seconds / 3600u;
   TwoPlaces(out, hours);  // at most 18

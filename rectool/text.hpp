@@ -29,8 +29,7 @@ bool AppendDecimalReal(Text& out, double v, std::int64_t n, int decimals);
 // A JSON string of UTF-8 text, quoted, escaped as nlohmann::json's dump does it without
 // ensure_ascii; bytes that are not UTF-8 come out as U+FFFD, as its `replace` handler has them.
 void AppendJsonString(Text& out, std::string_view utf8);
-// A decimal integer on its own.
-std::string IntegerText(long long v);
+using recording::IntegerText;
 // "hh:mm:ss", hours with two places at least: 65535 s is "18:12:15".
 void AppendClock(Text& out, std::uint16_t seconds);
 // A CSV field of UTF-8 text, quoted when it holds a comma, a quote, a line end or a blank at an
