@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/alloc.hpp"
 #include "platform/files.hpp"
 #include "recording/drug_file.hpp"
 #include "recording/recorder_body.hpp"
@@ -501,6 +502,12 @@ int RunList(const Options& o, Messages& messages) {
 
 int RunExport(const Options& o, std::ostream& out, Messages& messages, bool progress,
               unsigned threads) {
+  // Each recording's tables take and give back the same few MiB: kept, they are not faulted in
+  // afresh for every recording (at most a few MiB stay with each thread's heap). 1,000 sample
+  // recordings on tmpfs, CSV, one thread: 0.82 against 1.33 s, page faults 955 against
+  // 174,667; all cores, against the floor: 3.50-3.57 against 3.98-4.83 times (tables
+  // 2.24-2.27 against 2.56-3.13).
+  platform::KeepFreedMemory(std::size_t{4} << 20);
   const Listing listing = ListAll(o.dir, messages);
   const std::vector<Listed>& list = listing.recordings;
   if (!MakeOutFolder(o.outDir, messages)) return 1;
