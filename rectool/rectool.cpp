@@ -1,12 +1,10 @@
 #include "rectool/rectool.hpp"
 
 #include <dirent.h>
-#include <malloc.h>
 
 #include <cerrno>
 #include <exception>
 #include <filesystem>
-#include <mutex>
 #include <sstream>
 #include <system_error>
 
@@ -19,22 +17,6 @@
 
 namespace rectool {
 namespace {
-
-// Every output file is made in buffers of a few hundred KiB (the rows, the field memos) that
-// are freed when it is written. By default the allocator hands such blocks back to the system
-// at once (a fresh mapping, or the heap's top cut back), and the next file takes page faults on
-// the same amount of new memory: in an export of the sample recordings a fifth of the time.
-// Blocks below 2 MiB come from the heap, and up to 4 MiB of free memory stays at its top (in
-// each thread's heap); what is larger, a long recording's bytes, is still mapped and returned
-// whole. On 430 recordings, tmpfs: one core 450 -> 320 ms (CSV), 280 -> 230 ms (tables);
-// fifteen cores 77 -> 55 ms (CSV), 49 -> 47 ms (tables).
-void KeepWorkingMemory() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    mallopt(M_MMAP_THRESHOLD, 2 << 20);
-    mallopt(M_TRIM_THRESHOLD, 4 << 20);
-  });
-}
 
 std::string SystemText(int error) {
   return std::error_code(error, std::generic_category()).message();
@@ -83,7 +65,6 @@ int RunCommand(const Options& o, std::ostream& out, Messages& messages, bool err
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
         bool errIsTerminal) {
-  KeepWorkingMemory();
   const Parsed parsed = ParseCommandLine(args);
   if (parsed.exitCode >= 0) {
     const bool delivered = Deliver(out, parsed.out, err);
