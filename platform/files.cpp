@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -209,6 +212,105 @@ FoundFiles FindFiles(std::string_view dosPattern, const FileVisitor& visit, bool
   found.files.reserve(entries.size());
   for (Entry& e : entries) found.files.push_back(std::move(e.file));
   return found;
+}
+
+FoundHeads FindFileHeads(std::string_view dosPattern, std::size_t headBytes, bool withEntryNames,
+                         unsigned threads) {
+  FoundHeads result;
+  FoundFiles& found = result.found;
+  const std::vector<std::string> parts = Components(dosPattern);
+  if (parts.empty()) return result;
+  found.directory = ResolveDirectory(parts, parts.size() - 1, IsAbsolute(dosPattern));
+  const std::string& pattern = parts.back();
+  DIR* d = opendir(found.directory.empty() ? "." : found.directory.c_str());
+  if (d == nullptr) return result;
+  const int dirFd = dirfd(d);
+  // The names first, from one read of the directory; then the files, shared out.
+  struct Entry {
+    std::string name;
+    unsigned char type;
+    bool kept = false;
+    bool opened = false;
+    std::int64_t seconds = 0;
+    long nanoseconds = 0;
+    std::string head;
+  };
+  std::vector<Entry> entries;
+  while (dirent* e = readdir(d)) {
+    const char* name = e->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    if (withEntryNames) found.entryNames.emplace_back(name);
+    if (!WildcardMatch(pattern, name)) continue;
+    // As FindFiles: only links and entries of unknown type are looked at before the open.
+    if (e->d_type != DT_REG && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
+    entries.push_back({name, e->d_type, false, false, 0, 0, {}});
+  }
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    ByteFile file;
+    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < entries.size();) {
+      Entry& entry = entries[i];
+      const char* name = entry.name.c_str();
+      struct stat st;
+      if (entry.type != DT_REG && (fstatat(dirFd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)))
+        continue;
+      if (file.OpenAt(dirFd, name)) {
+        entry.seconds = file.ModifiedSeconds();
+        entry.nanoseconds = file.ModifiedNanoseconds();
+        entry.opened = true;
+        entry.head.resize(headBytes);
+        entry.head.resize(file.Read(entry.head.data(), headBytes));
+        file.Close();
+      } else {
+        if (fstatat(dirFd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+        entry.seconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+        entry.nanoseconds = st.st_mtim.tv_nsec;
+      }
+      entry.kept = true;
+    }
+  };
+  // A thread for every so many files at most: a small folder is not worth a thread's start.
+  constexpr std::size_t kFilesPerThread = 64;
+  const std::size_t helpers =
+      std::min<std::size_t>(threads > 0 ? threads - 1 : 0, entries.size() / kFilesPerThread);
+  std::vector<std::thread> started;
+  for (std::size_t t = 0; t < helpers; ++t) {
+    try {
+      started.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // the threads there are share the work
+    }
+  }
+  work();
+  for (std::thread& t : started) t.join();
+  closedir(d);
+  struct Sorted {
+    std::int64_t seconds;
+    long nanoseconds;
+    std::size_t at;
+  };
+  std::vector<Sorted> order;
+  order.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!entries[i].kept) continue;
+    order.push_back({entries[i].seconds, entries[i].nanoseconds, i});
+    result.heads.push_back(std::move(entries[i].head));
+  }
+  std::sort(order.begin(), order.end(), [&entries](const Sorted& a, const Sorted& b) {
+    return std::tie(a.seconds, a.nanoseconds, entries[a.at].name) <
+           std::tie(b.seconds, b.nanoseconds, entries[b.at].name);
+  });
+  // The place of each kept file among the kept ones, in the directory's order.
+  std::vector<std::size_t> place(entries.size(), 0);
+  for (std::size_t i = 0, n = 0; i < entries.size(); ++i)
+    if (entries[i].kept) place[i] = n++;
+  found.files.reserve(order.size());
+  for (const Sorted& o : order) {
+    Entry& e = entries[o.at];
+    std::string hostPath = JoinHostPath(found.directory, e.name);
+    found.files.push_back({std::move(e.name), std::move(hostPath), place[o.at], e.opened});
+  }
+  return result;
 }
 
 bool FileExists(std::string_view dosPath) {

@@ -40,6 +40,16 @@ using FileVisitor = std::function<void(const FoundFile& found, ByteFile& file)>;
 FoundFiles FindFiles(std::string_view dosPattern, const FileVisitor& visit = nullptr,
                      bool withEntryNames = false);
 
+struct FoundHeads {
+  FoundFiles found;
+  std::vector<std::string> heads;  // by FoundFile::order: its first bytes, as far as they went
+};
+// The same files found the same way, each file's first `headBytes` read instead of visited,
+// on up to `threads` threads at once, so that a folder of many files is not opened one file
+// after another.
+FoundHeads FindFileHeads(std::string_view dosPattern, std::size_t headBytes, bool withEntryNames,
+                         unsigned threads);
+
 // The entry of a host directory called `name` as one component (a backslash is part of it):
 // the exact name if present, else the first name in byte order that equals it without regard
 // to case; empty when there is none.

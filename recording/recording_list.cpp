@@ -26,23 +26,37 @@ std::string DrugHostPathFor(const std::string& recorderHostPath) {
   return platform::JoinHostPath(directory, found.empty() ? wanted : found);
 }
 
-RecordingList ListRecordings(const std::string& recorderDirectory, bool withDrugFiles) {
-  // Each header is read while the directory is walked, through the directory's descriptor:
-  // one open and one stat a file, the least the system allows.
+RecordingList ListRecordings(const std::string& recorderDirectory, bool withDrugFiles,
+                             unsigned threads) {
   std::vector<std::optional<RecorderHeader>> headers;
-  platform::FoundFiles found = platform::FindFiles(
-      recorderDirectory + "\\R*.dat",
-      [&headers](const platform::FoundFile&, platform::ByteFile& file) {
-        char buffer[kHeaderSize];
-        const std::size_t got = file.IsOpen() ? file.Read(buffer, sizeof buffer) : 0;
-        RecorderHeader header;
-        if (DecodeHeader(std::string_view(buffer, got), header)) {
-          headers.emplace_back(std::move(header));
-        } else {
-          headers.emplace_back();
-        }
-      },
-      withDrugFiles);
+  const auto decode = [&headers](std::string_view bytes) {
+    RecorderHeader header;
+    if (DecodeHeader(bytes, header)) {
+      headers.emplace_back(std::move(header));
+    } else {
+      headers.emplace_back();
+    }
+  };
+  const std::string pattern = recorderDirectory + "\\R*.dat";
+  platform::FoundFiles found;
+  if (threads > 1) {
+    platform::FoundHeads heads =
+        platform::FindFileHeads(pattern, kHeaderSize, withDrugFiles, threads);
+    found = std::move(heads.found);
+    headers.reserve(heads.heads.size());
+    for (const std::string& head : heads.heads) decode(head);
+  } else {
+    // Each header is read while the directory is walked, through the directory's descriptor:
+    // one open and one stat a file, the least the system allows.
+    found = platform::FindFiles(
+        pattern,
+        [&decode](const platform::FoundFile&, platform::ByteFile& file) {
+          char buffer[kHeaderSize];
+          const std::size_t got = file.IsOpen() ? file.Read(buffer, sizeof buffer) : 0;
+          decode(std::string_view(buffer, got));
+        },
+        withDrugFiles);
+  }
   RecordingList list;
   list.directory = found.directory;
   for (const platform::FoundFile& f : found.files) {

@@ -26,9 +26,9 @@ namespace fs = std::filesystem;
 
 }  // namespace
 
-Listing ListAll(const std::string& dir, Messages& messages) {
-  recording::RecordingList found =
-      recording::ListRecordings(dir.empty() ? std::string("Recorder") : dir + "/Recorder");
+Listing ListAll(const std::string& dir, Messages& messages, unsigned threads) {
+  recording::RecordingList found = recording::ListRecordings(
+      dir.empty() ? std::string("Recorder") : dir + "/Recorder", true, threads);
   Listing listing;
   listing.directory = found.directory;
   for (const std::string& name : found.unopened)
@@ -508,7 +508,9 @@ int RunExport(const Options& o, std::ostream& out, Messages& messages, bool prog
   // 174,667; all cores, against the floor: 3.50-3.57 against 3.98-4.83 times (tables
   // 2.24-2.27 against 2.56-3.13).
   platform::KeepFreedMemory(std::size_t{4} << 20);
-  const Listing listing = ListAll(o.dir, messages);
+  // The headers are read on every thread too: listing 9,770 recordings on tmpfs took 44-52 ms
+  // on one thread, 21-26 ms on 15, where the floor's whole export of their files takes 200 ms.
+  const Listing listing = ListAll(o.dir, messages, threads);
   const std::vector<Listed>& list = listing.recordings;
   if (!MakeOutFolder(o.outDir, messages)) return 1;
   const std::vector<std::string> stems = StemsOf(list, messages);

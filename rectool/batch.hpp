@@ -24,7 +24,8 @@ struct Listing {
   std::vector<std::string> tooShort;  // recorder files shorter than a header
   std::string directory;              // the host directory of the recorder files
 };
-Listing ListAll(const std::string& dir, Messages& messages);
+// The headers are read on `threads` threads.
+Listing ListAll(const std::string& dir, Messages& messages, unsigned threads = 1);
 // Says each recorder file of the listing that is too short for a header; the count of the
 // recorder files that failed before a header could be read, those and the unopened ones.
 std::size_t SayUnlisted(const Listing& listing, Messages& messages);

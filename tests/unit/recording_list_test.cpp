@@ -1,6 +1,9 @@
 #include "catalogue/recording_list.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "catalogue/recording_panel.hpp"
 #include "drugview/drugdata_program.hpp"
@@ -15,6 +18,7 @@
 namespace {
 
 using namespace testsupport;
+namespace fs = std::filesystem;
 using catalogue::EntryAt;
 
 class RecordingListTest : public ::testing::Test {
@@ -153,6 +157,37 @@ TEST_F(RecordingListTest, ListingAsPlainValues) {
   EXPECT_EQ(failed.unopened, std::vector<std::string>{"RONE.DAT"});
   ASSERT_EQ(failed.entries.size(), 2u);  // the others, for a caller that goes on
   EXPECT_EQ(failed.entries[1].fileName, "Rback\\sl.dat");
+}
+
+// Headers read on several threads make the same list as those read one after another, every
+// kind of entry and failure included.
+TEST_F(RecordingListTest, ListingOnSeveralThreadsIsTheSame) {
+  for (int i = 0; i < 300; ++i) {
+    const std::string stem = "CASE" + std::to_string(i);
+    Recording("R" + stem + ".DAT", "name " + std::to_string(i), 1000 + i % 7);  // equal times
+    if (i % 3 == 0) dir.Write("Recorder/d" + stem + ".dat", "drugs");
+  }
+  dir.Write("Recorder/RSHORT.DAT", "short");
+  fs::create_directory(dir.path() / "Recorder/RDIR.DAT");
+  ASSERT_EQ(mkfifo((dir.path() / "Recorder/RFIFO.DAT").c_str(), 0644), 0);
+  fs::create_symlink("RCASE5.DAT", dir.path() / "Recorder/RLINK.DAT");
+  fs::create_symlink("missing", dir.path() / "Recorder/RDANGLE.DAT");
+  testsupport::UnreadableFile locked(dir.path() / "Recorder" / "RCASE7.DAT");
+  const recording::RecordingList one = recording::ListRecordings("Recorder", true, 1);
+  const recording::RecordingList many = recording::ListRecordings("Recorder", true, 8);
+  EXPECT_EQ(many.directory, one.directory);
+  EXPECT_EQ(many.failure, one.failure);
+  EXPECT_EQ(many.unopened, one.unopened);
+  EXPECT_EQ(many.tooShort, std::vector<std::string>{"RSHORT.DAT"});
+  ASSERT_EQ(one.entries.size(), 300u);  // a link to a recording is one more, the locked one less
+  ASSERT_EQ(many.entries.size(), one.entries.size());
+  for (std::size_t i = 0; i < one.entries.size(); ++i) {
+    SCOPED_TRACE(one.entries[i].fileName);
+    EXPECT_EQ(many.entries[i].fileName, one.entries[i].fileName);
+    EXPECT_EQ(many.entries[i].hostPath, one.entries[i].hostPath);
+    EXPECT_EQ(many.entries[i].header.name, one.entries[i].header.name);
+    EXPECT_EQ(many.entries[i].drugFileName, one.entries[i].drugFileName);
+  }
 }
 
 TEST(DrugFileName, FirstRBecomesDInTheSameCase) {
