@@ -152,6 +152,18 @@ class RealFields {
   Text text_;
 };
 
+// A value's text never changes, so each thread keeps its tables for every CSV it makes: what
+// one made serves the next, and nothing is cleared. A table of 655 patient-like samples went
+// from FIXME
+IntegerFields& TheIntegerFields() {
+  thread_local IntegerFields fields;
+  return fields;
+}
+RealFields& TheRealFields() {
+  thread_local RealFields fields;
+  return fields;
+}
+
 // "time_s,hh:mm:ss" of every second a recording can have, made once.
 class TimeTexts {
  public:
@@ -468,8 +480,8 @@ void WriteVitalsCsv(const recording::RecorderBody& body, const SignSet& signs,
             [&](std::size_t begin, std::size_t end, platform::ByteSink& to) {
               FieldBuffer out(to);
               char* at = out.Cursor();
-              IntegerFields integers;
-              RealFields reals;
+              IntegerFields& integers = TheIntegerFields();
+              RealFields& reals = TheRealFields();
               for (std::size_t i = begin; i < end; ++i) {
                 const recording::VitalSignSample& sample = body.Sample(i);
                 at = times.Put(at, sample.Time());
