@@ -204,16 +204,35 @@ const TimeTexts& TheTimeTexts() {
   return texts;
 }
 
-// The decimal texts of 0..255, for the event records' type and subtype bytes.
+// The decimal texts of 0..255, for the event records' type and subtype bytes, each with the
+// comma before it, so that a CSV row copies it as one block.
 class ByteTexts {
  public:
   ByteTexts() {
-    for (int b = 0; b < 256; ++b) texts_[static_cast<std::size_t>(b)].Integer(b, 0);
+    for (int b = 0; b < 256; ++b) {
+      Text text;
+      text.Append(',');
+      text.Integer(b, 0);
+      Entry& e = entries_[static_cast<std::size_t>(b)];
+      std::memcpy(e.text, text.View().data(), text.Size());
+      e.length = static_cast<std::uint8_t>(text.Size());
+    }
   }
-  std::string_view operator[](std::uint8_t b) const { return texts_[b].View(); }
+  std::string_view operator[](std::uint8_t b) const {
+    return std::string_view(entries_[b].text + 1, entries_[b].length - 1u);
+  }
+  // ",b"
+  char* Put(char* at, std::uint8_t b) const {
+    std::memcpy(at, entries_[b].text, sizeof entries_[b].text);
+    return at + entries_[b].length;
+  }
 
  private:
-  std::array<Text, 256> texts_;
+  struct Entry {
+    char text[7] = {};  // ",255" at most
+    std::uint8_t length = 0;
+  };
+  std::array<Entry, 256> entries_;
 };
 
 const ByteTexts& TheByteTexts() {
@@ -603,20 +622,17 @@ void WriteEventsCsv(const recording::RecorderBody& body, platform::ByteSink& sin
   Text text;
   const TimeTexts& times = TheTimeTexts();
   const ByteTexts& bytes = TheByteTexts();
+  // The fields before the text are copied in as blocks of fixed size.
+  constexpr std::size_t kRoom = 64;
   body.ForEachEvent([&](const recording::Event& e) {
-    if (e.sampleBefore != recording::kNoSample) {
-      const std::uint16_t t = body.Sample(e.sampleBefore).Time();
-      out.Append(times.Seconds(t));
-      out.Append(',');
-      out.Append(times.Clock(t));
-    } else {
-      out.Append(',');
-    }
-    out.Append(',');
-    out.Append(bytes[e.type]);
-    out.Append(',');
-    out.Append(bytes[e.subtype]);
-    out.Append(',');
+    char* at = out.Open(kRoom);
+    if (e.sampleBefore != recording::kNoSample)
+      at = times.Put(at, body.Sample(e.sampleBefore).Time());
+    else
+      *at++ = ',';
+    at = bytes.Put(bytes.Put(at, e.type), e.subtype);
+    *at++ = ',';
+    out.Close(at);
     text.Clear();
     AppendCp437AsUtf8(text, e.text);
     AppendCsvField(out, text.View());
