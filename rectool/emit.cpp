@@ -87,9 +87,8 @@ class FieldBuffer {
 };
 
 // A recording's signs take few distinct values: settings and lab values stay put for long
-// stretches, and the rest move in steps of their resolution. So for a whole table the text of
-// each value (with the comma before it) is made once, when the value is first met, and copied
-// from then on.
+// stretches, and the rest move in steps of their resolution. So the text of each value (with
+// the comma before it) is made once, when the value is first met, and copied from then on.
 
 // Every 16-bit integer has its own place: no search, and a place once made is never lost.
 class IntegerFields {
@@ -153,8 +152,9 @@ class RealFields {
 };
 
 // A value's text never changes, so each thread keeps its tables for every CSV it makes: what
-// one made serves the next, and nothing is cleared. A table of 655 patient-like samples went
-// from FIXME
+// one made serves the next, and nothing is cleared. The CSV of 655 patient-like samples went
+// from 3.4-3.6x a plain write of its bytes to 2.2-2.4x so (bench/rectool_bench,
+// BM_WriterVitalsCsv/2), where zeroing the tables for each CSV took more than its rows.
 IntegerFields& TheIntegerFields() {
   thread_local IntegerFields fields;
   return fields;
@@ -532,8 +532,9 @@ void WriteDrugCsv(const recording::DrugIndex& index, const recording::DrugSeries
   // every time is one: its digits come from a running count of those places, and only a time
   // whose double is not the decimal's goes through the search for the shortest digits. The
   // minutes are one as well where the step and the first time are whole multiples of 60 at
-  // up to two more places. On 100,000 samples (bench/rectool_bench, BM_WriterDrugCsv) the CSV
-  // went from 5.0-5.3x a plain write of its bytes to FIXME so.
+  // up to two more places. On 100,000 samples (bench/rectool_bench, BM_WriterDrugCsv) the
+  // counters took the CSV from 4.5-5.1x a plain write of its bytes to 3.7-4.5x so, a fifth of
+  // the writer's own time.
   const DecimalTimes time = DecimalTimeBase(index, drug);
   const DecimalTimes minuteTime = MinutesBase(time);
   // The row's end after the concentrations, copied as one block.
