@@ -1,6 +1,9 @@
 #include "platform/alloc.hpp"
 
+#include <malloc.h>
+
 #include <atomic>
+#include <climits>
 
 namespace platform {
 namespace {
@@ -18,6 +21,15 @@ bool AllocationAllowed() {
 void FailAllocationsFrom(long n) {
   calls = 0;
   failFrom = n;
+}
+
+void KeepFreedMemory(std::size_t bytes) {
+  const int kept = static_cast<int>(bytes < INT_MAX / 2 ? bytes : INT_MAX / 2);
+  // Blocks up to that size come from the heaps too, so that they are among what is kept, and
+  // a heap gives back only what stands above twice that.
+  mallopt(M_MMAP_THRESHOLD, kept);
+  mallopt(M_TRIM_THRESHOLD, 2 * kept);
+  mallopt(M_TOP_PAD, kept);
 }
 
 }  // namespace platform

@@ -10,6 +10,11 @@ namespace platform {
 bool AllocationAllowed();          // counts the call; false once the failure point is reached
 void FailAllocationsFrom(long n);  // 1 = the next call fails; 0 = never fail
 
+// From now on up to `bytes` of freed memory at the top of each heap stays with the process for
+// the next allocations, rather than going back to the system to be faulted in page by page
+// when the next piece of work takes it again.
+void KeepFreedMemory(std::size_t bytes);
+
 template <class T, class... Args>
 T* Allocate(Args&&... args) {
   if (!AllocationAllowed()) return nullptr;

@@ -141,7 +141,45 @@ void RemoveLeftHiddenNames(int directoryFd, const std::string& base) {
   closedir(dir);
 }
 
+// Gives the unnamed file open as `fd` the name `name` in `directoryFd`; as linkat(2). Through
+// the descriptor itself where the process may do so, which spares the look-up of its entry in
+// /proc: 13.3 against 16.7 us for a new 4 KB file on tmpfs on one thread, 7.8 against 8.5 on 15;
+// through that entry elsewhere (AT_EMPTY_PATH then fails with ENOENT).
+int LinkDescriptor(int fd, int directoryFd, const char* name) {
+  // Set once the descriptor itself was refused where its /proc entry was not.
+  static std::atomic<bool> refused{false};
+  if (!refused.load(std::memory_order_relaxed)) {
+    if (::linkat(fd, "", directoryFd, name, AT_EMPTY_PATH) == 0) return 0;
+    if (errno != ENOENT) return -1;
+  }
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  const int linked = ::linkat(AT_FDCWD, proc.c_str(), directoryFd, name, AT_SYMLINK_FOLLOW);
+  if (linked == 0) refused.store(true, std::memory_order_relaxed);
+  return linked;
+}
+
 }  // namespace
+
+OutputFolder::~OutputFolder() {
+  Close();
+}
+
+int OutputFolder::Open(const std::string& hostPath, bool fresh) {
+  Close();
+  // Not through a link: a link put where the folder stood sends no file elsewhere.
+  fd_ = ::open(hostPath.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd_ < 0) return errno;
+  fresh_ = fresh;
+  path_ = hostPath;
+  return 0;
+}
+
+void OutputFolder::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  fresh_ = false;
+  path_.clear();
+}
 
 std::string CannotWriteMessage(std::string_view name) {
   std::string message = "Cannot write ";
@@ -183,6 +221,41 @@ bool OutputFile::Create(const std::string& hostPath, LinkPolicy links) {
   return started;
 }
 
+bool OutputFile::CreateIn(const OutputFolder& folder, const std::string& name, LinkPolicy links) {
+  Abandon();
+  failed_ = false;
+  error_ = 0;
+  const bool started = OpenIn(folder, name, links);
+  if (!started) Abandon();
+  return started;
+}
+
+bool OutputFile::OpenIn(const OutputFolder& folder, const std::string& name, LinkPolicy links) {
+  if (name.empty() || name == "." || name == "..") return Fail(EISDIR);
+  if (name.find('/') != std::string::npos) return Fail(EINVAL);
+  if (!folder.IsOpen()) return Fail(EBADF);
+  directoryFd_ = folder.Descriptor();
+  ownsDirectory_ = false;
+  base_ = name;
+  // In a folder just made every name is free: the new file goes straight to its name, and
+  // one made there meanwhile is found when the name is given.
+  if (folder.Fresh()) return MakeTemporary(nullptr, false);
+  struct stat st;
+  if (::fstatat(directoryFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) return Fail(errno);
+    return MakeTemporary(nullptr, false);
+  }
+  if (S_ISLNK(st.st_mode)) {
+    if (links == LinkPolicy::Replace) return MakeTemporary(nullptr, true);
+    // Following a link is a matter of paths.
+    directoryFd_ = -1;
+    return Open(folder.Path() + "/" + name, links);
+  }
+  if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
+  if (!S_ISREG(st.st_mode)) return OpenInPlace(directoryFd_, name.c_str());
+  return MakeTemporary(&st, true);
+}
+
 bool OutputFile::Open(const std::string& hostPath, LinkPolicy links) {
   if (hostPath.empty()) return Fail(ENOENT);
   const int descriptor = DescriptorNamed(hostPath);
@@ -214,14 +287,14 @@ bool OutputFile::Open(const std::string& hostPath, LinkPolicy links) {
     }
   }
   if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
-  if (!S_ISREG(st.st_mode)) return OpenInPlace(hostPath);
+  if (!S_ISREG(st.st_mode)) return OpenInPlace(AT_FDCWD, hostPath.c_str());
   return OpenTemporary(target, &st, true);
 }
 
-bool OutputFile::OpenInPlace(const std::string& path) {
+bool OutputFile::OpenInPlace(int directoryFd, const char* name) {
   // A FIFO without a reader refuses at once rather than wait for one. Neither O_CREAT nor
   // O_TRUNC: this is only for names that exist and are not regular files.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = ::openat(directoryFd, name, O_WRONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return Fail(errno);
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISREG(st.st_mode)) {
@@ -235,14 +308,18 @@ bool OutputFile::OpenInPlace(const std::string& path) {
 }
 
 bool OutputFile::OpenTemporary(const std::string& target, const struct stat* keep, bool replacing) {
-  replacing_ = replacing;
   std::string directory = DirectoryPart(target);
   base_ = target.substr(directory.size());
   if (base_.empty()) return Fail(EISDIR);
   if (directory.empty()) directory.push_back('.');  // not = ".": g++ 12 -O3 warns falsely
   directoryFd_ = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (directoryFd_ < 0) return Fail(errno);
+  ownsDirectory_ = true;
+  return MakeTemporary(keep, replacing);
+}
 
+bool OutputFile::MakeTemporary(const struct stat* keep, bool replacing) {
+  replacing_ = replacing;
   int fd = ProcNamesDescriptors()
                ? ::openat(directoryFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
                : -1;
@@ -305,9 +382,8 @@ bool OutputFile::MakeHiddenName() {
 // Gives the complete unnamed file its name: straight to the target when that does not exist,
 // else a hidden name first and then a rename over the target.
 bool OutputFile::LinkUnnamed() {
-  const std::string proc = "/proc/self/fd/" + std::to_string(fd_);
   if (!replacing_) {
-    if (::linkat(AT_FDCWD, proc.c_str(), directoryFd_, base_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (LinkDescriptor(fd_, directoryFd_, base_.c_str()) == 0) {
       CloseFile();
       if (failed_) ::unlinkat(directoryFd_, base_.c_str(), 0);
       return !failed_;
@@ -319,7 +395,7 @@ bool OutputFile::LinkUnnamed() {
     int linked = -1;
     {
       const MakingName making;
-      linked = ::linkat(AT_FDCWD, proc.c_str(), directoryFd_, hidden_->name, AT_SYMLINK_FOLLOW);
+      linked = LinkDescriptor(fd_, directoryFd_, hidden_->name);
     }
     if (linked == 0) break;
     const int error = errno;
@@ -420,8 +496,9 @@ void OutputFile::Abandon() {
     WithdrawTemporary(*hidden_);
     announced_ = false;
   }
-  if (directoryFd_ >= 0) ::close(directoryFd_);
+  if (directoryFd_ >= 0 && ownsDirectory_) ::close(directoryFd_);
   directoryFd_ = -1;
+  ownsDirectory_ = false;
   mode_ = Mode::None;
   buffer_.reset();
   buffered_ = 0;

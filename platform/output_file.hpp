@@ -49,6 +49,31 @@ enum class LinkPolicy {
             // as archivers do when they unpack into a folder
 };
 
+// A folder opened once for making many outputs in it: each is then made relative to it, and
+// nothing under the folder's path is looked up again.
+class OutputFolder {
+ public:
+  OutputFolder() = default;
+  OutputFolder(const OutputFolder&) = delete;
+  OutputFolder& operator=(const OutputFolder&) = delete;
+  ~OutputFolder();
+
+  // Opens the folder at `hostPath`, which must be a folder and not a link to one. `fresh`: the
+  // caller has just made it, so that no name in it is taken yet and new files go straight to
+  // their names. 0, or the error number.
+  int Open(const std::string& hostPath, bool fresh);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
+  bool Fresh() const { return fresh_; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  int fd_ = -1;
+  bool fresh_ = false;
+  std::string path_;
+};
+
 class OutputFile final : public ByteSink {
  public:
   OutputFile() = default;
@@ -63,6 +88,10 @@ class OutputFile final : public ByteSink {
   // cannot be started, for instance when no temporary file can be made beside the target;
   // nothing is then touched and Error() says why.
   bool Create(const std::string& hostPath, LinkPolicy links = LinkPolicy::Follow);
+  // The same for the file `name` (one component) in an open folder, which must stay open until
+  // the output is finished or abandoned.
+  bool CreateIn(const OutputFolder& folder, const std::string& name,
+                LinkPolicy links = LinkPolicy::Follow);
   // Writes to the standard output instead (nothing is renamed).
   void UseStandardOutput();
 
@@ -82,10 +111,13 @@ class OutputFile final : public ByteSink {
 
   bool Fail(int error);
   bool Open(const std::string& hostPath, LinkPolicy links);
+  bool OpenIn(const OutputFolder& folder, const std::string& name, LinkPolicy links);
   bool Start(int fd, Mode mode);
-  bool OpenInPlace(const std::string& path);
+  bool OpenInPlace(int directoryFd, const char* name);
   // `replacing`: something stands under the name, so the new file takes it by a rename.
   bool OpenTemporary(const std::string& target, const struct stat* keep, bool replacing);
+  // The same in directoryFd_ for base_.
+  bool MakeTemporary(const struct stat* keep, bool replacing);
   bool MakeHiddenName();
   bool LinkUnnamed();
   bool RenameHiddenOverTarget();
@@ -99,7 +131,8 @@ class OutputFile final : public ByteSink {
   int error_ = 0;
   Mode mode_ = Mode::None;
   int directoryFd_ = -1;  // the target's directory, for the temporary and the renaming
-  std::string base_;      // the target's name in that directory
+  bool ownsDirectory_ = false;
+  std::string base_;  // the target's name in that directory
   bool replacing_ = false;
   // The hidden name while one exists, announced for removal on a signal.
   std::unique_ptr<PendingName> hidden_;

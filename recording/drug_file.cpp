@@ -167,6 +167,28 @@ DrugSeriesResult ReadDrugSeries(platform::ByteFile& file, const DrugIndex& index
   return r;
 }
 
+bool DrugDataFile::Open(const std::string& hostPath) {
+  bytes_.reset();
+  index_ = DrugIndex{};
+  return file_.OpenHost(hostPath);
+}
+
+void DrugDataFile::Read() {
+  if (!file_.IsOpen()) return;
+  const auto size = static_cast<std::size_t>(file_.Size());
+  if (size > 0) bytes_.reset(platform::AllocateArrayForOverwrite<unsigned char>(size));
+  if (size == 0 || bytes_ != nullptr) {
+    // A file cut since it was opened is held as far as it went.
+    const std::size_t got = size == 0 ? 0 : file_.Read(bytes_.get(), size);
+    file_.OpenMemory(std::string_view(reinterpret_cast<const char*>(bytes_.get()), got));
+  }
+  index_ = ReadDrugIndex(file_);
+}
+
+DrugSeriesResult DrugDataFile::Series(int drug) {
+  return ReadDrugSeries(file_, index_, drug);
+}
+
 std::string SeriesFailureMessage(SeriesFailure failure, std::string_view fileName) {
   const std::string name(fileName);
   switch (failure) {

@@ -98,6 +98,26 @@ std::string SeriesFailureMessage(SeriesFailure failure, std::string_view fileNam
 DrugSeriesResult ReadDrugSeries(platform::ByteFile& file, const DrugIndex& index, int drug);
 DrugSeriesResult ReadDrugSeries(const std::string& hostPath, const DrugIndex& index, int drug);
 
+// A drug data file read whole, at one go, for taking its index and several series from one
+// read: each series is then what it would have been from the file as it was at that moment.
+// Opening comes first, so that a caller knows the size before the bytes are held.
+class DrugDataFile {
+ public:
+  // False when the file cannot be opened; its index is then empty, as ReadDrugIndex gives.
+  bool Open(const std::string& hostPath);
+  std::int64_t Size() const { return file_.Size(); }
+  // Reads the open file whole, closes it and takes its index. Where no room for its bytes can
+  // be had, the file stays open and the index and series are read from it instead.
+  void Read();
+  const DrugIndex& Index() const { return index_; }
+  DrugSeriesResult Series(int drug);
+
+ private:
+  platform::ByteFile file_;  // the file until it is read, or its bytes once they are held
+  std::unique_ptr<unsigned char[]> bytes_;
+  DrugIndex index_;
+};
+
 // The minute of each sample, accumulated in single precision as the tables and plots have
 // always done: start at `first` and add `step` (rounded to single) for every further sample.
 struct TimeBase {

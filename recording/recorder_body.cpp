@@ -147,15 +147,21 @@ std::string BodyFailureText(BodyFailure failure, std::string_view path) {
 
 RecorderBody ReadRecorderBody(platform::ByteFile& file) {
   RecorderBody body;
+  // The read buffer lives on the heap: readers run on threads whose stacks may be small. The
+  // header comes with the first block of records, so a small file takes a single read.
+  std::unique_ptr<RecordSource> source(platform::Allocate<RecordSource>(file));
   std::array<std::uint8_t, kHeaderBytes> header;
-  if (file.Read(header.data(), header.size()) < header.size()) {
+  const bool headerRead = source != nullptr
+                              ? source->Take(kHeaderBytes) != nullptr
+                              : file.Read(header.data(), header.size()) == header.size();
+  if (!headerRead) {
     body.failure = BodyFailure::CannotReadHeader;
+  } else if (source == nullptr) {
+    body.failure = BodyFailure::OutOfMemory;
   } else {
-    // The read buffer lives on the heap: readers run on threads whose stacks may be small.
-    std::unique_ptr<RecordSource> source(platform::Allocate<RecordSource>(file));
     BodyBuilder builder(body);
     try {
-      body.failure = source == nullptr ? BodyFailure::OutOfMemory : ReadRecords(*source, builder);
+      body.failure = ReadRecords(*source, builder);
     } catch (const std::bad_alloc&) {
       body.failure = BodyFailure::OutOfMemory;
     }

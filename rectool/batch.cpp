@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/alloc.hpp"
 #include "platform/files.hpp"
 #include "recording/drug_file.hpp"
 #include "recording/recorder_body.hpp"
@@ -349,24 +350,35 @@ bool FolderCannotTakeFiles(int error) {
          error == EPERM || error == ENOENT || error == ENOTDIR;
 }
 
-// A directory at `path`, made when missing; 0, or the error number when it cannot be made or a
-// file that is not a folder stands there. A link there is replaced by the folder, as archivers
-// do, so that no link in the output folder sends a recording's files elsewhere.
-int MakeOwnFolder(const std::string& path) {
-  if (mkdir(path.c_str(), 0777) == 0) return 0;
+// A directory at `path`, made when missing, and opened; 0, or the error number when it cannot
+// be made or a file that is not a folder stands there. A link there is replaced by the folder,
+// as archivers do, so that no link in the output folder sends a recording's files elsewhere.
+int MakeOwnFolder(const std::string& path, platform::OutputFolder& folder) {
+  if (mkdir(path.c_str(), 0777) == 0) return folder.Open(path, true);
   if (errno != EEXIST) return errno;
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return errno;
-  if (S_ISDIR(st.st_mode)) return 0;
+  if (S_ISDIR(st.st_mode)) return folder.Open(path, false);
   if (!S_ISLNK(st.st_mode)) return ENOTDIR;
   if (unlink(path.c_str()) != 0 || mkdir(path.c_str(), 0777) != 0) return errno;
-  return 0;
+  return folder.Open(path, true);
+}
+
+// What exporting a recording holds at its peak: the body as read, about the recorder file's
+// size, or later the whole drug data file and one series taken from it; and what the writers
+// and outputs keep whatever the size.
+std::uint64_t MemoryShareOf(std::int64_t recorderBytes, std::int64_t drugBytes) {
+  constexpr std::uint64_t kWorking = std::uint64_t{8} << 20;
+  const auto recorder = static_cast<std::uint64_t>(std::max<std::int64_t>(recorderBytes, 0));
+  const auto drug = static_cast<std::uint64_t>(std::max<std::int64_t>(drugBytes, 0));
+  return kWorking + std::max(recorder, 2 * drug);
 }
 
 // Every output of one recording, in its own folder `stem`. What concerns the recording is said
 // on `messages`, a folder that takes no more files once on `always`.
 Attempt ExportRecording(const Listed& e, const std::string& stem, const Options& o,
-                        Messages& messages, Messages& always, ExportCounts& counts) {
+                        MemoryBudget& budget, Messages& messages, Messages& always,
+                        ExportCounts& counts) {
   const auto stop = [&](int error) {
     if (!counts.stopped.exchange(true))
       always.Say(o.outDir + ": " + platform::ErrorText(error) +
@@ -374,15 +386,25 @@ Attempt ExportRecording(const Listed& e, const std::string& stem, const Options&
   };
   Attempt a;
   bool& ok = a.ok;
+  // Both files are opened first: their sizes, known then, make the recording's share of the
+  // memory, which is held before anything is read.
+  platform::ByteFile recorder;
+  const bool recorderOpen = recorder.OpenHost(e.files.recorderPath);
+  recording::DrugDataFile drugFile;
+  const bool drugOpen = !e.files.drugPath.empty() && drugFile.Open(e.files.drugPath);
+  const BudgetShare share(
+      budget, MemoryShareOf(recorderOpen ? recorder.Size() : 0, drugOpen ? drugFile.Size() : 0));
   // A folder of its own for each recording: files made side by side in one folder wait for each
-  // other on its lock, so that more cores than a few would gain nothing.
-  const std::string folder = platform::JoinHostPath(o.outDir, stem);
-  if (const int error = MakeOwnFolder(folder); error != 0) {
+  // other on its lock, so that more cores than a few would gain nothing. It is opened once for
+  // all the recording's files.
+  const std::string folderPath = platform::JoinHostPath(o.outDir, stem);
+  platform::OutputFolder folder;
+  if (const int error = MakeOwnFolder(folderPath, folder); error != 0) {
     ok = false;
     if (FolderCannotTakeFiles(error) && error != ENOTDIR)
       stop(error);
     else
-      messages.Say(folder + ": " +
+      messages.Say(folderPath + ": " +
                    (error == ENOTDIR ? std::string("a file that is not a folder stands there")
                                      : platform::ErrorText(error)));
     return a;
@@ -395,8 +417,8 @@ Attempt ExportRecording(const Listed& e, const std::string& stem, const Options&
     }
     // Export writes inside its folder only: a link found there is replaced, not written
     // through.
-    const Written written = WriteOutputQuietly(platform::JoinHostPath(folder, what + ext), writer,
-                                               platform::LinkPolicy::Replace);
+    const Written written =
+        WriteOutputIn(folder, what + ext, writer, platform::LinkPolicy::Replace);
     if (written.ok) {
       ++a.files;
       a.bytes += written.bytes;
@@ -410,14 +432,19 @@ Attempt ExportRecording(const Listed& e, const std::string& stem, const Options&
       stop(written.error);
   };
   {
-    const recording::RecorderBody body = recording::ReadRecorderBody(e.files.recorderPath);
+    recording::RecorderBody body;
+    if (recorderOpen)
+      body = recording::ReadRecorderBody(recorder);
+    else
+      body.failure = recording::BodyFailure::CannotOpen;
     ok = ReportBody(body, e.files, messages);
     a.outOfMemory = body.failure == recording::BodyFailure::OutOfMemory;
     write("vitals",
           [&](platform::ByteSink& sink) { return WriteVitals(body, o.signs, o.format, sink); });
     write("events", [&](platform::ByteSink& sink) { return WriteEvents(body, o.format, sink); });
   }
-  const recording::DrugIndex index = DrugIndexOf(e.files);
+  drugFile.Read();
+  const recording::DrugIndex& index = drugFile.Index();
   for (int drug : recording::UsableDrugs(index)) {
     if (counts.stopped) {
       ok = false;
@@ -425,7 +452,7 @@ Attempt ExportRecording(const Listed& e, const std::string& stem, const Options&
     }
     recording::DrugSeries series;
     bool outOfMemory = false;
-    if (!ReadSeries(e.files, index, drug, series, messages, nullptr, &outOfMemory)) {
+    if (!ReadSeries(e.files, drugFile, drug, series, messages, &outOfMemory)) {
       ok = false;
       a.outOfMemory = a.outOfMemory || outOfMemory;
       continue;
@@ -434,19 +461,6 @@ Attempt ExportRecording(const Listed& e, const std::string& stem, const Options&
           [&](platform::ByteSink& sink) { return WriteDrug(index, series, drug, o.format, sink); });
   }
   return a;
-}
-
-// What exporting a recording holds at its peak: the body as read, about the recorder file's size;
-// at most the whole drug data file; and what the writers and outputs keep whatever the size.
-std::uint64_t MemoryShareOf(const RecordingFiles& files) {
-  constexpr std::uint64_t kWorking = std::uint64_t{8} << 20;
-  std::uint64_t share = kWorking;
-  for (const std::string* path : {&files.recorderPath, &files.drugPath}) {
-    struct stat st;
-    if (!path->empty() && stat(path->c_str(), &st) == 0 && st.st_size > 0)
-      share += static_cast<std::uint64_t>(st.st_size);
-  }
-  return share;
 }
 
 std::string Counted(std::size_t n, const char* one, const char* many) {
@@ -488,6 +502,12 @@ int RunList(const Options& o, Messages& messages) {
 
 int RunExport(const Options& o, std::ostream& out, Messages& messages, bool progress,
               unsigned threads) {
+  // Each recording's tables take and give back the same few MiB: kept, they are not faulted in
+  // afresh for every recording (at most a few MiB stay with each thread's heap). 1,000 sample
+  // recordings on tmpfs, CSV, one thread: 0.82 against 1.33 s, page faults 955 against
+  // 174,667; all cores, against the floor: 3.50-3.57 against 3.98-4.83 times (tables
+  // 2.24-2.27 against 2.56-3.13).
+  platform::KeepFreedMemory(std::size_t{4} << 20);
   const Listing listing = ListAll(o.dir, messages);
   const std::vector<Listed>& list = listing.recordings;
   if (!MakeOutFolder(o.outDir, messages)) return 1;
@@ -517,8 +537,7 @@ int RunExport(const Options& o, std::ostream& out, Messages& messages, bool prog
           none.ok = false;
           return none;
         }
-        const BudgetShare share(budget, MemoryShareOf(list[i].files));
-        return ExportRecording(list[i], stems[i], o, said, messages, counts);
+        return ExportRecording(list[i], stems[i], o, budget, said, messages, counts);
       },
       finished);
   if (progress) messages.Progress("");

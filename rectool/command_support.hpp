@@ -9,6 +9,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/files.hpp"
 #include "platform/output_file.hpp"
 #include "recording/recorder_body.hpp"
 #include "recording/vital_sign_table.hpp"
@@ -89,26 +90,17 @@ struct Written {
   std::size_t bytes = 0;  // written, when ok
 };
 
-// Writes one output completely to `path` (empty: the standard output) through `write`, which
-// takes a platform::ByteSink& and gives false when it ran out of memory. When the output could
-// not be written in full an old file stays as it was. `links` says what a symbolic link at
-// `path` means; `background` writes through a BackgroundSink. Says nothing itself.
-template <class Writer>
-Written WriteOutputQuietly(const std::string& path, Writer write,
-                           platform::LinkPolicy links = platform::LinkPolicy::Follow,
-                           bool background = false) {
+namespace detail {
+// Writes through `write` into `file`, once it is started; `name()` gives the output's name for
+// a failure's message.
+template <class Writer, class Name>
+Written WriteStarted(platform::OutputFile& file, Writer& write, bool background, Name name) {
   Written result;
-  platform::OutputFile file;
-  const std::string name = path.empty() ? "standard output" : path;
   const auto failed = [&](int error, const std::string& reason) {
     result.error = error;
-    result.message = name + ": " + reason;
+    result.message = name() + ": " + reason;
     return result;
   };
-  if (path.empty())
-    file.UseStandardOutput();
-  else if (!file.Create(path, links))
-    return failed(file.Error(), platform::ErrorText(file.Error()));
   std::optional<BackgroundSink> behind;
   if (background) behind.emplace(file);
   CountingSink counted(behind ? static_cast<platform::ByteSink&>(*behind) : file);
@@ -129,6 +121,43 @@ Written WriteOutputQuietly(const std::string& path, Writer write,
   result.ok = true;
   result.bytes = counted.bytes();
   return result;
+}
+}  // namespace detail
+
+// Writes one output completely to `path` (empty: the standard output) through `write`, which
+// takes a platform::ByteSink& and gives false when it ran out of memory. When the output could
+// not be written in full an old file stays as it was. `links` says what a symbolic link at
+// `path` means; `background` writes through a BackgroundSink. Says nothing itself.
+template <class Writer>
+Written WriteOutputQuietly(const std::string& path, Writer write,
+                           platform::LinkPolicy links = platform::LinkPolicy::Follow,
+                           bool background = false) {
+  platform::OutputFile file;
+  const auto name = [&path] { return path.empty() ? std::string("standard output") : path; };
+  if (path.empty()) {
+    file.UseStandardOutput();
+  } else if (!file.Create(path, links)) {
+    Written result;
+    result.error = file.Error();
+    result.message = name() + ": " + platform::ErrorText(file.Error());
+    return result;
+  }
+  return detail::WriteStarted(file, write, background, name);
+}
+
+// The same for the file `name` in an open folder.
+template <class Writer>
+Written WriteOutputIn(const platform::OutputFolder& folder, const std::string& name, Writer write,
+                      platform::LinkPolicy links) {
+  platform::OutputFile file;
+  const auto shown = [&] { return platform::JoinHostPath(folder.Path(), name); };
+  if (!file.CreateIn(folder, name, links)) {
+    Written result;
+    result.error = file.Error();
+    result.message = shown() + ": " + platform::ErrorText(file.Error());
+    return result;
+  }
+  return detail::WriteStarted(file, write, false, shown);
 }
 
 // The same, with the reason said when it failed; false then.

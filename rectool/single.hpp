@@ -19,6 +19,9 @@ recording::DrugIndex DrugIndexOf(const RecordingFiles& files);
 bool ReadSeries(const RecordingFiles& files, const recording::DrugIndex& index, int drug,
                 recording::DrugSeries& series, Messages& messages,
                 platform::ByteFile* drugFile = nullptr, bool* outOfMemory = nullptr);
+// The same from a drug data file read whole, with the index it holds.
+bool ReadSeries(const RecordingFiles& files, recording::DrugDataFile& drugFile, int drug,
+                recording::DrugSeries& series, Messages& messages, bool* outOfMemory = nullptr);
 
 // Each output in the format asked for: the programs' tables, or rectool's CSV and text. False
 // when memory ran out before anything was written.

@@ -264,6 +264,44 @@ TEST_F(DrugFileTest, ReadsByHostPath) {
   EXPECT_EQ(recording::ReadDrugSeries(missing, index, 16).failure, SeriesFailure::kCannotOpen);
 }
 
+// Read whole at one go, the file gives its index and series as it was when read, whatever
+// becomes of it after; without room for its bytes, they come from the open file instead.
+TEST_F(DrugFileTest, ReadsAWholeFileOnce) {
+  testsupport::WorkDir dir;
+  const std::string bytes =
+      samples::DrugFileBytes(600, {{14, 0, {{1, 1}, {2, 2}}}, {16, 60, {{3, 3}, {4, 4}, {5, 6}}}});
+  dir.Write("DCASE1.DAT", bytes);
+  const std::string path = (dir.path() / "DCASE1.DAT").string();
+  for (const bool room : {true, false}) {
+    SCOPED_TRACE(room ? "whole" : "no room for the bytes");
+    recording::DrugDataFile drugs;
+    ASSERT_TRUE(drugs.Open(path));
+    EXPECT_EQ(drugs.Size(), static_cast<std::int64_t>(bytes.size()));
+    EXPECT_TRUE(recording::UsableDrugs(drugs.Index()).empty());  // nothing read yet
+    if (!room) platform::FailAllocationsFrom(1);
+    drugs.Read();
+    EXPECT_EQ(recording::UsableDrugs(drugs.Index()), (std::vector<int>{14, 16}));
+    EXPECT_EQ(drugs.Index().startTime[16], 60);
+    if (!room) {
+      EXPECT_EQ(drugs.Series(16).failure, SeriesFailure::kOutOfMemory);
+      platform::FailAllocationsFrom(0);
+    } else {
+      dir.Write("DCASE1.DAT", "");  // what was read stays
+    }
+    const recording::DrugSeriesResult read = drugs.Series(16);
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.series.Count(), 3u);
+    EXPECT_EQ(read.series.At(3).effect, 6.0f);
+    EXPECT_EQ(drugs.Series(11).failure, SeriesFailure::kNotPresent);
+    dir.Write("DCASE1.DAT", bytes);
+  }
+  recording::DrugDataFile missing;
+  EXPECT_FALSE(missing.Open((dir.path() / "DNONE.DAT").string()));
+  missing.Read();
+  EXPECT_TRUE(recording::UsableDrugs(missing.Index()).empty());
+  EXPECT_EQ(missing.Series(16).failure, SeriesFailure::kNotPresent);
+}
+
 TEST_F(DrugFileTest, ReadsDifferentFilesOnSeveralThreadsAtOnce) {
   testsupport::WorkDir dir;
   std::vector<std::string> paths;

@@ -338,6 +338,100 @@ TEST_P(OutputFileModeTest, AReplacementRemovesWhatKilledRunsLeftOfTheSameFile) {
   });
 }
 
+// Many files made in one open folder: each entry that may stand under a name is met as a path
+// would meet it, and a folder just made sends new files straight to their names, a name taken
+// there meanwhile included.
+TEST_P(OutputFileModeTest, FilesMadeInAnOpenFolder) {
+  const auto writeIn = [](const platform::OutputFolder& folder, const std::string& name,
+                          const std::string& text, LinkPolicy links) {
+    platform::OutputFile file;
+    if (!file.CreateIn(folder, name, links)) return file.Error();
+    file.Write(text);
+    return file.Finish() ? 0 : file.Error();
+  };
+  InMode([&] {
+    dir.Write("out/kept.csv", "old");
+    chmod("out/kept.csv", 0640);
+    dir.Write("elsewhere/real.csv", "old");
+    fs::create_symlink("../elsewhere/real.csv", "out/replaced.csv");
+    fs::create_symlink("../elsewhere/real.csv", "out/followed.csv");
+    fs::create_directory("out/folder.csv");
+    ASSERT_EQ(mkfifo("out/pipe.csv", 0644), 0);
+    const int reader = open("out/pipe.csv", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    platform::OutputFolder out;
+    ASSERT_EQ(out.Open("out", false), 0);
+    const struct {
+      const char* name;
+      LinkPolicy links;
+      int reason;
+    } cases[] = {
+        {"new.csv", LinkPolicy::Replace, 0},         {"kept.csv", LinkPolicy::Replace, 0},
+        {"replaced.csv", LinkPolicy::Replace, 0},    {"followed.csv", LinkPolicy::Follow, 0},
+        {"folder.csv", LinkPolicy::Replace, EISDIR}, {"pipe.csv", LinkPolicy::Replace, 0},
+        {"", LinkPolicy::Replace, EISDIR},           {"a/b.csv", LinkPolicy::Replace, EINVAL},
+    };
+    for (const auto& c : cases)
+      EXPECT_EQ(writeIn(out, c.name, std::string("new ") + c.name, c.links), c.reason) << c.name;
+    EXPECT_EQ(dir.Read("out/new.csv"), "new new.csv");
+    EXPECT_EQ(dir.Read("out/kept.csv"), "new kept.csv");
+    struct stat st;
+    ASSERT_EQ(stat("out/kept.csv", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_FALSE(fs::is_symlink("out/replaced.csv"));
+    EXPECT_EQ(dir.Read("out/replaced.csv"), "new replaced.csv");
+    EXPECT_TRUE(fs::is_symlink("out/followed.csv"));
+    EXPECT_EQ(dir.Read("elsewhere/real.csv"), "new followed.csv");
+    EXPECT_TRUE(fs::is_directory("out/folder.csv"));
+    char got[64] = {};
+    EXPECT_EQ(read(reader, got, sizeof got), 12);
+    EXPECT_STREQ(got, "new pipe.csv");
+    close(reader);
+    EXPECT_EQ(EntryCount("out"), 6u);  // nothing hidden stays behind
+
+    fs::create_directory("fresh");
+    platform::OutputFolder fresh;
+    ASSERT_EQ(fresh.Open("fresh", true), 0);
+    EXPECT_EQ(writeIn(fresh, "vitals.csv", "vitals", LinkPolicy::Replace), 0);
+    platform::OutputFile late;
+    ASSERT_TRUE(late.CreateIn(fresh, "events.csv", LinkPolicy::Replace));
+    late.Write(Pattern(100000, 'e'));
+    dir.Write("fresh/events.csv", "made meanwhile");
+    EXPECT_TRUE(late.Finish());
+    EXPECT_EQ(dir.Read("fresh/vitals.csv"), "vitals");
+    EXPECT_EQ(dir.Read("fresh/events.csv"), Pattern(100000, 'e'));
+    EXPECT_EQ(EntryCount("fresh"), 2u);
+
+    // Not through a link where the folder stood.
+    fs::create_directory_symlink("fresh", "link");
+    platform::OutputFolder linked;
+    EXPECT_EQ(linked.Open("link", true), ENOTDIR);
+    EXPECT_EQ(writeIn(linked, "x.csv", "x", LinkPolicy::Replace), EBADF);
+  });
+}
+
+// A process that gives up its rights part way still names its files.
+TEST_F(OutputFileTest, FilesAreNamedAfterRightsAreGivenUp) {
+  fs::create_directory("open");
+  chmod("open", 0777);
+  platform::OutputFolder folder;
+  ASSERT_EQ(folder.Open("open", true), 0);
+  const auto write = [&](const std::string& name) {
+    platform::OutputFile file;
+    if (!file.CreateIn(folder, name, LinkPolicy::Replace)) return file.Error();
+    file.Write(name);
+    return file.Finish() ? 0 : file.Error();
+  };
+  EXPECT_EQ(write("first.csv"), 0);
+  {
+    testsupport::Unprivileged unprivileged;
+    EXPECT_EQ(write("second.csv"), 0);
+  }
+  EXPECT_EQ(write("third.csv"), 0);
+  for (const char* name : {"first.csv", "second.csv", "third.csv"})
+    EXPECT_EQ(dir.Read(std::string("open/") + name), name);
+}
+
 INSTANTIATE_TEST_SUITE_P(Temporaries, OutputFileModeTest,
                          ::testing::Values(Temporaries::Unnamed, Temporaries::Named),
                          [](const ::testing::TestParamInfo<Temporaries>& info) {
