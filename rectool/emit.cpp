@@ -413,13 +413,17 @@ void WriteRows(std::size_t count, unsigned threads, platform::ByteSink& sink, Ma
   bool stop = false;
   std::exception_ptr failure;
   std::mutex mutex;
-  std::condition_variable changed;
+  // This thread waits on `finished` for the block it writes next, the helpers on `room` for a
+  // block to make: each is woken only by what it waits for. With one for both, helpers quicker
+  // than the writing woke each other in vain: 100,000 drug rows on 15 cores took 6.2-10.1 ms,
+  // now 4.2-7.2 ms (BM_WriterCsvAllCores/1, on a machine busy with other work).
+  std::condition_variable finished, room;
   std::atomic<std::size_t> next{0};
   const auto work = [&]() noexcept {
     for (std::size_t i = next++; i < blocks; i = next++) {
       {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return stop || i < written + window; });
+        room.wait(lock, [&] { return stop || i < written + window; });
         if (stop) return;
       }
       try {
@@ -429,12 +433,13 @@ void WriteRows(std::size_t count, unsigned threads, platform::ByteSink& sink, Ma
         const std::lock_guard lock(mutex);
         if (!failure) failure = std::current_exception();
         stop = true;
-        changed.notify_all();
+        finished.notify_one();
+        room.notify_all();
         return;
       }
       const std::lock_guard lock(mutex);
       done[i] = true;
-      changed.notify_all();
+      finished.notify_one();
     }
   };
   std::vector<std::thread> pool;
@@ -451,7 +456,7 @@ void WriteRows(std::size_t count, unsigned threads, platform::ByteSink& sink, Ma
   for (std::size_t i = 0; i < blocks; ++i) {
     {
       std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return stop || done[i]; });
+      finished.wait(lock, [&] { return stop || done[i]; });
       if (stop) break;
     }
     platform::StringSink& block = made[i % window];
@@ -460,12 +465,12 @@ void WriteRows(std::size_t count, unsigned threads, platform::ByteSink& sink, Ma
     const std::lock_guard lock(mutex);
     ++written;
     if (sink.Failed()) stop = true;
-    changed.notify_all();
+    room.notify_all();
   }
   {
     const std::lock_guard lock(mutex);
     stop = true;  // a block no longer wanted is not made
-    changed.notify_all();
+    room.notify_all();
   }
   for (std::thread& t : pool) t.join();
   if (failure) std::rethrow_exception(failure);
