@@ -218,13 +218,15 @@ TimeBase TimeBaseOf(const DrugIndex& index, int drug) {
   return {first, static_cast<float>(step)};
 }
 
-double SampleSeconds(const DrugIndex& index, int drug, std::int64_t k) {
+SampleClock::SampleClock(const DrugIndex& index, int drug) {
   const auto d = static_cast<std::size_t>(drug);
-  const double start = index.startTime[d];
-  const double count = index.count[d];
-  if (count <= 0) return start;
-  const double span = static_cast<double>(index.recordingLength) - start;
-  return start + static_cast<double>(k - 1) * span / count;
+  start_ = index.startTime[d];
+  count_ = index.count[d];
+  span_ = static_cast<double>(index.recordingLength) - start_;
+}
+
+double SampleSeconds(const DrugIndex& index, int drug, std::int64_t k) {
+  return SampleClock(index, drug).Seconds(k);
 }
 
 }  // namespace recording

@@ -128,5 +128,16 @@ TimeBase TimeBaseOf(const DrugIndex& index, int drug);
 // The time of sample k (1..count) in seconds, worked out in double precision rather than
 // accumulated: startTime + (k - 1) * (recordingLength - startTime) / count.
 double SampleSeconds(const DrugIndex& index, int drug, std::int64_t k);
+// The same for every sample of one drug, with what they share taken from the index once.
+class SampleClock {
+ public:
+  SampleClock(const DrugIndex& index, int drug);
+  double Seconds(std::int64_t k) const {
+    return count_ <= 0 ? start_ : start_ + static_cast<double>(k - 1) * span_ / count_;
+  }
+
+ private:
+  double start_, span_, count_;
+};
 
 }  // namespace recording

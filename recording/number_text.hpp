@@ -70,6 +70,11 @@ class Text {
     if (count > kShortRun) std::memset(at + kShortRun, ' ', count - kShortRun);
     size_ += count;
   }
+  // Room for at least `count` more characters, for a caller that writes a row's fields itself
+  // in blocks of fixed size; Close then takes everything up to `end` into the text. Nothing
+  // else may be appended in between.
+  char* Open(std::size_t count) { return Room(count); }
+  void Close(const char* end) { size_ = static_cast<std::size_t>(end - buffer_.get()); }
   // Drops everything after the first `length` characters.
   void Cut(std::size_t length) {
     if (length < size_) size_ = length;

@@ -57,15 +57,14 @@ class BodyBuilder {
   bool AppendSample(const std::uint8_t* bytes) {
     const std::size_t i = body_.sampleCount_ % RecorderBody::kSamplesPerChunk;
     if (i == 0) {
-      std::unique_ptr<RecorderBody::SampleSlot[]> chunk(
-          platform::AllocateArrayForOverwrite<RecorderBody::SampleSlot>(
-              RecorderBody::kSamplesPerChunk));
+      std::unique_ptr<RecorderBody::SampleChunk[]> chunk(
+          platform::AllocateArrayForOverwrite<RecorderBody::SampleChunk>(1));
       if (chunk == nullptr) return false;
       body_.sampleChunks_.push_back(std::move(chunk));  // may throw: the read's edge catches it
     }
-    RecorderBody::SampleSlot& slot = body_.sampleChunks_.back()[i];
-    slot.eventsBefore = body_.eventCount_;
-    std::memcpy(slot.sample.bytes.data(), bytes, kSampleSize);
+    RecorderBody::SampleChunk& chunk = body_.sampleChunks_.back()[0];
+    chunk.eventsBefore[i] = body_.eventCount_;
+    std::memcpy(chunk.samples[i].bytes.data(), bytes, kSampleSize);
     ++body_.sampleCount_;
     return true;
   }

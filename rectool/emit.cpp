@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,9 +87,8 @@ class FieldBuffer {
 };
 
 // A recording's signs take few distinct values: settings and lab values stay put for long
-// stretches, and the rest move in steps of their resolution. So for a whole table the text of
-// each value (with the comma before it) is made once, when the value is first met, and copied
-// from then on.
+// stretches, and the rest move in steps of their resolution. So the text of each value (with
+// the comma before it) is made once, when the value is first met, and copied from then on.
 
 // Every 16-bit integer has its own place: no search, and a place once made is never lost.
 class IntegerFields {
@@ -150,6 +151,19 @@ class RealFields {
   Text text_;
 };
 
+// A value's text never changes, so each thread keeps its tables for every CSV it makes: what
+// one made serves the next, and nothing is cleared. The CSV of 655 patient-like samples went
+// from 3.4-3.6x a plain write of its bytes to 2.2-2.4x so (bench/rectool_bench,
+// BM_WriterVitalsCsv/2), where zeroing the tables for each CSV took more than its rows.
+IntegerFields& TheIntegerFields() {
+  thread_local IntegerFields fields;
+  return fields;
+}
+RealFields& TheRealFields() {
+  thread_local RealFields fields;
+  return fields;
+}
+
 // "time_s,hh:mm:ss" of every second a recording can have, made once.
 class TimeTexts {
  public:
@@ -190,16 +204,35 @@ const TimeTexts& TheTimeTexts() {
   return texts;
 }
 
-// The decimal texts of 0..255, for the event records' type and subtype bytes.
+// The decimal texts of 0..255, for the event records' type and subtype bytes, each with the
+// comma before it, so that a CSV row copies it as one block.
 class ByteTexts {
  public:
   ByteTexts() {
-    for (int b = 0; b < 256; ++b) texts_[static_cast<std::size_t>(b)].Integer(b, 0);
+    for (int b = 0; b < 256; ++b) {
+      Text text;
+      text.Append(',');
+      text.Integer(b, 0);
+      Entry& e = entries_[static_cast<std::size_t>(b)];
+      std::memcpy(e.text, text.View().data(), text.Size());
+      e.length = static_cast<std::uint8_t>(text.Size());
+    }
   }
-  std::string_view operator[](std::uint8_t b) const { return texts_[b].View(); }
+  std::string_view operator[](std::uint8_t b) const {
+    return std::string_view(entries_[b].text + 1, entries_[b].length - 1u);
+  }
+  // ",b"
+  char* Put(char* at, std::uint8_t b) const {
+    std::memcpy(at, entries_[b].text, sizeof entries_[b].text);
+    return at + entries_[b].length;
+  }
 
  private:
-  std::array<Text, 256> texts_;
+  struct Entry {
+    char text[7] = {};  // ",255" at most
+    std::uint8_t length = 0;
+  };
+  std::array<Entry, 256> entries_;
 };
 
 const ByteTexts& TheByteTexts() {
@@ -247,6 +280,115 @@ bool AppendMinutes(Text& out, double minutes, std::int64_t places, int decimals)
   return false;
 }
 
+// The minutes of the times as decimals, where the first time and the step make whole
+// multiples of 60 at up to two more places; decimals < 0 where they do not.
+DecimalTimes MinutesBase(const DecimalTimes& seconds) {
+  DecimalTimes minutes;
+  if (seconds.decimals < 0) return minutes;
+  std::int64_t first = seconds.first, step = seconds.step;
+  for (int more = 0; more <= 2; ++more, first *= 10, step *= 10) {
+    if (first % 60 == 0 && step % 60 == 0) {
+      minutes.first = first / 60;
+      minutes.step = step / 60;
+      minutes.decimals = seconds.decimals + more;
+      return minutes;
+    }
+  }
+  return minutes;
+}
+
+// A decimal of up to five whole digits and eight places that grows by a fixed step, kept as
+// its own text: a step adds the step's few digits, and the value's text is a slice of it.
+class DecimalCounter {
+ public:
+  // Five whole digits hold any time of a recording in seconds, and keep the plain form the
+  // shorter one, as AppendReal takes it, for every value of at least 1.
+  static constexpr int kWholeDigits = 5, kMostPlaces = 8;
+  static constexpr std::size_t kTextRoom = 16;  // "12345.12345678"
+  // Whether values from `value` up to `value` + `steps` steps fit.
+  static bool Holds(std::int64_t value, std::int64_t step, std::int64_t steps, int decimals) {
+    std::int64_t limit = 1;
+    for (int i = 0; i < kWholeDigits + decimals; ++i) limit *= 10;
+    return decimals >= 0 && decimals <= kMostPlaces && value >= 0 && step >= 0 && steps >= 0 &&
+           value < limit && (step == 0 || (limit - value) / step > steps);
+  }
+  DecimalCounter(std::int64_t value, std::int64_t step, int decimals)
+      : value_(value), step_(step), decimals_(decimals) {
+    for (int i = 0; i < decimals; ++i) scale_ *= 10;
+    text_.fill('0');
+    text_[kPoint] = '.';
+    stepDigits_.fill(0);
+    for (int i = Lowest(); value > 0 || step > 0; i = Next(i)) {
+      text_[static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+      stepDigits_[static_cast<std::size_t>(i)] = static_cast<std::int8_t>(step % 10);
+      if (step % 10 != 0) stepTop_ = i;
+      if (value % 10 != 0 && i < lead_) lead_ = i;
+      value /= 10;
+      step /= 10;
+    }
+  }
+
+  std::int64_t Value() const { return value_; }
+  // Whether v is the double nearest to the decimal, as AppendDecimalReal checks it.
+  bool Is(double v) const {
+    const double nearest = static_cast<double>(value_) / scale_;
+    return std::memcmp(&nearest, &v, sizeof v) == 0;
+  }
+  bool BelowOne() const { return lead_ == kPoint - 1 && text_[kPoint - 1] == '0'; }
+
+  void Step() {
+    value_ += step_;
+    int carry = 0, i = Lowest();
+    for (; i >= stepTop_; i = Next(i)) {
+      const auto at = static_cast<std::size_t>(i);
+      const int d = text_[at] - '0' + stepDigits_[at] + carry;
+      carry = d >= 10 ? 1 : 0;
+      text_[at] = static_cast<char>('0' + d - 10 * carry);
+    }
+    int top = stepTop_;  // the highest digit changed, never a 0 (the counter only grows)
+    for (; carry != 0; i = Next(i)) {
+      char& digit = text_[static_cast<std::size_t>(i)];
+      carry = digit == '9' ? 1 : 0;
+      digit = carry != 0 ? '0' : static_cast<char>(digit + 1);
+      top = i;
+    }
+    if (top < lead_) lead_ = top;
+  }
+
+  // The text as AppendReal has it ("72.0", "1830.36"), where the value is at least 1.
+  char* Put(char* at) const {
+    // The last place that is not 0: the places read as one word, a byte each.
+    static_assert(kMostPlaces == sizeof(std::uint64_t));
+    std::uint64_t places;
+    std::memcpy(&places, text_.data() + kPoint + 1, sizeof places);
+    places -= 0x3030303030303030ull;  // each byte its digit: never below '0', so no borrow
+    int shown = 1;
+    if (places != 0) {
+      if constexpr (std::endian::native == std::endian::little)
+        shown = (63 - std::countl_zero(places)) / 8 + 1;
+      else
+        shown = std::countr_zero(places) / 8 + 1;
+    }
+    std::memcpy(at, text_.data() + lead_, kTextRoom);
+    return at + (kPoint + 1 + shown - lead_);
+  }
+
+ private:
+  static constexpr int kPoint = kWholeDigits;
+  int Lowest() const { return decimals_ > 0 ? kPoint + decimals_ : kPoint - 1; }
+  static int Next(int i) { return i == kPoint + 1 ? kPoint - 1 : i - 1; }
+
+  // The whole digits, the point and the places, then room for a copy of kTextRoom from any
+  // whole digit.
+  std::array<char, kPoint + kTextRoom> text_;
+  std::array<std::int8_t, kPoint + 1 + kMostPlaces> stepDigits_;
+  std::int64_t value_, step_;
+  double scale_ = 1;  // 10^decimals
+  int decimals_;
+  int stepTop_ = kPoint + 1 + kMostPlaces;  // the step's highest digit; past the end for 0
+  int lead_ = kPoint - 1;                   // the highest whole digit shown
+};
+
 // Rows 0..count-1 made by rows(begin, end, sink). On one thread they go straight to `sink`; on
 // several, a long output is cut into blocks that the threads make into memory, each taking the
 // next block as it is free, while this thread hands the finished blocks to `sink` in order. At
@@ -271,13 +413,17 @@ void WriteRows(std::size_t count, unsigned threads, platform::ByteSink& sink, Ma
   bool stop = false;
   std::exception_ptr failure;
   std::mutex mutex;
-  std::condition_variable changed;
+  // This thread waits on `finished` for the block it writes next, the helpers on `room` for a
+  // block to make: each is woken only by what it waits for. With one for both, helpers quicker
+  // than the writing woke each other in vain: 100,000 drug rows on 15 cores took 6.2-10.1 ms,
+  // now 4.2-7.2 ms (BM_WriterCsvAllCores/1, on a machine busy with other work).
+  std::condition_variable finished, room;
   std::atomic<std::size_t> next{0};
   const auto work = [&]() noexcept {
     for (std::size_t i = next++; i < blocks; i = next++) {
       {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return stop || i < written + window; });
+        room.wait(lock, [&] { return stop || i < written + window; });
         if (stop) return;
       }
       try {
@@ -287,12 +433,13 @@ void WriteRows(std::size_t count, unsigned threads, platform::ByteSink& sink, Ma
         const std::lock_guard lock(mutex);
         if (!failure) failure = std::current_exception();
         stop = true;
-        changed.notify_all();
+        finished.notify_one();
+        room.notify_all();
         return;
       }
       const std::lock_guard lock(mutex);
       done[i] = true;
-      changed.notify_all();
+      finished.notify_one();
     }
   };
   std::vector<std::thread> pool;
@@ -309,7 +456,7 @@ void WriteRows(std::size_t count, unsigned threads, platform::ByteSink& sink, Ma
   for (std::size_t i = 0; i < blocks; ++i) {
     {
       std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return stop || done[i]; });
+      finished.wait(lock, [&] { return stop || done[i]; });
       if (stop) break;
     }
     platform::StringSink& block = made[i % window];
@@ -318,12 +465,12 @@ void WriteRows(std::size_t count, unsigned threads, platform::ByteSink& sink, Ma
     const std::lock_guard lock(mutex);
     ++written;
     if (sink.Failed()) stop = true;
-    changed.notify_all();
+    room.notify_all();
   }
   {
     const std::lock_guard lock(mutex);
     stop = true;  // a block no longer wanted is not made
-    changed.notify_all();
+    room.notify_all();
   }
   for (std::thread& t : pool) t.join();
   if (failure) std::rethrow_exception(failure);
@@ -357,8 +504,8 @@ void WriteVitalsCsv(const recording::RecorderBody& body, const SignSet& signs,
             [&](std::size_t begin, std::size_t end, platform::ByteSink& to) {
               FieldBuffer out(to);
               char* at = out.Cursor();
-              IntegerFields integers;
-              RealFields reals;
+              IntegerFields& integers = TheIntegerFields();
+              RealFields& reals = TheRealFields();
               for (std::size_t i = begin; i < end; ++i) {
                 const recording::VitalSignSample& sample = body.Sample(i);
                 at = times.Put(at, sample.Time());
@@ -388,35 +535,86 @@ void WriteDrugCsv(const recording::DrugIndex& index, const recording::DrugSeries
   const bool inhaled = recording::IsInhaled(drug);
   // Where the step is a decimal of a few places (0.072 s for 100,000 samples over two hours),
   // every time is one: its digits come from a running count of those places, and only a time
-  // whose double is not the decimal's goes through the search for the shortest digits. On
-  // 100,000 samples (bench/rectool_bench, BM_WriterDrugCsv) the CSV went from 6.1-7.5x a plain
-  // write of its bytes to 4.5-5.1x so.
+  // whose double is not the decimal's goes through the search for the shortest digits. The
+  // minutes are one as well where the step and the first time are whole multiples of 60 at
+  // up to two more places. On 100,000 samples (bench/rectool_bench, BM_WriterDrugCsv) the
+  // counters took the CSV from 4.5-5.1x a plain write of its bytes to 3.7-4.5x so, a fifth of
+  // the writer's own time.
   const DecimalTimes time = DecimalTimeBase(index, drug);
+  const DecimalTimes minuteTime = MinutesBase(time);
+  // The row's end after the concentrations, copied as one block.
+  std::array<char, 32> tail{};
+  tail[0] = ',';
+  const bool shortTail = unit.size() < tail.size();
+  if (shortTail) std::memcpy(tail.data() + 1, unit.data(), unit.size());
+  const recording::SampleClock clock(index, drug);
+  // From the start of the recording, (k - 1) * span is exact and its one division by the count
+  // is rounded correctly: every time is the double nearest to its decimal.
+  const bool exactSeconds = index.startTime[static_cast<std::size_t>(drug)] == 0;
   WriteRows(series.Count(), threads, sink,
             [&](std::size_t begin, std::size_t end, platform::ByteSink& to) {
               Rows rows(to);
               Text& out = rows.text();
-              const auto concentration = [&out, inhaled, drug](float stored) {
-                if (inhaled)
-                  AppendReal(out, static_cast<double>(recording::ExactConcentration(stored, drug)));
-                else
-                  AppendReal(out, stored);
+              // The fields made here are written straight into the text in blocks of fixed size;
+              // a real's shortest text is appended to it in between.
+              constexpr std::size_t kRoom = 64;
+              const auto real = [&out](char* at, auto v) {
+                out.Close(at);
+                AppendReal(out, v);
+                return out.Open(kRoom);
               };
-              std::int64_t places = time.first + static_cast<std::int64_t>(begin) * time.step;
+              const auto concentration = [&](char* at, float stored) {
+                if (inhaled)
+                  return real(at, static_cast<double>(recording::ExactConcentration(stored, drug)));
+                return real(at, stored);
+              };
+              const auto first = static_cast<std::int64_t>(begin);
+              const auto steps = static_cast<std::int64_t>(end - begin);
+              std::int64_t places = time.first + first * time.step;
+              const auto counter = [&](const DecimalTimes& t) {
+                const std::int64_t value = t.first + first * t.step;
+                return t.decimals >= 0 && DecimalCounter::Holds(value, t.step, steps, t.decimals)
+                           ? std::optional<DecimalCounter>(std::in_place, value, t.step, t.decimals)
+                           : std::nullopt;
+              };
+              std::optional<DecimalCounter> secondsText = counter(time);
+              std::optional<DecimalCounter> minutesText = counter(minuteTime);
               for (std::size_t k = begin + 1; k <= end; ++k, places += time.step) {
-                const double seconds =
-                    recording::SampleSeconds(index, drug, static_cast<std::int64_t>(k));
-                if (time.decimals < 0 || !AppendDecimalReal(out, seconds, places, time.decimals))
-                  AppendReal(out, seconds);
-                out.Append(',');
+                char* at = out.Open(kRoom);
+                const double seconds = clock.Seconds(static_cast<std::int64_t>(k));
+                if (secondsText && !secondsText->BelowOne() &&
+                    (exactSeconds || secondsText->Is(seconds))) {
+                  at = secondsText->Put(at);
+                } else {
+                  out.Close(at);
+                  if (time.decimals < 0 || !AppendDecimalReal(out, seconds, places, time.decimals))
+                    AppendReal(out, seconds);
+                  at = out.Open(kRoom);
+                }
+                *at++ = ',';
                 const double minutes = seconds / 60.0;
-                if (!AppendMinutes(out, minutes, places, time.decimals)) AppendReal(out, minutes);
-                out.Append(',');
-                concentration(series.At(k).plasma);
-                out.Append(',');
-                concentration(series.At(k).effect);
-                out.Append(',');
-                out.Append(unit);
+                if (minutesText && !minutesText->BelowOne() && minutesText->Is(minutes)) {
+                  at = minutesText->Put(at);
+                } else {
+                  out.Close(at);
+                  if (!AppendMinutes(out, minutes, places, time.decimals)) AppendReal(out, minutes);
+                  at = out.Open(kRoom);
+                }
+                if (secondsText) secondsText->Step();
+                if (minutesText) minutesText->Step();
+                *at++ = ',';
+                at = concentration(at, series.At(k).plasma);
+                *at++ = ',';
+                at = concentration(at, series.At(k).effect);
+                if (shortTail) {
+                  std::memcpy(at, tail.data(), tail.size());
+                  at += 1 + unit.size();
+                  out.Close(at);
+                } else {
+                  *at++ = ',';
+                  out.Close(at);
+                  out.Append(unit);
+                }
                 rows.EndRow();
               }
             });
@@ -430,20 +628,17 @@ void WriteEventsCsv(const recording::RecorderBody& body, platform::ByteSink& sin
   Text text;
   const TimeTexts& times = TheTimeTexts();
   const ByteTexts& bytes = TheByteTexts();
+  // The fields before the text are copied in as blocks of fixed size.
+  constexpr std::size_t kRoom = 64;
   body.ForEachEvent([&](const recording::Event& e) {
-    if (e.sampleBefore != recording::kNoSample) {
-      const std::uint16_t t = body.Sample(e.sampleBefore).Time();
-      out.Append(times.Seconds(t));
-      out.Append(',');
-      out.Append(times.Clock(t));
-    } else {
-      out.Append(',');
-    }
-    out.Append(',');
-    out.Append(bytes[e.type]);
-    out.Append(',');
-    out.Append(bytes[e.subtype]);
-    out.Append(',');
+    char* at = out.Open(kRoom);
+    if (e.sampleBefore != recording::kNoSample)
+      at = times.Put(at, body.Sample(e.sampleBefore).Time());
+    else
+      *at++ = ',';
+    at = bytes.Put(bytes.Put(at, e.type), e.subtype);
+    *at++ = ',';
+    out.Close(at);
     text.Clear();
     AppendCp437AsUtf8(text, e.text);
     AppendCsvField(out, text.View());

@@ -21,6 +21,7 @@
 #include "recording/recorder_body.hpp"
 #include "rectool/emit.hpp"
 #include "rectool/rectool.hpp"
+#include "rectool/text.hpp"
 #include "tests/support/file_faults.hpp"
 #include "tests/support/rectool_run.hpp"
 #include "tests/support/scenario.hpp"
@@ -253,6 +254,47 @@ TEST_F(FormatsTest, DrugCsvOnSeveralThreadsIsTheSameBytes) {
     EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), rows);
     EXPECT_NE(one.find(row), std::string::npos);
     for (unsigned threads : {2u, 5u}) EXPECT_TRUE(csv(threads) == one) << drug << " " << threads;
+  }
+}
+
+// The time columns are the shortest texts of each sample's time in seconds and minutes, on
+// grids of every kind: a step of three places whose minutes are decimals too, six places up to
+// the longest recording, a late start (with decimal minutes, and without, where some times are
+// not their decimals' doubles), steps small enough for the exponent form, no decimal step at
+// all and two samples; on one thread and on several, so that rows start anywhere in a block.
+TEST_F(FormatsTest, DrugCsvTimesAreTheShortestTexts) {
+  for (const auto& [length, start, count] :
+       {std::tuple{7200, 0, 100000}, std::tuple{65535, 0, 40000}, std::tuple{3600, 120, 11600},
+        std::tuple{3600, 1, 89975}, std::tuple{1, 0, 10000}, std::tuple{3600, 0, 7},
+        std::tuple{3600, 0, 2}}) {
+    const std::vector<std::pair<float, float>> values(static_cast<std::size_t>(count),
+                                                      {1.0f, 2.0f});
+    dir.Write("Recorder/DT.DAT", samples::DrugFileBytes(length, {{11, start, values}}));
+    const std::string path = (dir.path() / "Recorder/DT.DAT").string();
+    const recording::DrugIndex index = recording::ReadDrugIndex(path);
+    const recording::DrugSeries held = recording::ReadDrugSeries(path, index, 11).series;
+    for (unsigned threads : {1u, 3u}) {
+      platform::StringSink sink;
+      rectool::WriteDrugCsv(index, held, 11, sink, threads);
+      std::istringstream lines(sink.Bytes());
+      std::string line;
+      std::getline(lines, line);
+      int wrong = 0, k = 0;
+      std::string firstWrong;
+      while (std::getline(lines, line)) {
+        ++k;
+        const double seconds = recording::SampleSeconds(index, 11, k);
+        rectool::Text expected;
+        rectool::AppendReal(expected, seconds);
+        expected.Append(',');
+        rectool::AppendReal(expected, seconds / 60.0);
+        expected.Append(",1.0,2.0,mg/cc");
+        if (line != expected.View() && wrong++ == 0)
+          firstWrong = line + " not " + expected.String();
+      }
+      EXPECT_EQ(k, count) << length << " " << start;
+      EXPECT_EQ(wrong, 0) << length << " " << start << " " << threads << ": " << firstWrong;
+    }
   }
 }
 
