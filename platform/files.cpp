@@ -160,7 +160,47 @@ std::string FindInDirectory(const std::string& directory, std::string_view name)
   return NameIndex(EntryNames(directory)).Find(name);
 }
 
-FoundFiles FindFiles(std::string_view dosPattern, const FileVisitor& visit, bool withEntryNames) {
+namespace {
+
+// A directory entry that may be one of the files found, and what looking at it gave.
+struct Candidate {
+  std::string name;
+  unsigned char type;
+  bool kept = false;  // a regular file (through a link) at the time it was looked at
+  bool opened = false;
+  std::int64_t seconds = 0;
+  long nanoseconds = 0;
+};
+
+// Whether the candidate is a regular file, with its time; `file` is left open on it where it
+// could be opened. The entry's type from the directory spares a stat: only links and file
+// systems that do not give it are looked at before the open, so that no device or FIFO is ever
+// opened.
+void Examine(int dirFd, Candidate& c, ByteFile& file) {
+  const char* name = c.name.c_str();
+  struct stat st;
+  if (c.type != DT_REG && (fstatat(dirFd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))) return;
+  if (file.OpenAt(dirFd, name)) {
+    c.seconds = file.ModifiedSeconds();
+    c.nanoseconds = file.ModifiedNanoseconds();
+    c.opened = true;
+  } else {
+    // A regular file we may not read still takes its place in the order; one that is gone,
+    // or turned into something else, is not a file of the directory any more.
+    if (fstatat(dirFd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) return;
+    c.seconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    c.nanoseconds = st.st_mtim.tv_nsec;
+  }
+  c.kept = true;
+}
+
+// The files of the pattern's directory, found in one read of it: the candidates are examined
+// by look(dirFd, directory, candidates), on as many threads as it likes, and the kept ones are
+// given oldest first, each with its place among them in the directory's order.
+// `candidateOf` gets, for each file given, the index of its candidate.
+template <class Look>
+FoundFiles FindWith(std::string_view dosPattern, bool withEntryNames, Look look,
+                    std::vector<std::size_t>* candidateOf = nullptr) {
   FoundFiles found;
   const std::vector<std::string> parts = Components(dosPattern);
   if (parts.empty()) return found;
@@ -168,148 +208,96 @@ FoundFiles FindFiles(std::string_view dosPattern, const FileVisitor& visit, bool
   const std::string& pattern = parts.back();
   DIR* d = opendir(found.directory.empty() ? "." : found.directory.c_str());
   if (d == nullptr) return found;
-  const int dirFd = dirfd(d);
-  struct Entry {
-    std::int64_t seconds;
-    long nanoseconds;
-    FoundFile file;
-  };
-  std::vector<Entry> entries;
-  ByteFile file;
+  std::vector<Candidate> candidates;
   while (dirent* e = readdir(d)) {
     const char* name = e->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     if (withEntryNames) found.entryNames.emplace_back(name);
     if (!WildcardMatch(pattern, name)) continue;
-    // The entry's type from the directory spares a stat: only links and file systems that do
-    // not give it are looked at before the open, so that no device or FIFO is ever opened.
-    struct stat st;
-    if (e->d_type != DT_REG) {
-      if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
-      if (fstatat(dirFd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-    }
-    Entry entry{0, 0, {name, JoinHostPath(found.directory, name), entries.size(), false}};
-    if (file.OpenAt(dirFd, name)) {
-      entry.seconds = file.ModifiedSeconds();
-      entry.nanoseconds = file.ModifiedNanoseconds();
-      entry.file.opened = true;
-    } else {
-      // A regular file we may not read still takes its place in the order; one that is gone,
-      // or turned into something else, is not a file of the directory any more.
-      if (fstatat(dirFd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-      entry.seconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-      entry.nanoseconds = st.st_mtim.tv_nsec;
-    }
-    if (visit) visit(entry.file, file);
-    file.Close();
-    entries.push_back(std::move(entry));
+    if (e->d_type != DT_REG && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
+    candidates.push_back({name, e->d_type});
   }
+  look(dirfd(d), found.directory, candidates);
   closedir(d);
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    return std::tie(a.seconds, a.nanoseconds, a.file.name) <
-           std::tie(b.seconds, b.nanoseconds, b.file.name);
+  std::vector<std::size_t> kept;
+  for (std::size_t i = 0; i < candidates.size(); ++i)
+    if (candidates[i].kept) kept.push_back(i);
+  std::vector<std::size_t> byAge(kept.size());
+  for (std::size_t k = 0; k < byAge.size(); ++k) byAge[k] = k;
+  std::sort(byAge.begin(), byAge.end(), [&](std::size_t a, std::size_t b) {
+    const Candidate& x = candidates[kept[a]];
+    const Candidate& y = candidates[kept[b]];
+    return std::tie(x.seconds, x.nanoseconds, x.name) < std::tie(y.seconds, y.nanoseconds, y.name);
   });
-  found.files.reserve(entries.size());
-  for (Entry& e : entries) found.files.push_back(std::move(e.file));
+  found.files.reserve(byAge.size());
+  if (candidateOf != nullptr) candidateOf->clear();
+  for (const std::size_t k : byAge) {
+    Candidate& c = candidates[kept[k]];
+    std::string hostPath = JoinHostPath(found.directory, c.name);
+    found.files.push_back({std::move(c.name), std::move(hostPath), k, c.opened});
+    if (candidateOf != nullptr) candidateOf->push_back(kept[k]);
+  }
   return found;
+}
+
+}  // namespace
+
+FoundFiles FindFiles(std::string_view dosPattern, const FileVisitor& visit, bool withEntryNames) {
+  const auto look = [&](int dirFd, const std::string& directory,
+                        std::vector<Candidate>& candidates) {
+    // In the directory's order, on this thread: the visitor sees the files as they are kept.
+    ByteFile file;
+    std::size_t order = 0;
+    for (Candidate& c : candidates) {
+      Examine(dirFd, c, file);
+      if (c.kept && visit)
+        visit(FoundFile{c.name, JoinHostPath(directory, c.name), order, c.opened}, file);
+      if (c.kept) ++order;
+      file.Close();
+    }
+  };
+  return FindWith(dosPattern, withEntryNames, look);
 }
 
 FoundHeads FindFileHeads(std::string_view dosPattern, std::size_t headBytes, bool withEntryNames,
                          unsigned threads) {
   FoundHeads result;
-  FoundFiles& found = result.found;
-  const std::vector<std::string> parts = Components(dosPattern);
-  if (parts.empty()) return result;
-  found.directory = ResolveDirectory(parts, parts.size() - 1, IsAbsolute(dosPattern));
-  const std::string& pattern = parts.back();
-  DIR* d = opendir(found.directory.empty() ? "." : found.directory.c_str());
-  if (d == nullptr) return result;
-  const int dirFd = dirfd(d);
-  // The names first, from one read of the directory; then the files, shared out.
-  struct Entry {
-    std::string name;
-    unsigned char type;
-    bool kept = false;
-    bool opened = false;
-    std::int64_t seconds = 0;
-    long nanoseconds = 0;
-    std::string head;
-  };
-  std::vector<Entry> entries;
-  while (dirent* e = readdir(d)) {
-    const char* name = e->d_name;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    if (withEntryNames) found.entryNames.emplace_back(name);
-    if (!WildcardMatch(pattern, name)) continue;
-    // As FindFiles: only links and entries of unknown type are looked at before the open.
-    if (e->d_type != DT_REG && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
-    entries.push_back({name, e->d_type, false, false, 0, 0, {}});
-  }
-  std::atomic<std::size_t> next{0};
-  const auto work = [&] {
-    ByteFile file;
-    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < entries.size();) {
-      Entry& entry = entries[i];
-      const char* name = entry.name.c_str();
-      struct stat st;
-      if (entry.type != DT_REG && (fstatat(dirFd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)))
-        continue;
-      if (file.OpenAt(dirFd, name)) {
-        entry.seconds = file.ModifiedSeconds();
-        entry.nanoseconds = file.ModifiedNanoseconds();
-        entry.opened = true;
-        entry.head.resize(headBytes);
-        entry.head.resize(file.Read(entry.head.data(), headBytes));
+  std::vector<std::string> heads;  // by candidate
+  const auto look = [&](int dirFd, const std::string&, std::vector<Candidate>& candidates) {
+    heads.assign(candidates.size(), {});
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+      ByteFile file;
+      for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < candidates.size();) {
+        Examine(dirFd, candidates[i], file);
+        if (file.IsOpen()) {
+          heads[i].resize(headBytes);
+          heads[i].resize(file.Read(heads[i].data(), headBytes));
+        }
         file.Close();
-      } else {
-        if (fstatat(dirFd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-        entry.seconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-        entry.nanoseconds = st.st_mtim.tv_nsec;
       }
-      entry.kept = true;
+    };
+    // A thread for every so many files at most: a small folder is not worth a thread's start.
+    constexpr std::size_t kFilesPerThread = 64;
+    const std::size_t helpers =
+        std::min<std::size_t>(threads > 0 ? threads - 1 : 0, candidates.size() / kFilesPerThread);
+    std::vector<std::thread> started;
+    for (std::size_t t = 0; t < helpers; ++t) {
+      try {
+        started.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // the threads there are share the work
+      }
     }
+    work();
+    for (std::thread& t : started) t.join();
   };
-  // A thread for every so many files at most: a small folder is not worth a thread's start.
-  constexpr std::size_t kFilesPerThread = 64;
-  const std::size_t helpers =
-      std::min<std::size_t>(threads > 0 ? threads - 1 : 0, entries.size() / kFilesPerThread);
-  std::vector<std::thread> started;
-  for (std::size_t t = 0; t < helpers; ++t) {
-    try {
-      started.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // the threads there are share the work
-    }
-  }
-  work();
-  for (std::thread& t : started) t.join();
-  closedir(d);
-  struct Sorted {
-    std::int64_t seconds;
-    long nanoseconds;
-    std::size_t at;
-  };
-  std::vector<Sorted> order;
-  order.reserve(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (!entries[i].kept) continue;
-    order.push_back({entries[i].seconds, entries[i].nanoseconds, i});
-    result.heads.push_back(std::move(entries[i].head));
-  }
-  std::sort(order.begin(), order.end(), [&entries](const Sorted& a, const Sorted& b) {
-    return std::tie(a.seconds, a.nanoseconds, entries[a.at].name) <
-           std::tie(b.seconds, b.nanoseconds, entries[b.at].name);
-  });
-  // The place of each kept file among the kept ones, in the directory's order.
-  std::vector<std::size_t> place(entries.size(), 0);
-  for (std::size_t i = 0, n = 0; i < entries.size(); ++i)
-    if (entries[i].kept) place[i] = n++;
-  found.files.reserve(order.size());
-  for (const Sorted& o : order) {
-    Entry& e = entries[o.at];
-    std::string hostPath = JoinHostPath(found.directory, e.name);
-    found.files.push_back({std::move(e.name), std::move(hostPath), place[o.at], e.opened});
-  }
+  std::vector<std::size_t> candidateOf;
+  result.found = FindWith(dosPattern, withEntryNames, look, &candidateOf);
+  // By FoundFile::order, that is among the kept files in the directory's order.
+  result.heads.resize(result.found.files.size());
+  for (std::size_t f = 0; f < candidateOf.size(); ++f)
+    result.heads[result.found.files[f].order] = std::move(heads[candidateOf[f]]);
   return result;
 }
 

@@ -28,8 +28,8 @@ struct FoundFiles {
   // filled only when asked for.
   std::vector<std::string> entryNames;
 };
-// Sees each file found while the directory is read, with the file open for reading when it
-// could be opened.
+// Sees each file found, in the directory's order, with the file open for reading when it could
+// be opened.
 using FileVisitor = std::function<void(const FoundFile& found, ByteFile& file)>;
 
 // The regular files (symbolic links followed) of the pattern's directory whose names match the
