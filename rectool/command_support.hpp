@@ -122,6 +122,13 @@ Written WriteStarted(platform::OutputFile& file, Writer& write, bool background,
   result.bytes = counted.bytes();
   return result;
 }
+// The failure of an output that could not even be started, with the system's reason.
+inline Written NotStarted(const platform::OutputFile& file, const std::string& shown) {
+  Written result;
+  result.error = file.Error();
+  result.message = shown + ": " + platform::ErrorText(file.Error());
+  return result;
+}
 }  // namespace detail
 
 // Writes one output completely to `path` (empty: the standard output) through `write`, which
@@ -137,10 +144,7 @@ Written WriteOutputQuietly(const std::string& path, Writer write,
   if (path.empty()) {
     file.UseStandardOutput();
   } else if (!file.Create(path, links)) {
-    Written result;
-    result.error = file.Error();
-    result.message = name() + ": " + platform::ErrorText(file.Error());
-    return result;
+    return detail::NotStarted(file, name());
   }
   return detail::WriteStarted(file, write, background, name);
 }
@@ -151,12 +155,7 @@ Written WriteOutputIn(const platform::OutputFolder& folder, const std::string& n
                       platform::LinkPolicy links) {
   platform::OutputFile file;
   const auto shown = [&] { return platform::JoinHostPath(folder.Path(), name); };
-  if (!file.CreateIn(folder, name, links)) {
-    Written result;
-    result.error = file.Error();
-    result.message = shown() + ": " + platform::ErrorText(file.Error());
-    return result;
-  }
+  if (!file.CreateIn(folder, name, links)) return detail::NotStarted(file, shown());
   return detail::WriteStarted(file, write, false, shown);
 }
 
