@@ -110,6 +110,8 @@ class DrugDataFile {
   // be had, the file stays open and the index and series are read from it instead.
   void Read();
   const DrugIndex& Index() const { return index_; }
+  // What the index and series are read from: the held bytes, or the open file.
+  platform::ByteFile& File() { return file_; }
   DrugSeriesResult Series(int drug);
 
  private:

@@ -46,8 +46,8 @@ RecordingList ListRecordings(const std::string& recorderDirectory, bool withDrug
     headers.reserve(heads.heads.size());
     for (const std::string& head : heads.heads) decode(head);
   } else {
-    // Each header is read while the directory is walked, through the directory's descriptor:
-    // one open and one stat a file, the least the system allows.
+    // Each header is read as its file is looked at, through the directory's descriptor: one
+    // open and one stat a file, the least the system allows.
     found = platform::FindFiles(
         pattern,
         [&decode](const platform::FoundFile&, platform::ByteFile& file) {

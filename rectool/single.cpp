@@ -23,10 +23,16 @@ std::string NoData(const RecordingFiles& files, int drug) {
 
 }  // namespace
 
-namespace {
-
-bool Reported(const RecordingFiles& files, recording::DrugSeriesResult result,
-              recording::DrugSeries& series, Messages& messages, bool* outOfMemory) {
+bool ReadSeries(const RecordingFiles& files, const recording::DrugIndex& index, int drug,
+                recording::DrugSeries& series, Messages& messages, platform::ByteFile* drugFile,
+                bool* outOfMemory) {
+  if (!index.present[static_cast<std::size_t>(drug)]) {
+    messages.Say(NoData(files, drug));
+    return false;
+  }
+  recording::DrugSeriesResult result = drugFile != nullptr
+                                           ? recording::ReadDrugSeries(*drugFile, index, drug)
+                                           : recording::ReadDrugSeries(files.drugPath, index, drug);
   if (!result.ok()) {
     if (outOfMemory != nullptr)
       *outOfMemory = result.failure == recording::SeriesFailure::kOutOfMemory;
@@ -38,28 +44,9 @@ bool Reported(const RecordingFiles& files, recording::DrugSeriesResult result,
   return true;
 }
 
-}  // namespace
-
-bool ReadSeries(const RecordingFiles& files, const recording::DrugIndex& index, int drug,
-                recording::DrugSeries& series, Messages& messages, platform::ByteFile* drugFile,
-                bool* outOfMemory) {
-  if (!index.present[static_cast<std::size_t>(drug)]) {
-    messages.Say(NoData(files, drug));
-    return false;
-  }
-  return Reported(files,
-                  drugFile != nullptr ? recording::ReadDrugSeries(*drugFile, index, drug)
-                                      : recording::ReadDrugSeries(files.drugPath, index, drug),
-                  series, messages, outOfMemory);
-}
-
 bool ReadSeries(const RecordingFiles& files, recording::DrugDataFile& drugFile, int drug,
                 recording::DrugSeries& series, Messages& messages, bool* outOfMemory) {
-  if (!drugFile.Index().present[static_cast<std::size_t>(drug)]) {
-    messages.Say(NoData(files, drug));
-    return false;
-  }
-  return Reported(files, drugFile.Series(drug), series, messages, outOfMemory);
+  return ReadSeries(files, drugFile.Index(), drug, series, messages, &drugFile.File(), outOfMemory);
 }
 
 recording::DrugIndex DrugIndexOf(const RecordingFiles& files) {
