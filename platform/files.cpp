@@ -266,15 +266,26 @@ FoundHeads FindFileHeads(std::string_view dosPattern, std::size_t headBytes, boo
   const auto look = [&](int dirFd, const std::string&, std::vector<Candidate>& candidates) {
     heads.assign(candidates.size(), {});
     std::atomic<std::size_t> next{0};
-    const auto work = [&] {
+    // A head that finds no memory on a helper thread is read again on this one once the others
+    // are done; one that fails there too fails the whole listing, said by the caller.
+    std::vector<std::uint8_t> retry(candidates.size(), 0);
+    const auto read = [&](std::size_t i, ByteFile& file) {
+      Examine(dirFd, candidates[i], file);
+      if (file.IsOpen()) {
+        heads[i].resize(headBytes);
+        heads[i].resize(file.Read(heads[i].data(), headBytes));
+      }
+      file.Close();
+    };
+    const auto work = [&]() noexcept {
       ByteFile file;
       for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < candidates.size();) {
-        Examine(dirFd, candidates[i], file);
-        if (file.IsOpen()) {
-          heads[i].resize(headBytes);
-          heads[i].resize(file.Read(heads[i].data(), headBytes));
+        try {
+          read(i, file);
+        } catch (...) {
+          file.Close();
+          retry[i] = 1;
         }
-        file.Close();
       }
     };
     // A thread for every so many files at most: a small folder is not worth a thread's start.
@@ -291,6 +302,9 @@ FoundHeads FindFileHeads(std::string_view dosPattern, std::size_t headBytes, boo
     }
     work();
     for (std::thread& t : started) t.join();
+    ByteFile file;
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+      if (retry[i] != 0) read(i, file);
   };
   std::vector<std::size_t> candidateOf;
   result.found = FindWith(dosPattern, withEntryNames, look, &candidateOf);

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <mutex>
 #include <sstream>
 
 #include "platform/alloc.hpp"
@@ -15,6 +16,7 @@
 #include "recording/recorder_body.hpp"
 #include "recording/recorder_header.hpp"
 #include "recording/recording_list.hpp"
+#include "rectool/each_recording.hpp"
 #include "rectool/output_names.hpp"
 #include "rectool/single.hpp"
 #include "rectool/text.hpp"
@@ -288,53 +290,6 @@ std::string ListJson(const std::vector<Listed>& list, const std::vector<Details>
   return text.String();
 }
 
-// One go at one recording.
-struct Attempt {
-  bool ok = true;
-  bool outOfMemory = false;  // a part failed for want of memory
-  std::size_t files = 0;
-  std::size_t bytes = 0;
-};
-
-// Calls attempt(i, messages) for every recording on up to `threads` threads, and done(i, attempt)
-// once for each with the attempt that stands. Several recordings at once may together want more
-// memory than there is: one that ran short while others held theirs is done again at the end,
-// alone, and what its first go said is dropped. What an attempt says reaches `messages` whole
-// when it stands; a failure thrown is said against the recording.
-template <class Try, class Done>
-void ForEachRecording(const std::vector<Listed>& list, unsigned threads, Messages& messages,
-                      Try attempt, Done done) {
-  std::vector<std::uint8_t> again(list.size(), 0);
-  const auto once = [&](std::size_t i, bool last) {
-    std::ostringstream said;
-    Messages kept(said);
-    Attempt a;
-    try {
-      a = attempt(i, kept);
-    } catch (...) {
-      a.ok = false;
-      a.outOfMemory = IsOutOfMemory(std::current_exception());
-      kept.Say(list[i].files.fileName + ": " + FailureText(std::current_exception()));
-    }
-    if (!a.ok && a.outOfMemory && !last) {
-      again[i] = 1;
-      return;
-    }
-    messages.Pass(said.str());
-    done(i, a);
-  };
-  ForEachInParallel(
-      list.size(), threads, [&](std::size_t i) { once(i, false); },
-      [&](std::size_t i, const std::exception_ptr& failure) {
-        messages.Say(list[i].files.fileName + ": " + FailureText(failure));
-        Attempt failed;
-        failed.ok = false;
-        done(i, failed);
-      });
-  for (std::size_t i = 0; i < list.size(); ++i)
-    if (again[i] != 0) once(i, true);
-}
-
 struct ExportCounts {
   std::atomic<std::size_t> files{0};
   std::atomic<std::size_t> bytes{0};
@@ -362,16 +317,6 @@ int MakeOwnFolder(const std::string& path, platform::OutputFolder& folder) {
   if (!S_ISLNK(st.st_mode)) return ENOTDIR;
   if (unlink(path.c_str()) != 0 || mkdir(path.c_str(), 0777) != 0) return errno;
   return folder.Open(path, true);
-}
-
-// What exporting a recording holds at its peak: the body as read, about the recorder file's
-// size, or later the whole drug data file and one series taken from it; and what the writers
-// and outputs keep whatever the size.
-std::uint64_t MemoryShareOf(std::int64_t recorderBytes, std::int64_t drugBytes) {
-  constexpr std::uint64_t kWorking = std::uint64_t{8} << 20;
-  const auto recorder = static_cast<std::uint64_t>(std::max<std::int64_t>(recorderBytes, 0));
-  const auto drug = static_cast<std::uint64_t>(std::max<std::int64_t>(drugBytes, 0));
-  return kWorking + std::max(recorder, 2 * drug);
 }
 
 // Every output of one recording, in its own folder `stem`. What concerns the recording is said
@@ -420,8 +365,7 @@ Attempt ExportRecording(const Listed& e, const std::string& stem, const Options&
     const Written written =
         WriteOutputIn(folder, what + ext, writer, platform::LinkPolicy::Replace);
     if (written.ok) {
-      ++a.files;
-      a.bytes += written.bytes;
+      a.Wrote(what + ext, written.bytes);
       return;
     }
     ok = false;
@@ -478,7 +422,7 @@ int RunList(const Options& o, Messages& messages) {
   std::vector<Details> details(o.details ? std::max<std::size_t>(list.size(), 1) : 0);
   std::atomic<bool> complete{listing.unopened.empty()};
   if (o.details) {
-    ForEachRecording(
+    const std::size_t failed = ForEachRecording(
         list, AllCores(), messages,
         [&](std::size_t i, Messages& said) {
           details[i] = DetailsOf(list[i].files, said);
@@ -487,9 +431,8 @@ int RunList(const Options& o, Messages& messages) {
           a.outOfMemory = details[i].outOfMemory;
           return a;
         },
-        [&](std::size_t, const Attempt& a) {
-          if (!a.ok) complete = false;
-        });
+        [](std::size_t, const Attempt&) {});
+    if (failed != 0) complete = false;
   }
   const bool written = WriteOutput(o.output, messages, [&](platform::ByteSink& sink) {
     sink.Write(o.format == Format::Json  ? ListJson(list, details, o.details)
@@ -520,17 +463,21 @@ int RunExport(const Options& o, std::ostream& out, Messages& messages, bool prog
   counts.failures = SayUnlisted(listing, messages);
   const std::size_t recordings = list.size() + counts.failures;
   const std::string total = IntegerText(static_cast<long long>(list.size()));
+  std::mutex progressMutex;
+  std::size_t shown = 0;  // the count on the progress line, which only grows
   const auto finished = [&](std::size_t, const Attempt& a) {
-    if (!a.ok) ++counts.failures;
     counts.files += a.files;
     counts.bytes += a.bytes;
-    const std::size_t done = ++counts.done;
-    if (progress)
-      messages.Progress("rectool: export " + IntegerText(static_cast<long long>(done)) + "/" +
-                        total);
+    ++counts.done;
+    if (!progress) return;
+    const std::lock_guard lock(progressMutex);
+    if (counts.done <= shown) return;
+    shown = counts.done;
+    messages.Progress("rectool: export " + IntegerText(static_cast<long long>(shown)) + "/" +
+                      total);
   };
   MemoryBudget budget(o.memory != 0 ? o.memory : DefaultMemoryBudget());
-  ForEachRecording(
+  counts.failures += ForEachRecording(
       list, threads, messages,
       [&](std::size_t i, Messages& said) {
         // Once the folder takes no more files, what is left fails without a word more.

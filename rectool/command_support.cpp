@@ -9,6 +9,7 @@
 
 #include "platform/files.hpp"
 #include "recording/recording_list.hpp"
+#include "rectool/text.hpp"
 
 namespace rectool {
 namespace {
@@ -30,7 +31,7 @@ void Messages::Say(const std::string& text) {
   err_ << "rectool: " << text << '\n' << std::flush;
 }
 
-void Messages::Pass(const std::string& lines) {
+void Messages::Pass(std::string_view lines) {
   if (lines.empty()) return;
   const std::lock_guard lock(mutex_);
   if (progressWidth_ != 0) {
@@ -38,6 +39,45 @@ void Messages::Pass(const std::string& lines) {
     progressWidth_ = 0;
   }
   err_ << lines << std::flush;
+}
+
+void Messages::SayFailure(std::string_view name, const std::exception_ptr& failure) noexcept {
+  SayFailure(name, FailureReason(failure));
+}
+
+void Messages::SayFailure(std::string_view name, std::string_view reason) noexcept {
+  // A fixed room on the stack: the name is cut before the reason is, and a control byte in it
+  // is shown as its picture, as in every other message.
+  char line[1024];
+  std::size_t n = 0;
+  const auto put = [&](std::string_view text, std::size_t keep) {
+    for (std::size_t i = 0; i < text.size() && n + keep < sizeof line; ++i) line[n++] = text[i];
+  };
+  constexpr std::string_view kPrefix = "rectool: ";
+  put(kPrefix, 0);
+  const std::size_t forReason = std::min<std::size_t>(reason.size(), 256) + 3;
+  for (char c : name) {
+    const std::string_view picture = ControlPicture(static_cast<unsigned char>(c));
+    if (n + forReason + std::max<std::size_t>(picture.size(), 1) > sizeof line) break;
+    put(picture.empty() ? std::string_view(&c, 1) : picture, forReason);
+  }
+  put(": ", 1);
+  put(reason, 1);
+  line[n++] = '\n';
+  try {
+    const std::lock_guard lock(mutex_);
+    if (progressWidth_ != 0) {
+      err_ << '\r';
+      for (std::size_t i = 0; i < progressWidth_; ++i) err_ << ' ';
+      err_ << '\r';
+      progressWidth_ = 0;
+    }
+    err_.write(line, static_cast<std::streamsize>(n));
+    err_.flush();
+  } catch (...) {
+    // The stream could not take it: straight to the standard error, the line whole at least.
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, n);
+  }
 }
 
 void Messages::Progress(const std::string& text) {

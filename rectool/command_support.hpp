@@ -2,6 +2,7 @@
 // What rectool's commands share: messages, outputs, and finding a recording's files.
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -24,9 +25,13 @@ class Messages {
   explicit Messages(std::ostream& err) : err_(err) {}
   void Say(const std::string& text);
   // Lines said elsewhere and kept back until now, as they were.
-  void Pass(const std::string& lines);
+  void Pass(std::string_view lines);
   // Progress, written over itself on a terminal.
   void Progress(const std::string& text);
+  // "NAME: reason" for a failure caught as `failure`, made without taking memory: it is said
+  // even when memory has run out, the name cut short if it had to be.
+  void SayFailure(std::string_view name, const std::exception_ptr& failure) noexcept;
+  void SayFailure(std::string_view name, std::string_view reason) noexcept;
 
  private:
   std::ostream& err_;

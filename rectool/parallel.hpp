@@ -29,8 +29,9 @@ inline unsigned AllCores() {
 }
 
 // What a caught exception says: "Out of memory!" as the programs put it, an exception's own
-// text, or a plain word for anything else that was thrown.
-inline std::string FailureText(const std::exception_ptr& failure) {
+// text, or a plain word for anything else that was thrown. The text lives as long as `failure`
+// does, and finding it takes no memory.
+inline const char* FailureReason(const std::exception_ptr& failure) noexcept {
   try {
     std::rethrow_exception(failure);
   } catch (const std::bad_alloc&) {
@@ -40,6 +41,10 @@ inline std::string FailureText(const std::exception_ptr& failure) {
   } catch (...) {
     return "unexpected failure";
   }
+}
+
+inline std::string FailureText(const std::exception_ptr& failure) {
+  return FailureReason(failure);
 }
 
 inline bool IsOutOfMemory(const std::exception_ptr& failure) {
@@ -56,10 +61,13 @@ inline bool IsOutOfMemory(const std::exception_ptr& failure) {
 // and returns when all are done. `job` must be safe to call from several threads at once.
 // Whatever job(i) throws, of any type, goes to failed(i, exception) on the same thread, and the
 // work goes on with the next item. A thread that cannot be started (a limit on memory or on
-// threads) is simply not there: the others, the calling one at least, do its share.
+// threads) is simply not there: the others, the calling one at least, do its share. Gives the
+// count of items whose failure `failed` could not take either (it threw in turn), so that a
+// caller can count them all the same.
 template <class Job, class Failed>
-void ForEachInParallel(std::size_t count, unsigned threads, Job job, Failed failed) {
+std::size_t ForEachInParallel(std::size_t count, unsigned threads, Job job, Failed failed) {
   std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> unreported{0};
   const auto work = [&]() noexcept {
     for (std::size_t i = next++; i < count; i = next++) {
       try {
@@ -68,7 +76,7 @@ void ForEachInParallel(std::size_t count, unsigned threads, Job job, Failed fail
         try {
           failed(i, std::current_exception());
         } catch (...) {
-          // Nothing is left to report it with; the item stays failed all the same.
+          ++unreported;
         }
       }
     }
@@ -83,6 +91,7 @@ void ForEachInParallel(std::size_t count, unsigned threads, Job job, Failed fail
   }
   work();
   for (std::thread& t : pool) t.join();
+  return unreported;
 }
 
 // The same for work whose failure ends the whole: the first exception thrown is thrown again
@@ -91,11 +100,13 @@ template <class Job>
 void ForEachInParallel(std::size_t count, unsigned threads, Job job) {
   std::mutex mutex;
   std::exception_ptr first;
-  ForEachInParallel(count, threads, job, [&](std::size_t, const std::exception_ptr& failure) {
-    const std::lock_guard lock(mutex);
-    if (!first) first = failure;
-  });
+  const std::size_t unreported =
+      ForEachInParallel(count, threads, job, [&](std::size_t, const std::exception_ptr& failure) {
+        const std::lock_guard lock(mutex);
+        if (!first) first = failure;
+      });
   if (first) std::rethrow_exception(first);
+  if (unreported != 0) throw std::bad_alloc();
 }
 
 // Room for what the workers hold at one time, in bytes. Each takes its share before it starts

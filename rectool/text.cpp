@@ -357,6 +357,15 @@ std::string ControlsAsPictures(std::string_view name) {
   return shown;
 }
 
+std::string_view ControlPicture(unsigned char b) noexcept {
+  if (b >= 0x20 && b != 0x7F) return {};
+  try {
+    return TheCp437Table()[b];
+  } catch (...) {
+    return "?";  // the table could not be made: a mark rather than the raw byte
+  }
+}
+
 std::size_t DisplayWidth(std::string_view utf8) {
   std::size_t n = 0;
   for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;

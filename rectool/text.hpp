@@ -43,6 +43,9 @@ void AppendCp437AsUtf8(Text& out, std::string_view bytes);
 std::string Cp437ToUtf8(std::string_view bytes);
 // A host name for a terminal: its control bytes as the same pictures, everything else as it is.
 std::string ControlsAsPictures(std::string_view name);
+// The picture of a control byte (below 0x20, or 127) in UTF-8; empty for any other byte. Takes
+// no memory once the code page has been used, so that a failure's message can use it.
+std::string_view ControlPicture(unsigned char b) noexcept;
 // How many characters a UTF-8 text shows as, for lining up columns.
 std::size_t DisplayWidth(std::string_view utf8);
 // The text, then blanks up to `width` characters.
