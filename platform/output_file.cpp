@@ -13,6 +13,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/files.hpp"
+
 namespace platform {
 namespace {
 
@@ -172,6 +174,35 @@ int OutputFolder::Open(const std::string& hostPath, bool fresh) {
   fresh_ = fresh;
   path_ = hostPath;
   return 0;
+}
+
+int OutputFolder::OpenNamed(const std::string& hostPath) {
+  Close();
+  fd_ = ::open(hostPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) return errno;
+  path_ = hostPath;
+  return 0;
+}
+
+int OutputFolder::MakeIn(const OutputFolder& parent, const std::string& name) {
+  Close();
+  const int at = parent.Descriptor();
+  const std::string path = JoinHostPath(parent.Path(), name);
+  const auto open = [&](bool fresh) {
+    fd_ = ::openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd_ < 0) return errno;
+    fresh_ = fresh;
+    path_ = path;
+    return 0;
+  };
+  if (::mkdirat(at, name.c_str(), 0777) == 0) return open(true);
+  if (errno != EEXIST) return errno;
+  struct stat st;
+  if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return open(false);
+  if (!S_ISLNK(st.st_mode)) return ENOTDIR;
+  if (::unlinkat(at, name.c_str(), 0) != 0 || ::mkdirat(at, name.c_str(), 0777) != 0) return errno;
+  return open(true);
 }
 
 void OutputFolder::Close() {

@@ -62,6 +62,12 @@ class OutputFolder {
   // caller has just made it, so that no name in it is taken yet and new files go straight to
   // their names. 0, or the error number.
   int Open(const std::string& hostPath, bool fresh);
+  // Opens the folder a user named, through a link if it is one.
+  int OpenNamed(const std::string& hostPath);
+  // Opens the folder `name` (one component) inside `parent`, made when missing. A link there is
+  // replaced by a folder, as archivers do, so that no link inside an output folder sends files
+  // elsewhere; ENOTDIR when a file that is not a folder stands there. 0, or the error number.
+  int MakeIn(const OutputFolder& parent, const std::string& name);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
   int Descriptor() const { return fd_; }

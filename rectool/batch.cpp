@@ -106,11 +106,22 @@ std::size_t SayUnlisted(const Listing& listing, Messages& messages) {
   return listing.unopened.size() + listing.tooShort.size();
 }
 
-bool MakeOutFolder(const std::string& dir, Messages& messages) {
+bool MakeOutFolder(const std::string& dir, Messages& messages, platform::OutputFolder& folder) {
   std::error_code ec;
   fs::create_directories(dir, ec);
+  if (ec && fs::is_symlink(dir) && !fs::exists(dir)) {
+    messages.Say(dir + ": a link to " + fs::read_symlink(dir, ec).string() +
+                 ", which does not exist");
+    return false;
+  }
   if (ec || !fs::is_directory(dir, ec)) {
     messages.Say(dir + ": " + (ec ? ec.message() : "not a directory"));
+    return false;
+  }
+  // Opened once: every file of the command goes into this folder, even if its name is given
+  // to another one while the command runs.
+  if (const int error = folder.OpenNamed(dir); error != 0) {
+    messages.Say(dir + ": " + platform::ErrorText(error));
     return false;
   }
   return true;
@@ -305,25 +316,11 @@ bool FolderCannotTakeFiles(int error) {
          error == EPERM || error == ENOENT || error == ENOTDIR;
 }
 
-// A directory at `path`, made when missing, and opened; 0, or the error number when it cannot
-// be made or a file that is not a folder stands there. A link there is replaced by the folder,
-// as archivers do, so that no link in the output folder sends a recording's files elsewhere.
-int MakeOwnFolder(const std::string& path, platform::OutputFolder& folder) {
-  if (mkdir(path.c_str(), 0777) == 0) return folder.Open(path, true);
-  if (errno != EEXIST) return errno;
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return errno;
-  if (S_ISDIR(st.st_mode)) return folder.Open(path, false);
-  if (!S_ISLNK(st.st_mode)) return ENOTDIR;
-  if (unlink(path.c_str()) != 0 || mkdir(path.c_str(), 0777) != 0) return errno;
-  return folder.Open(path, true);
-}
-
 // Every output of one recording, in its own folder `stem`. What concerns the recording is said
 // on `messages`, a folder that takes no more files once on `always`.
 Attempt ExportRecording(const Listed& e, const std::string& stem, const Options& o,
-                        MemoryBudget& budget, Messages& messages, Messages& always,
-                        ExportCounts& counts) {
+                        const platform::OutputFolder& out, MemoryBudget& budget, Messages& messages,
+                        Messages& always, ExportCounts& counts) {
   const auto stop = [&](int error) {
     if (!counts.stopped.exchange(true))
       always.Say(o.outDir + ": " + platform::ErrorText(error) +
@@ -344,7 +341,7 @@ Attempt ExportRecording(const Listed& e, const std::string& stem, const Options&
   // all the recording's files.
   const std::string folderPath = platform::JoinHostPath(o.outDir, stem);
   platform::OutputFolder folder;
-  if (const int error = MakeOwnFolder(folderPath, folder); error != 0) {
+  if (const int error = folder.MakeIn(out, stem); error != 0) {
     ok = false;
     if (FolderCannotTakeFiles(error) && error != ENOTDIR)
       stop(error);
@@ -455,7 +452,8 @@ int RunExport(const Options& o, std::ostream& out, Messages& messages, bool prog
   // on one thread, 21-26 ms on 15, where the floor's whole export of their files takes 200 ms.
   const Listing listing = ListAll(o.dir, messages, threads);
   const std::vector<Listed>& list = listing.recordings;
-  if (!MakeOutFolder(o.outDir, messages)) return 1;
+  platform::OutputFolder outFolder;
+  if (!MakeOutFolder(o.outDir, messages, outFolder)) return 1;
   const std::vector<std::string> stems = StemsOf(list, messages);
   ExportCounts counts;
   // A recorder file that cannot be read or is too short for a header is a recording that
@@ -486,7 +484,7 @@ int RunExport(const Options& o, std::ostream& out, Messages& messages, bool prog
           none.ok = false;
           return none;
         }
-        return ExportRecording(list[i], stems[i], o, budget, said, messages, counts);
+        return ExportRecording(list[i], stems[i], o, outFolder, budget, said, messages, counts);
       },
       finished);
   if (progress) messages.Progress("");

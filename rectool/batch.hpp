@@ -29,8 +29,9 @@ Listing ListAll(const std::string& dir, Messages& messages, unsigned threads = 1
 // Says each recorder file of the listing that is too short for a header; the count of the
 // recorder files that failed before a header could be read, those and the unopened ones.
 std::size_t SayUnlisted(const Listing& listing, Messages& messages);
-// Makes the folder `dir` for a command's outputs; false, and said, when it cannot be one.
-bool MakeOutFolder(const std::string& dir, Messages& messages);
+// Makes the folder `dir` for a command's outputs and opens it in `folder`, for every output to be
+// made inside it; false, and said, when it cannot be one.
+bool MakeOutFolder(const std::string& dir, Messages& messages, platform::OutputFolder& folder);
 // YYYY-MM-DD where the header's date is one, else the recording panel's text without its blanks.
 std::string DateOf(const recording::RecorderHeader& h);
 void AppendZeroPadded(std::string& out, unsigned v, std::size_t places);

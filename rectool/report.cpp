@@ -304,7 +304,8 @@ int RunReport(const Options& o, Messages& messages) {
 int RunReportAll(const Options& o, Messages& messages, unsigned threads) {
   const Listing listing = ListAll(o.dir, messages);
   const std::vector<Listed>& list = listing.recordings;
-  if (!MakeOutFolder(o.outDir, messages)) return 1;
+  platform::OutputFolder out;
+  if (!MakeOutFolder(o.outDir, messages, out)) return 1;
   // A recorder file that cannot be read or is too short for a header failed, though no page
   // can be made for it.
   std::atomic<std::size_t> failures{SayUnlisted(listing, messages)};
