@@ -33,6 +33,14 @@ int main(int argc, char** argv) {
   HoldClosedStandardDescriptors();
   // Before any writer thread starts: a signal then leaves no hidden temporary behind.
   platform::RemoveTemporariesOnSignals();
-  const std::vector<std::string> args(argv, argv + argc);
-  return rectool::Run(args, std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
+  try {
+    const std::vector<std::string> args(argv, argv + argc);
+    return rectool::Run(args, std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
+  } catch (...) {
+    // The command could not even start (once it has, it says its own failures): said in words
+    // that need no memory.
+    static constexpr char kText[] = "rectool: Out of memory! Nothing was done.\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kText, sizeof kText - 1);
+    return 1;
+  }
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <filesystem>
 #include <mutex>
 #include <sstream>
@@ -318,15 +319,14 @@ bool FolderCannotTakeFiles(int error) {
 
 // Every output of one recording, in its own folder `stem`. What concerns the recording is said
 // on `messages`, a folder that takes no more files once on `always`.
-Attempt ExportRecording(const Listed& e, const std::string& stem, const Options& o,
-                        const platform::OutputFolder& out, MemoryBudget& budget, Messages& messages,
-                        Messages& always, ExportCounts& counts) {
+void ExportRecording(const Listed& e, const std::string& stem, const Options& o,
+                     const platform::OutputFolder& out, MemoryBudget& budget, Messages& messages,
+                     Messages& always, ExportCounts& counts, Attempt& a) {
   const auto stop = [&](int error) {
     if (!counts.stopped.exchange(true))
       always.Say(o.outDir + ": " + platform::ErrorText(error) +
                  "; the folder takes no more files, export stopped");
   };
-  Attempt a;
   bool& ok = a.ok;
   // Both files are opened first: their sizes, known then, make the recording's share of the
   // memory, which is held before anything is read.
@@ -349,10 +349,11 @@ Attempt ExportRecording(const Listed& e, const std::string& stem, const Options&
       messages.Say(folderPath + ": " +
                    (error == ENOTDIR ? std::string("a file that is not a folder stands there")
                                      : platform::ErrorText(error)));
-    return a;
+    return;
   }
   const std::string ext = o.format == Format::Csv ? ".csv" : ".txt";
-  const auto write = [&](const std::string& what, auto writer) {
+  a.Expect(2 + recording::kDrugCount);
+  const auto write = [&](int output, const std::string& what, auto writer) {
     if (counts.stopped) {
       ok = false;
       return;
@@ -362,7 +363,7 @@ Attempt ExportRecording(const Listed& e, const std::string& stem, const Options&
     const Written written =
         WriteOutputIn(folder, what + ext, writer, platform::LinkPolicy::Replace);
     if (written.ok) {
-      a.Wrote(what + ext, written.bytes);
+      a.Wrote(output, written.bytes);
       return;
     }
     ok = false;
@@ -380,16 +381,16 @@ Attempt ExportRecording(const Listed& e, const std::string& stem, const Options&
       body.failure = recording::BodyFailure::CannotOpen;
     ok = ReportBody(body, e.files, messages);
     a.outOfMemory = body.failure == recording::BodyFailure::OutOfMemory;
-    write("vitals",
+    write(0, "vitals",
           [&](platform::ByteSink& sink) { return WriteVitals(body, o.signs, o.format, sink); });
-    write("events", [&](platform::ByteSink& sink) { return WriteEvents(body, o.format, sink); });
+    write(1, "events", [&](platform::ByteSink& sink) { return WriteEvents(body, o.format, sink); });
   }
   drugFile.Read();
   const recording::DrugIndex& index = drugFile.Index();
   for (int drug : recording::UsableDrugs(index)) {
     if (counts.stopped) {
       ok = false;
-      return a;
+      return;
     }
     recording::DrugSeries series;
     bool outOfMemory = false;
@@ -398,17 +399,20 @@ Attempt ExportRecording(const Listed& e, const std::string& stem, const Options&
       a.outOfMemory = a.outOfMemory || outOfMemory;
       continue;
     }
-    write(DrugKey(drug),
+    write(2 + drug, DrugKey(drug),
           [&](platform::ByteSink& sink) { return WriteDrug(index, series, drug, o.format, sink); });
   }
-  return a;
 }
 
-std::string Counted(std::size_t n, const char* one, const char* many) {
-  std::string text = IntegerText(static_cast<long long>(n));
-  text += ' ';
-  text += n == 1 ? one : many;
-  return text;
+// "12 files": written into fixed room, so that the summary is made even when memory has run
+// out.
+void AppendCounted(char*& at, char* end, std::size_t n, std::string_view one,
+                   std::string_view many) {
+  at = std::to_chars(at, end, n).ptr;
+  const std::string_view word = n == 1 ? one : many;
+  if (static_cast<std::size_t>(end - at) < word.size() + 1) return;
+  *at++ = ' ';
+  at = std::copy(word.begin(), word.end(), at);
 }
 
 }  // namespace
@@ -421,12 +425,10 @@ int RunList(const Options& o, Messages& messages) {
   if (o.details) {
     const std::size_t failed = ForEachRecording(
         list, AllCores(), messages,
-        [&](std::size_t i, Messages& said) {
+        [&](std::size_t i, Messages& said, Attempt& a) {
           details[i] = DetailsOf(list[i].files, said);
-          Attempt a;
           a.ok = details[i].complete;
           a.outOfMemory = details[i].outOfMemory;
-          return a;
         },
         [](std::size_t, const Attempt&) {});
     if (failed != 0) complete = false;
@@ -477,21 +479,30 @@ int RunExport(const Options& o, std::ostream& out, Messages& messages, bool prog
   MemoryBudget budget(o.memory != 0 ? o.memory : DefaultMemoryBudget());
   counts.failures += ForEachRecording(
       list, threads, messages,
-      [&](std::size_t i, Messages& said) {
+      [&](std::size_t i, Messages& said, Attempt& a) {
         // Once the folder takes no more files, what is left fails without a word more.
         if (counts.stopped) {
-          Attempt none;
-          none.ok = false;
-          return none;
+          a.ok = false;
+          return;
         }
-        return ExportRecording(list[i], stems[i], o, outFolder, budget, said, messages, counts);
+        ExportRecording(list[i], stems[i], o, outFolder, budget, said, messages, counts, a);
       },
       finished);
   if (progress) messages.Progress("");
-  out << Counted(recordings, "recording", "recordings") << ", "
-      << Counted(counts.files, "file", "files") << ", " << Counted(counts.bytes, "byte", "bytes")
-      << ", " << Counted(counts.failures, "failure", "failures") << '\n'
-      << std::flush;
+  char line[160];
+  char* at = line;
+  char* const end = line + sizeof line;
+  const auto comma = [&] { at = std::copy_n(", ", 2, at); };
+  AppendCounted(at, end, recordings, "recording", "recordings");
+  comma();
+  AppendCounted(at, end, counts.files, "file", "files");
+  comma();
+  AppendCounted(at, end, counts.bytes, "byte", "bytes");
+  comma();
+  AppendCounted(at, end, counts.failures, "failure", "failures");
+  *at++ = '\n';
+  out.write(line, at - line);
+  out.flush();
   return counts.failures == 0 ? 0 : 1;
 }
 

@@ -24,22 +24,25 @@ struct Attempt {
   bool outOfMemory = false;  // a part failed for want of memory
   std::size_t files = 0;
   std::size_t bytes = 0;
-  // The outputs written whole, by name, with their sizes: a second go that fails where the
-  // first one wrote leaves the first one's file, which is counted all the same.
-  std::vector<std::pair<std::string, std::size_t>> written;
+  // The outputs written whole, by a number of the caller's, with their sizes: a second go that
+  // fails where the first one wrote leaves the first one's file, which is counted all the same.
+  std::vector<std::pair<int, std::size_t>> written;
 
-  // Counts an output written whole.
-  void Wrote(const std::string& name, std::size_t size) {
-    written.emplace_back(name, size);
+  // Room for `outputs` outputs, taken before any is written.
+  void Expect(std::size_t outputs) { written.reserve(outputs); }
+  // Counts an output written whole; takes no memory within the room expected, so that a file on
+  // the disk is never left out of the count.
+  void Wrote(int output, std::size_t size) noexcept {
+    if (written.size() < written.capacity()) written.emplace_back(output, size);
     ++files;
     bytes += size;
   }
   // Adds what an earlier go wrote that this one did not.
-  void Keep(const Attempt& earlier) {
-    for (const auto& [name, size] : earlier.written)
+  void Keep(const Attempt& earlier) noexcept {
+    for (const auto& [output, size] : earlier.written)
       if (std::none_of(written.begin(), written.end(),
-                       [&name = name](const auto& w) { return w.first == name; }))
-        Wrote(name, size);
+                       [output = output](const auto& w) { return w.first == output; }))
+        Wrote(output, size);
   }
 };
 
@@ -53,8 +56,10 @@ inline std::uint64_t MemoryShareOf(std::int64_t recorderBytes, std::int64_t drug
   return kWorking + std::max(recorder, 2 * drug);
 }
 
-// Calls attempt(i, messages) for every recording on up to `threads` threads, and done(i, attempt)
-// once for each with the attempt that stands; gives the count of recordings that failed.
+// Calls attempt(i, messages, a) for every recording on up to `threads` threads, each recording
+// what it makes in `a` as it goes (so that what it made before a failure is still known), and
+// done(i, a) once for each with the attempt that stands; gives the count of recordings that
+// failed.
 // Several recordings at once may together want more memory than there is: one that ran short
 // while others held theirs is done again at the end, alone, and what its first go said is
 // dropped. What an attempt says reaches `messages` whole when it stands; a failure thrown is
@@ -74,7 +79,7 @@ std::size_t ForEachRecording(const std::vector<Listed>& list, unsigned threads, 
     try {
       said.emplace();
       Messages kept(*said);
-      a = attempt(i, kept);
+      attempt(i, kept, a);
     } catch (...) {
       a.ok = false;
       thrown = std::current_exception();
@@ -87,11 +92,11 @@ std::size_t ForEachRecording(const std::vector<Listed>& list, unsigned threads, 
     }
     if (last) {
       try {
-        a.Keep(first[i]);
+        a.Expect(a.written.size() + first[i].written.size());
       } catch (...) {
-        // The earlier go's files are on the disk still, uncounted; the recording failed anyway.
         a.ok = false;
       }
+      a.Keep(first[i]);
     }
     bool passed = false;
     try {

@@ -27,7 +27,12 @@ constexpr std::size_t kPiece = 256 * 1024;
 class Rows {
  public:
   explicit Rows(platform::ByteSink& sink) : sink_(sink) { text_.Reserve(kPiece + 4096); }
-  ~Rows() { sink_.Write(text_.View()); }
+  // What is left goes to the sink on Finish, never from the destructor: a write that fails
+  // there, while another failure unwinds, would end the program.
+  void Finish() {
+    sink_.Write(text_.View());
+    text_.Clear();
+  }
   Rows(const Rows&) = delete;
   Rows& operator=(const Rows&) = delete;
 
@@ -57,7 +62,8 @@ class FieldBuffer {
  public:
   explicit FieldBuffer(platform::ByteSink& sink)
       : sink_(sink), bytes_(new char[kPiece + kRowRoom]) {}
-  ~FieldBuffer() { Flush(); }
+  // As Rows, what is left goes on Finish only.
+  void Finish() { Flush(); }
   FieldBuffer(const FieldBuffer&) = delete;
   FieldBuffer& operator=(const FieldBuffer&) = delete;
 
@@ -498,6 +504,7 @@ void WriteVitalsCsv(const recording::RecorderBody& body, const SignSet& signs,
       }
     }
     out.EndRow(out.Cursor());
+    out.Finish();
   }
   const TimeTexts& times = TheTimeTexts();
   WriteRows(body.SampleCount(), threads, sink,
@@ -514,6 +521,7 @@ void WriteVitalsCsv(const recording::RecorderBody& body, const SignSet& signs,
                               : integers.Put(at, sample.Integer(c.offset));
                 at = out.EndRow(at);
               }
+              out.Finish();
             });
 }
 
@@ -527,6 +535,7 @@ void WriteDrugCsv(const recording::DrugIndex& index, const recording::DrugSeries
     Rows rows(sink);
     rows.text().Append("time_s,time_min,plasma,effect,unit");
     rows.EndRow();
+    rows.Finish();
   }
   // The unit's field is the same on every row: made once.
   Text unitField;
@@ -617,6 +626,7 @@ void WriteDrugCsv(const recording::DrugIndex& index, const recording::DrugSeries
                 }
                 rows.EndRow();
               }
+              rows.Finish();
             });
 }
 
@@ -644,6 +654,7 @@ void WriteEventsCsv(const recording::RecorderBody& body, platform::ByteSink& sin
     AppendCsvField(out, text.View());
     rows.EndRow();
   });
+  rows.Finish();
 }
 
 void WriteEventsText(const recording::RecorderBody& body, platform::ByteSink& sink) {
@@ -670,6 +681,7 @@ void WriteEventsText(const recording::RecorderBody& body, platform::ByteSink& si
     AppendCp437AsUtf8(out, e.text);
     rows.EndRow();
   });
+  rows.Finish();
 }
 
 }  // namespace rectool

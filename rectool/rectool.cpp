@@ -24,9 +24,10 @@ std::string SystemText(int error) {
 
 // Writes `text` to `out` and tells whether it got there; a stream that cannot take it (a full
 // disk, a closed standard output) is said on `err` with the system's reason.
-bool Deliver(std::ostream& out, const std::string& text, std::ostream& err) {
+bool Deliver(std::ostream& out, std::string_view text, std::ostream& err) {
   errno = 0;
-  out << text << std::flush;
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.flush();
   if (out) return true;
   const int error = errno;
   err << "rectool: standard output: " << (error != 0 ? SystemText(error) : "cannot be written")
@@ -34,6 +35,23 @@ bool Deliver(std::ostream& out, const std::string& text, std::ostream& err) {
       << std::flush;
   return false;
 }
+
+// Fixed room for a stream: what passes its end is dropped, and nothing is ever allocated.
+class FixedRoom : public std::streambuf {
+ public:
+  FixedRoom() { setp(room_, room_ + sizeof room_); }
+  std::string_view View() const { return {pbase(), static_cast<std::size_t>(pptr() - pbase())}; }
+
+ private:
+  char room_[1024];
+};
+
+// The room comes first among the bases, so that it is made before the stream that writes to it.
+class FixedStream : private FixedRoom, public std::ostream {
+ public:
+  FixedStream() : std::ostream(static_cast<FixedRoom*>(this)) {}
+  using FixedRoom::View;
+};
 
 int RunCommand(const Options& o, std::ostream& out, Messages& messages, bool errIsTerminal) {
   switch (o.command) {
@@ -99,14 +117,24 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     closedir(d);
   }
   Messages messages(err);
-  std::ostringstream summary;
+  // The summary is kept in room of its own, to be delivered even when memory has run out.
+  FixedStream summary;
   int code = 1;
   try {
     code = RunCommand(o, summary, messages, errIsTerminal);
   } catch (...) {
-    messages.Say(FailureText(std::current_exception()));
+    // What the command had not yet said itself fails its output as a whole.
+    const std::string_view output = !o.outDir.empty()                     ? o.outDir
+                                    : o.output.empty() || o.output == "-" ? "standard output"
+                                                                          : o.output;
+    messages.SayFailure(output, std::current_exception());
   }
-  if (!summary.str().empty() && !Deliver(out, summary.str(), err)) return 1;
+  try {
+    if (!summary.View().empty() && !Deliver(out, summary.View(), err)) return 1;
+  } catch (...) {
+    messages.SayFailure("standard output", std::current_exception());
+    return 1;
+  }
   return code;
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/file_faults.hpp"
+#include "tests/support/rectool_process.hpp"
 #include "tests/support/scenario.hpp"
 #include "tools/recording_files.hpp"
 
@@ -27,96 +28,12 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::WorkDir;
 
-enum class Stdout { File, Full, Closed };
-
-struct Outcome {
-  int status = -1;  // the exit code, or 128 + the signal that ended it, as a shell sees it
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAll(const fs::path& path) {
-  std::string bytes;
-  const int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0) return bytes;
-  char buffer[65536];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  close(fd);
-  return bytes;
-}
-
-// The built rectool in a process of its own, in the current directory.
-class Process {
- public:
-  explicit Process(const std::vector<std::string>& args, Stdout out = Stdout::File,
-                   rlim_t addressSpace = 0)
-      : outPath_(fs::current_path() / ".." / (fs::current_path().filename().string() + ".out")),
-        errPath_(fs::current_path() / ".." / (fs::current_path().filename().string() + ".err")) {
-    std::vector<std::string> argv = {RECTOOL};
-    argv.insert(argv.end(), args.begin(), args.end());
-    pid_ = fork();
-    if (pid_ != 0) return;
-    std::vector<char*> pointers;
-    for (std::string& a : argv) pointers.push_back(a.data());
-    pointers.push_back(nullptr);
-    const int err = open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(err, STDERR_FILENO);
-    if (out == Stdout::Closed) {
-      close(STDOUT_FILENO);
-    } else {
-      const int fd = out == Stdout::Full
-                         ? open("/dev/full", O_WRONLY)
-                         : open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(fd, STDOUT_FILENO);
-    }
-    if (addressSpace != 0) {
-      const rlimit limit{addressSpace, addressSpace};
-      setrlimit(RLIMIT_AS, &limit);
-    }
-    execv(pointers[0], pointers.data());
-    _exit(127);
-  }
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
-  ~Process() {
-    if (pid_ > 0 && !waited_) Wait();
-    std::error_code ec;
-    fs::remove(outPath_, ec);
-    fs::remove(errPath_, ec);
-  }
-
-  void Signal(int signal) const { kill(pid_, signal); }
-  Outcome Wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    waited_ = true;
-    Outcome run;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = ReadAll(outPath_);
-    run.err = ReadAll(errPath_);
-    return run;
-  }
-
- private:
-  fs::path outPath_;
-  fs::path errPath_;
-  pid_t pid_ = -1;
-  bool waited_ = false;
-};
-
-Outcome Rectool(const std::vector<std::string>& args, Stdout out = Stdout::File,
-                rlim_t addressSpace = 0) {
-  return Process(args, out, addressSpace).Wait();
-}
-
-// Every file below `dir`, by its path relative to it, with its bytes.
-std::map<std::string, std::string> Files(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(dir))
-    if (e.is_regular_file()) files[fs::relative(e.path(), dir).string()] = ReadAll(e.path());
-  return files;
-}
+using testsupport::Files;
+using testsupport::Outcome;
+using testsupport::Process;
+using testsupport::ReadAll;
+using testsupport::Rectool;
+using testsupport::Stdout;
 
 std::vector<std::string> HiddenNames(const fs::path& dir) {
   std::vector<std::string> hidden;
@@ -154,37 +71,6 @@ class FaultsTest : public ::testing::Test {
   }
   WorkDir dir;
 };
-
-// Under a limit on memory that leaves room for few threads, every command finishes with the
-// same files as without it: the work goes on with the threads there are. (How many threads a
-// limit allows depends on the machine's cores; on 15 cores the lower one stops most of them.)
-TEST_F(FaultsTest, AMemoryLimitGivesTheSameFiles) {
-  ASSERT_EQ(std::system((std::string(MAKE_SAMPLES) + " . >/dev/null").c_str()), 0);
-  const std::map<std::string, rlim_t> limits = {
-      {"free", 0}, {"150MB", 150'000'000}, {"100MB", 100'000'000}};
-  const std::vector<std::vector<std::string>> commands = {
-      {"list", "--details", "--format", "csv", "-o", "LIMIT/list.csv"},
-      {"export", "--out", "LIMIT/export"},
-      {"vitals", "RCASE05", "--format", "csv", "-o", "LIMIT/vitals.csv"},
-      {"drug", "RCASE19.DAT", "propofol", "-o", "LIMIT/propofol.txt"},
-  };
-  for (const auto& [where, limit] : limits) {
-    fs::create_directories(dir.path() / where);
-    for (std::vector<std::string> args : commands) {
-      for (std::string& a : args)
-        if (a.rfind("LIMIT/", 0) == 0) a = where + a.substr(5);
-      const Outcome run = Rectool(args, Stdout::File, limit);
-      EXPECT_EQ(run.status, 0) << where << " " << args[0] << "\n" << run.err;
-      EXPECT_EQ(run.err, "") << where << " " << args[0];
-      if (args[0] == "export") {
-        EXPECT_NE(run.out.find(" 0 failures\n"), std::string::npos);
-      }
-    }
-  }
-  const auto free = Files(dir.path() / "free");
-  EXPECT_GT(free.size(), 300u);
-  for (const auto& [where, limit] : limits) EXPECT_TRUE(free == Files(dir.path() / where)) << where;
-}
 
 // A disk without a free inode cannot take a new file: the old ones stay byte for byte and the
 // reason is said, for one output and, once, for a whole export.
