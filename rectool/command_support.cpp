@@ -1,6 +1,8 @@
 #include "rectool/command_support.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,40 +11,82 @@
 
 #include "platform/files.hpp"
 #include "recording/recording_list.hpp"
+#include "rectool/text.hpp"
 
 namespace rectool {
 namespace {
 
 namespace fs = std::filesystem;
 
+std::string SystemText(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
+
 std::string InDirectory(const std::string& dir, const std::string& name) {
   return platform::HostPath((dir.empty() ? std::string(".") : dir) + "/" + name);
 }
 
+// Writes `text` with its control bytes as pictures, so that a file's name in a message can
+// neither move the terminal's cursor nor break the line; a line end is kept where `lineEnds`
+// says the text is whole lines. Piece by piece, with no room taken: messages are said when
+// memory has run out too.
+void WriteShown(std::ostream& err, std::string_view text, bool lineEnds = false) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const std::string_view picture = ControlPicture(b);
+    if (picture.empty() || (lineEnds && b == '\n')) continue;
+    err.write(text.data() + run, static_cast<std::streamsize>(i - run));
+    err.write(picture.data(), static_cast<std::streamsize>(picture.size()));
+    run = i + 1;
+  }
+  err.write(text.data() + run, static_cast<std::streamsize>(text.size() - run));
+}
+
 }  // namespace
+
+void Messages::ClearProgress() {
+  if (progressWidth_ == 0) return;
+  err_ << '\r';
+  for (std::size_t i = 0; i < progressWidth_; ++i) err_ << ' ';
+  err_ << '\r';
+  progressWidth_ = 0;
+}
 
 void Messages::Say(const std::string& text) {
   const std::lock_guard lock(mutex_);
-  if (progressWidth_ != 0) {
-    err_ << '\r' << std::string(progressWidth_, ' ') << '\r';
-    progressWidth_ = 0;
+  ClearProgress();
+  err_ << "rectool: ";
+  WriteShown(err_, text);
+  err_ << '\n' << std::flush;
+}
+
+void Messages::Say(std::string_view name, std::string_view reason) noexcept {
+  try {
+    const std::lock_guard lock(mutex_);
+    ClearProgress();
+    err_ << "rectool: ";
+    WriteShown(err_, name);
+    err_ << ": ";
+    WriteShown(err_, reason);
+    err_ << '\n' << std::flush;
+  } catch (...) {
+    // A stream that throws has nowhere else to say it.
   }
-  err_ << "rectool: " << text << '\n' << std::flush;
 }
 
 void Messages::Pass(const std::string& lines) {
   if (lines.empty()) return;
   const std::lock_guard lock(mutex_);
-  if (progressWidth_ != 0) {
-    err_ << '\r' << std::string(progressWidth_, ' ') << '\r';
-    progressWidth_ = 0;
-  }
-  err_ << lines << std::flush;
+  ClearProgress();
+  WriteShown(err_, lines, true);
+  err_ << std::flush;
 }
 
 void Messages::Progress(const std::string& text) {
   const std::lock_guard lock(mutex_);
-  err_ << '\r' << text;
+  err_ << '\r';
+  WriteShown(err_, text);
   if (text.size() < progressWidth_) err_ << std::string(progressWidth_ - text.size(), ' ');
   err_ << std::flush;
   progressWidth_ = std::max(progressWidth_, text.size());
@@ -112,6 +156,18 @@ void BackgroundSink::Run() {
   }
 }
 
+std::string RecordingFiles::DrugName() const {
+  return drugPath.empty() ? "" : fs::path(drugPath).filename().string();
+}
+
+std::string RecordingFiles::ShownName() const {
+  return ControlsAsPictures(fileName);
+}
+
+std::string RecordingFiles::ShownDrugName() const {
+  return ControlsAsPictures(DrugName());
+}
+
 bool IsRegularFile(const std::string& path) {
   std::error_code ec;
   return !path.empty() && fs::is_regular_file(path, ec);
@@ -153,19 +209,45 @@ bool FindRecording(const std::string& dir, const std::string& rec, RecordingFile
 }
 
 std::string OpenFailureText(const std::string& hostPath) {
-  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::error_code(errno, std::generic_category()).message();
+  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return SystemText(errno);
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   ::close(fd);
-  return "cannot be opened";
+  if (!regular) return S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file";
+  return st.st_size == 0 ? "empty" : "cannot be opened";
 }
 
 std::string DrugPathFor(const std::string& recorderPath) {
+  // Whatever is there by the name (a FIFO, a folder, a dangling link) is its drug data file,
+  // so that what is wrong with it can be said rather than taken for a missing file.
   const std::string drug = recording::DrugHostPathFor(recorderPath);
-  return IsRegularFile(drug) ? drug : "";
+  std::error_code ec;
+  return fs::symlink_status(drug, ec).type() == fs::file_type::not_found || ec ? "" : drug;
 }
 
-int NoSuchRecording(Messages& messages, const std::string& rec) {
-  messages.Say(rec + ": no such recorder file");
+std::string NotFoundText(const std::string& dir, const std::string& rec) {
+  const std::string recorder = RecorderDirectory(dir);
+  if (rec.find('/') == std::string::npos && !rec.empty() && !recorder.empty()) {
+    DIR* listing = ::opendir(recorder.c_str());
+    if (listing == nullptr) return "cannot be looked for in " + recorder + ": " + SystemText(errno);
+    ::closedir(listing);
+    // A name in a folder that can be read but not searched.
+    for (const std::string& name : {rec, rec + ".dat"}) {
+      const std::string found = platform::FindInDirectory(recorder, name);
+      struct stat st {};
+      if (!found.empty() && ::stat(platform::JoinHostPath(recorder, found).c_str(), &st) != 0)
+        return platform::JoinHostPath(recorder, found) + ": " + SystemText(errno);
+    }
+  }
+  struct stat st {};
+  if (::stat(rec.c_str(), &st) != 0 && errno != ENOENT && errno != ENOTDIR)
+    return SystemText(errno);
+  return "no such recorder file";
+}
+
+int NoSuchRecording(Messages& messages, const std::string& dir, const std::string& rec) {
+  messages.Say(rec + ": " + NotFoundText(dir, rec));
   return 1;
 }
 

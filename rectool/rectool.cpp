@@ -35,6 +35,32 @@ bool Deliver(std::ostream& out, const std::string& text, std::ostream& err) {
   return false;
 }
 
+std::string_view CommandWord(Command command) {
+  switch (command) {
+    case Command::List:
+      return "list";
+    case Command::Vitals:
+      return "vitals";
+    case Command::Drug:
+      return "drug";
+    case Command::Events:
+      return "events";
+    case Command::Plot:
+      return "plot";
+    case Command::Export:
+      return "export";
+    case Command::Dataset:
+      return "dataset";
+    case Command::Signs:
+      return "signs";
+    case Command::Figure:
+      return "figure";
+    case Command::Report:
+      return "report";
+  }
+  return "rectool";
+}
+
 int RunCommand(const Options& o, std::ostream& out, Messages& messages, bool errIsTerminal) {
   switch (o.command) {
     case Command::List:
@@ -104,7 +130,16 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   try {
     code = RunCommand(o, summary, messages, errIsTerminal);
   } catch (...) {
-    messages.Say(FailureText(std::current_exception()));
+    // What failed is named: the recording where the command has one, else the command.
+    const std::string_view what = !o.recording.empty()       ? std::string_view(o.recording)
+                                  : o.recordings.size() == 1 ? std::string_view(o.recordings[0])
+                                                             : CommandWord(o.command);
+    const std::exception_ptr failure = std::current_exception();
+    try {
+      messages.Say(std::string(what) + ": " + FailureText(failure));
+    } catch (...) {
+      messages.Say(what, IsOutOfMemory(failure) ? "Out of memory!" : "failed");
+    }
   }
   if (!summary.str().empty() && !Deliver(out, summary.str(), err)) return 1;
   return code;
