@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -41,6 +42,30 @@ void WriteShown(std::ostream& err, std::string_view text, bool lineEnds = false)
     run = i + 1;
   }
   err.write(text.data() + run, static_cast<std::streamsize>(text.size() - run));
+}
+
+std::string AsciiFolded(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return folded;
+}
+
+// The recorder file in `recorder` whose name, as the outputs show it (control bytes as
+// pictures), is `rec`, with or without its ".dat" and in any case: so that a name taken from a
+// list or a dataset finds its file again. Empty when there is none.
+std::string FindShown(const std::string& recorder, const std::string& rec) {
+  // Only a name with a picture in it can differ from the file's own.
+  if (std::all_of(rec.begin(), rec.end(), [](char c) { return (c & 0x80) == 0; })) return "";
+  const std::string wanted = AsciiFolded(rec);
+  std::error_code ec;
+  for (fs::directory_iterator e(recorder, ec); !ec && e != fs::directory_iterator();
+       e.increment(ec)) {
+    const std::string shown = AsciiFolded(ControlsAsPictures(e->path().filename().string()));
+    if ((shown == wanted || shown == wanted + ".dat") && IsRegularFile(e->path().string()))
+      return e->path().string();
+  }
+  return "";
 }
 
 }  // namespace
@@ -199,6 +224,7 @@ bool FindRecording(const std::string& dir, const std::string& rec, RecordingFile
       const std::string inRecorder = InDirectory(dir, "Recorder/" + rec);
       if (IsRegularFile(inRecorder)) path = inRecorder;
     }
+    if (path.empty()) path = FindShown(recorder, rec);
   }
   if (path.empty() && IsRegularFile(rec)) path = rec;
   if (path.empty()) return false;

@@ -92,16 +92,20 @@ int RunCommand(const Options& o, std::ostream& out, Messages& messages, bool err
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
         bool errIsTerminal) {
   const Parsed parsed = ParseCommandLine(args);
+  // A name given on the command line may hold control bytes too: every message goes through
+  // the one place that shows them.
+  Messages messages(err);
   if (parsed.exitCode >= 0) {
     const bool delivered = Deliver(out, parsed.out, err);
-    err << parsed.err << std::flush;
+    messages.Pass(parsed.err);
     return delivered ? parsed.exitCode : 1;
   }
   const Options& o = parsed.options;
   // A working directory that is not there is a mistake in the command line, not an empty one.
   std::error_code ec;
   if (!o.dir.empty() && !std::filesystem::is_directory(o.dir, ec)) {
-    err << "rectool: --dir " << o.dir << ": no such directory\n\n" << parsed.usage << std::flush;
+    messages.Say("--dir " + o.dir + ": no such directory");
+    err << '\n' << parsed.usage << std::flush;
     return 2;
   }
   const std::string where = o.dir.empty() ? std::string("the current folder") : o.dir;
@@ -111,20 +115,18 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     // Listing a folder that holds no recordings at all is a wrong folder, not an empty list.
     const std::string recorder = RecorderDirectory(o.dir);
     if (recorder.empty()) {
-      err << "rectool: " << where
-          << " holds no Recorder folder (name the folder that holds it with --dir DIR)\n"
-          << std::flush;
+      messages.Say(where +
+                   " holds no Recorder folder (name the folder that holds it with --dir DIR)");
       return 2;
     }
     DIR* d = opendir(recorder.c_str());
     if (d == nullptr) {
       const int error = errno;
-      err << "rectool: " << recorder << ": " << SystemText(error) << '\n' << std::flush;
+      messages.Say(recorder + ": " + SystemText(error));
       return 1;
     }
     closedir(d);
   }
-  Messages messages(err);
   std::ostringstream summary;
   int code = 1;
   try {

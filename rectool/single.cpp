@@ -189,12 +189,13 @@ int RunPlot(const Options& o, Messages& messages) {
   request.scale = o.scale;
   const PlotResult plot = PlotScreen(request);
   std::istringstream said(plot.said);
-  for (std::string line; std::getline(said, line);) messages.Say(line);
+  // drugdata's words name no file: they are said as the recording's.
+  for (std::string line; std::getline(said, line);) messages.Say(files.fileName + ": " + line);
   if (!plot.configFailure.empty())
     messages.Say(platform::JoinHostPath(o.dir, "config.asc") + ": " + plot.configFailure +
                  "; the plot has the built-in colours");
   if (!plot.drawn) {
-    messages.Say(plot.error.empty() ? NoData(files, o.drug) : plot.error);
+    messages.Say(plot.error.empty() ? NoData(files, o.drug) : files.fileName + ": " + plot.error);
     return 1;
   }
   return WriteOutputBytes(o.output, messages, plot.png) ? 0 : 1;

@@ -444,10 +444,12 @@ TEST_F(FaultsTest, ControlBytesInFileNamesAreShownNotObeyed) {
   EXPECT_TRUE(dir.Exists("pages/" + esc + ".html"));
   EXPECT_TRUE(dir.Exists("out/" + esc + "/vitals.txt"));
 
-  // A message on one recording shows the name the same way.
-  const Outcome run = Rectool({"drug", esc, "fentanyl", "-o", "fentanyl.txt"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "rectool: " + shown + ": no data for Fentanyl\n");
+  // A message on one recording shows the name the same way; the name as shown finds the file.
+  for (const std::string& rec : {esc, shown}) {
+    const Outcome run = Rectool({"drug", rec, "fentanyl", "-o", "fentanyl.txt"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "rectool: " + shown + ": no data for Fentanyl\n");
+  }
 }
 
 }  // namespace
