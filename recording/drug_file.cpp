@@ -93,7 +93,11 @@ std::vector<int> UsableDrugs(const DrugIndex& index) {
 
 DrugIndex ReadDrugIndex(const std::string& hostPath) {
   platform::ByteFile file;
-  if (!file.OpenHost(hostPath)) return DrugIndex{};
+  if (!file.OpenHost(hostPath)) {
+    DrugIndex none;
+    none.failure = IndexFailure::kCannotOpen;
+    return none;
+  }
   return ReadDrugIndex(file);
 }
 
@@ -102,14 +106,21 @@ DrugIndex ReadDrugIndex(platform::ByteFile& file) {
   // A file too short for its trailer and index header, or whose trailer points where no
   // index header fits, holds no drug.
   const std::int64_t size = file.Size();
-  if (size < kTrailerBytes + kIndexHeaderBytes) return index;
+  if (size < kTrailerBytes + kIndexHeaderBytes) {
+    index.failure = IndexFailure::kTooShort;
+    return index;
+  }
   file.Seek(size - kTrailerBytes);
   std::int32_t indexAt = 0;
-  if (!ReadInt32(file, indexAt) || indexAt < 0 || indexAt + kIndexHeaderBytes > size) return index;
-  file.Seek(indexAt);
   std::int32_t entryCount = 0;
   std::int32_t lengthField = 0;
-  if (!ReadInt32(file, entryCount) || !ReadInt32(file, lengthField)) return index;
+  const bool pointsIn =
+      ReadInt32(file, indexAt) && indexAt >= 0 && indexAt + kIndexHeaderBytes <= size;
+  if (pointsIn) file.Seek(indexAt);
+  if (!pointsIn || !ReadInt32(file, entryCount) || !ReadInt32(file, lengthField)) {
+    index.failure = IndexFailure::kBadTrailer;
+    return index;
+  }
   index.recordingLength = static_cast<std::uint16_t>(lengthField & 0xFFFF);
   if (index.recordingLength == 0) entryCount = 0;
 

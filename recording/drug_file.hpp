@@ -49,7 +49,17 @@ constexpr std::array<std::int32_t, kDrugCount> NoPositions() {
 }
 }  // namespace detail
 
+// Why a drug data file gave no index. A file can be whole and hold no drug; these are files
+// that could not be read as one.
+enum class IndexFailure {
+  kNone,
+  kCannotOpen,  // the file cannot be opened, or is no regular file
+  kTooShort,    // too short for its trailer and index header
+  kBadTrailer,  // the trailer points where no index header fits: cut, or not a drug data file
+};
+
 struct DrugIndex {
+  IndexFailure failure = IndexFailure::kNone;
   std::uint16_t recordingLength = 0;  // seconds
   std::array<bool, kDrugCount> present{};
   std::array<std::int32_t, kDrugCount> position = detail::NoPositions();  // -1: no entry
@@ -61,7 +71,7 @@ struct DrugIndex {
 std::vector<int> UsableDrugs(const DrugIndex& index);
 
 // The index of a drug data file. A file too short or too damaged to hold one gives an index
-// with no drug present; so does a file that cannot be opened.
+// with no drug present; so does a file that cannot be opened. `failure` says which.
 DrugIndex ReadDrugIndex(platform::ByteFile& file);
 DrugIndex ReadDrugIndex(const std::string& hostPath);
 

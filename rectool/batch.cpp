@@ -144,10 +144,6 @@ std::vector<std::string> StemsOf(const std::vector<Listed>& list, Messages& mess
 
 namespace {
 
-std::string DrugFileOf(const RecordingFiles& files) {
-  return files.drugPath.empty() ? "" : fs::path(files.drugPath).filename().string();
-}
-
 std::string DrugNames(const std::vector<int>& drugs, std::string_view separator) {
   std::string names;
   for (int drug : drugs) {
@@ -162,12 +158,12 @@ std::vector<std::pair<std::string, std::string>> Fields(const Listed& e, const D
                                                         std::string_view drugSeparator) {
   const std::string incident = IntegerText(e.header.incident);
   std::vector<std::pair<std::string, std::string>> fields = {
-      {"file", e.files.fileName},
+      {"file", e.files.ShownName()},
       {"name", Cp437ToUtf8(e.header.name)},
       {"date", DateOf(e.header)},
       {"incident", incident},
       {"incident_name", recording::IncidentName(e.header.incident)},
-      {"drug_file", DrugFileOf(e.files)}};
+      {"drug_file", e.files.ShownDrugName()}};
   if (d != nullptr) {
     fields.insert(fields.end(), {{"samples", IntegerText(static_cast<long long>(d->samples))},
                                  {"duration_s", IntegerText(d->duration)},
@@ -217,9 +213,7 @@ std::string ListText(const std::vector<Listed>& list, const std::vector<Details>
   line(keys, false);
   for (const auto& row : rows) {
     std::vector<std::string> cells;
-    // A host name may hold control bytes; on a terminal they are shown, not obeyed.
-    for (const auto& [key, value] : row)
-      cells.push_back(key == "file" || key == "drug_file" ? ControlsAsPictures(value) : value);
+    for (const auto& [key, value] : row) cells.push_back(value);
     line(cells, true);
   }
   return text;
@@ -265,7 +259,7 @@ std::string ListJson(const std::vector<Listed>& list, const std::vector<Details>
     const Listed& e = list[i];
     text.Append(i == 0 ? "\n  {" : ",\n  {");
     key("file", true);
-    AppendJsonString(text, e.files.fileName);
+    AppendJsonString(text, e.files.ShownName());
     key("name");
     AppendJsonString(text, Cp437ToUtf8(e.header.name));
     key("date");
@@ -275,7 +269,7 @@ std::string ListJson(const std::vector<Listed>& list, const std::vector<Details>
     key("incident_name");
     AppendJsonString(text, recording::IncidentName(e.header.incident));
     key("drug_file");
-    AppendJsonString(text, DrugFileOf(e.files));
+    AppendJsonString(text, e.files.ShownDrugName());
     if (withDetails) {
       const Details& d = details[i];
       key("samples");

@@ -1,8 +1,11 @@
 #include "rectool/command_support.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -16,73 +19,103 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string SystemText(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
+
 std::string InDirectory(const std::string& dir, const std::string& name) {
   return platform::HostPath((dir.empty() ? std::string(".") : dir) + "/" + name);
 }
 
+// Writes `text` with its control bytes as pictures, so that a file's name in a message can
+// neither move the terminal's cursor nor break the line; a line end is kept where `lineEnds`
+// says the text is whole lines. Piece by piece, with no room taken: messages are said when
+// memory has run out too.
+void WriteShown(std::ostream& err, std::string_view text, bool lineEnds = false) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const std::string_view picture = ControlPicture(b);
+    if (picture.empty() || (lineEnds && b == '\n')) continue;
+    err.write(text.data() + run, static_cast<std::streamsize>(i - run));
+    err.write(picture.data(), static_cast<std::streamsize>(picture.size()));
+    run = i + 1;
+  }
+  err.write(text.data() + run, static_cast<std::streamsize>(text.size() - run));
+}
+
+std::string AsciiFolded(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return folded;
+}
+
+// The recorder file in `recorder` whose name, as the outputs show it (control bytes as
+// pictures), is `rec`, with or without its ".dat" and in any case: so that a name taken from a
+// list or a dataset finds its file again. Empty when there is none.
+std::string FindShown(const std::string& recorder, const std::string& rec) {
+  // Only a name with a picture in it can differ from the file's own.
+  if (std::all_of(rec.begin(), rec.end(), [](char c) { return (c & 0x80) == 0; })) return "";
+  const std::string wanted = AsciiFolded(rec);
+  std::error_code ec;
+  for (fs::directory_iterator e(recorder, ec); !ec && e != fs::directory_iterator();
+       e.increment(ec)) {
+    const std::string shown = AsciiFolded(ControlsAsPictures(e->path().filename().string()));
+    if ((shown == wanted || shown == wanted + ".dat") && IsRegularFile(e->path().string()))
+      return e->path().string();
+  }
+  return "";
+}
+
 }  // namespace
+
+void Messages::ClearProgress() {
+  if (progressWidth_ == 0) return;
+  err_ << '\r';
+  for (std::size_t i = 0; i < progressWidth_; ++i) err_ << ' ';
+  err_ << '\r';
+  progressWidth_ = 0;
+}
 
 void Messages::Say(const std::string& text) {
   const std::lock_guard lock(mutex_);
-  if (progressWidth_ != 0) {
-    err_ << '\r' << std::string(progressWidth_, ' ') << '\r';
-    progressWidth_ = 0;
+  ClearProgress();
+  err_ << "rectool: ";
+  WriteShown(err_, text);
+  err_ << '\n' << std::flush;
+}
+
+void Messages::Say(std::string_view name, std::string_view reason) noexcept {
+  try {
+    const std::lock_guard lock(mutex_);
+    ClearProgress();
+    err_ << "rectool: ";
+    WriteShown(err_, name);
+    err_ << ": ";
+    WriteShown(err_, reason);
+    err_ << '\n' << std::flush;
+  } catch (...) {
+    // A stream that throws has nowhere else to say it.
   }
-  err_ << "rectool: " << text << '\n' << std::flush;
 }
 
 void Messages::Pass(std::string_view lines) {
   if (lines.empty()) return;
   const std::lock_guard lock(mutex_);
-  if (progressWidth_ != 0) {
-    err_ << '\r' << std::string(progressWidth_, ' ') << '\r';
-    progressWidth_ = 0;
-  }
-  err_ << lines << std::flush;
+  ClearProgress();
+  WriteShown(err_, lines, true);
+  err_ << std::flush;
 }
 
 void Messages::SayFailure(std::string_view name, const std::exception_ptr& failure) noexcept {
-  SayFailure(name, FailureReason(failure));
-}
-
-void Messages::SayFailure(std::string_view name, std::string_view reason) noexcept {
-  // A fixed room on the stack: the name is cut before the reason is, and a control byte in it
-  // is shown as its picture, as in every other message.
-  char line[1024];
-  std::size_t n = 0;
-  const auto put = [&](std::string_view text, std::size_t keep) {
-    for (std::size_t i = 0; i < text.size() && n + keep < sizeof line; ++i) line[n++] = text[i];
-  };
-  constexpr std::string_view kPrefix = "rectool: ";
-  put(kPrefix, 0);
-  const std::size_t forReason = std::min<std::size_t>(reason.size(), 256) + 3;
-  for (char c : name) {
-    const std::string_view picture = ControlPicture(static_cast<unsigned char>(c));
-    if (n + forReason + std::max<std::size_t>(picture.size(), 1) > sizeof line) break;
-    put(picture.empty() ? std::string_view(&c, 1) : picture, forReason);
-  }
-  put(": ", 1);
-  put(reason, 1);
-  line[n++] = '\n';
-  try {
-    const std::lock_guard lock(mutex_);
-    if (progressWidth_ != 0) {
-      err_ << '\r';
-      for (std::size_t i = 0; i < progressWidth_; ++i) err_ << ' ';
-      err_ << '\r';
-      progressWidth_ = 0;
-    }
-    err_.write(line, static_cast<std::streamsize>(n));
-    err_.flush();
-  } catch (...) {
-    // The stream could not take it: straight to the standard error, the line whole at least.
-    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, n);
-  }
+  Say(name, FailureReason(failure));
 }
 
 void Messages::Progress(const std::string& text) {
   const std::lock_guard lock(mutex_);
-  err_ << '\r' << text;
+  err_ << '\r';
+  WriteShown(err_, text);
   if (text.size() < progressWidth_) err_ << std::string(progressWidth_ - text.size(), ' ');
   err_ << std::flush;
   progressWidth_ = std::max(progressWidth_, text.size());
@@ -152,6 +185,18 @@ void BackgroundSink::Run() {
   }
 }
 
+std::string RecordingFiles::DrugName() const {
+  return drugPath.empty() ? "" : fs::path(drugPath).filename().string();
+}
+
+std::string RecordingFiles::ShownName() const {
+  return ControlsAsPictures(fileName);
+}
+
+std::string RecordingFiles::ShownDrugName() const {
+  return ControlsAsPictures(DrugName());
+}
+
 bool IsRegularFile(const std::string& path) {
   std::error_code ec;
   return !path.empty() && fs::is_regular_file(path, ec);
@@ -183,6 +228,7 @@ bool FindRecording(const std::string& dir, const std::string& rec, RecordingFile
       const std::string inRecorder = InDirectory(dir, "Recorder/" + rec);
       if (IsRegularFile(inRecorder)) path = inRecorder;
     }
+    if (path.empty()) path = FindShown(recorder, rec);
   }
   if (path.empty() && IsRegularFile(rec)) path = rec;
   if (path.empty()) return false;
@@ -193,19 +239,45 @@ bool FindRecording(const std::string& dir, const std::string& rec, RecordingFile
 }
 
 std::string OpenFailureText(const std::string& hostPath) {
-  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::error_code(errno, std::generic_category()).message();
+  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return SystemText(errno);
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   ::close(fd);
-  return "cannot be opened";
+  if (!regular) return S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file";
+  return st.st_size == 0 ? "empty" : "cannot be opened";
 }
 
 std::string DrugPathFor(const std::string& recorderPath) {
+  // Whatever is there by the name (a FIFO, a folder, a dangling link) is its drug data file,
+  // so that what is wrong with it can be said rather than taken for a missing file.
   const std::string drug = recording::DrugHostPathFor(recorderPath);
-  return IsRegularFile(drug) ? drug : "";
+  std::error_code ec;
+  return fs::symlink_status(drug, ec).type() == fs::file_type::not_found || ec ? "" : drug;
 }
 
-int NoSuchRecording(Messages& messages, const std::string& rec) {
-  messages.Say(rec + ": no such recorder file");
+std::string NotFoundText(const std::string& dir, const std::string& rec) {
+  const std::string recorder = RecorderDirectory(dir);
+  if (rec.find('/') == std::string::npos && !rec.empty() && !recorder.empty()) {
+    DIR* listing = ::opendir(recorder.c_str());
+    if (listing == nullptr) return "cannot be looked for in " + recorder + ": " + SystemText(errno);
+    ::closedir(listing);
+    // A name in a folder that can be read but not searched.
+    for (const std::string& name : {rec, rec + ".dat"}) {
+      const std::string found = platform::FindInDirectory(recorder, name);
+      struct stat st {};
+      if (!found.empty() && ::stat(platform::JoinHostPath(recorder, found).c_str(), &st) != 0)
+        return platform::JoinHostPath(recorder, found) + ": " + SystemText(errno);
+    }
+  }
+  struct stat st {};
+  if (::stat(rec.c_str(), &st) != 0 && errno != ENOENT && errno != ENOTDIR)
+    return SystemText(errno);
+  return "no such recorder file";
+}
+
+int NoSuchRecording(Messages& messages, const std::string& dir, const std::string& rec) {
+  messages.Say(rec + ": " + NotFoundText(dir, rec));
   return 1;
 }
 

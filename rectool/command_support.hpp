@@ -19,21 +19,24 @@
 
 namespace rectool {
 
-// Messages to standard error, whole lines at a time from any thread.
+// Messages to standard error, whole lines at a time from any thread. Control bytes in them (a
+// host file name may hold any) are shown as the code page's pictures, never sent as they are.
 class Messages {
  public:
   explicit Messages(std::ostream& err) : err_(err) {}
   void Say(const std::string& text);
+  // "NAME: reason", put together as it is written, so that it takes no room: for saying what
+  // failed when memory has run out.
+  void Say(std::string_view name, std::string_view reason) noexcept;
   // Lines said elsewhere and kept back until now, as they were.
   void Pass(std::string_view lines);
   // Progress, written over itself on a terminal.
   void Progress(const std::string& text);
-  // "NAME: reason" for a failure caught as `failure`, made without taking memory: it is said
-  // even when memory has run out, the name cut short if it had to be.
+  // "NAME: reason" for a failure caught as `failure`, as Say(name, reason) says it.
   void SayFailure(std::string_view name, const std::exception_ptr& failure) noexcept;
-  void SayFailure(std::string_view name, std::string_view reason) noexcept;
 
  private:
+  void ClearProgress();  // blanks a progress line left on the terminal
   std::ostream& err_;
   std::mutex mutex_;
   std::size_t progressWidth_ = 0;
@@ -186,6 +189,13 @@ struct RecordingFiles {
   std::string fileName;      // the recorder file's name, as found
   std::string recorderPath;  // host path
   std::string drugPath;      // host path of its drug data file; empty when there is none
+
+  // The drug data file's name on the host; empty when there is none.
+  std::string DrugName() const;
+  // The two names as every text, table and page shows them: a host name may hold any byte, and
+  // its control bytes are shown as the code page's pictures, as the recordings' own texts are.
+  std::string ShownName() const;
+  std::string ShownDrugName() const;
 };
 
 bool IsRegularFile(const std::string& path);
@@ -195,13 +205,16 @@ std::string RecorderDirectory(const std::string& dir);
 // REC is a name in Recorder/ of `dir` (in any case, with or without its ".dat"), or else a path
 // to the file.
 bool FindRecording(const std::string& dir, const std::string& rec, RecordingFiles& files);
-// Says that REC names no recorder file; 1, the exit code for it.
-int NoSuchRecording(Messages& messages, const std::string& rec);
+// Says why REC, looked for in the working directory `dir`, gave no recorder file: the system's
+// reason where a folder on the way cannot be read, else that there is none; 1, the exit code
+// for it.
+int NoSuchRecording(Messages& messages, const std::string& dir, const std::string& rec);
 // Says that the recorder file `name` has no whole header to read.
 void SayNoHeader(Messages& messages, const std::string& name, const std::string& hostPath);
-// The drug data file beside a recorder file, when there is one.
+// The drug data file beside a recorder file, when there is one, of whatever kind.
 std::string DrugPathFor(const std::string& recorderPath);
-// Why a file cannot be opened for reading, in the system's words.
+// Why a file cannot be opened for reading as a regular file, in the system's words where it has
+// them.
 std::string OpenFailureText(const std::string& hostPath);
 // config.asc of the working directory, or empty when it has none.
 std::string ConfigPath(const std::string& dir);

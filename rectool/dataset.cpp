@@ -135,7 +135,7 @@ class Form {
 
 std::string RecordingCsvFields(const Listed& r) {
   Text text;
-  AppendCsvField(text, r.files.fileName);
+  AppendCsvField(text, r.files.ShownName());
   text.Append(',');
   AppendCsvField(text, Cp437ToUtf8(r.header.name));
   text.Append(',');
@@ -172,7 +172,7 @@ class LongCsv final : public Form {
   }
   void Begin(const Listed& recording) override {
     Text file;
-    AppendCsvField(file, recording.files.fileName);
+    AppendCsvField(file, recording.files.ShownName());
     file_ = file.String();
   }
   void Put(const Row& row, Text& out) override {
@@ -212,7 +212,7 @@ class Json final : public Form {
   void Begin(const Listed& r) override {
     head_.Clear();
     head_.Append("{\"file\": ");
-    AppendJsonString(head_, r.files.fileName);
+    AppendJsonString(head_, r.files.ShownName());
     head_.Append(", \"name\": ");
     AppendJsonString(head_, Cp437ToUtf8(r.header.name));
     head_.Append(", \"date\": ");
@@ -676,7 +676,7 @@ bool ChosenRecordings(const Options& o, std::vector<Listed>& recordings, Message
   for (const std::string& rec : o.recordings) {
     Listed r;
     if (!FindRecording(o.dir, rec, r.files)) {
-      NoSuchRecording(messages, rec);
+      NoSuchRecording(messages, o.dir, rec);
       ok = false;
       continue;
     }

@@ -107,7 +107,7 @@ std::size_t ForEachRecording(const std::vector<Listed>& list, unsigned threads, 
     if (thrown)
       messages.SayFailure(list[i].files.fileName, thrown);
     else if (!passed && !a.ok)
-      messages.SayFailure(list[i].files.fileName, "Out of memory!");
+      messages.Say(list[i].files.fileName, "Out of memory!");
     if (!a.ok) ++failures;
     try {
       done(i, a);

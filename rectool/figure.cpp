@@ -180,10 +180,11 @@ bool ReadCurves(const RecordingFiles& files, const recording::DrugIndex& index,
 
 int RunFigure(const Options& o, Messages& messages) {
   RecordingFiles files;
-  if (!FindRecording(o.dir, o.recording, files)) return NoSuchRecording(messages, o.recording);
+  if (!FindRecording(o.dir, o.recording, files))
+    return NoSuchRecording(messages, o.dir, o.recording);
   const recording::RecorderBody body = recording::ReadRecorderBody(files.recorderPath);
   bool complete = ReportBody(body, files, messages);
-  const recording::DrugIndex index = DrugIndexOf(files);
+  const recording::DrugIndex index = DrugIndexOf(files, messages, complete);
   std::vector<DrugCurve> curves;
   if (!ReadCurves(files, index, o.chart, curves, messages)) complete = false;
 
@@ -201,7 +202,7 @@ int RunFigure(const Options& o, Messages& messages) {
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
   const std::string file =
-      ext == ".png" ? charts::PngFile(scene) : charts::SvgFile(scene, files.fileName);
+      ext == ".png" ? charts::PngFile(scene) : charts::SvgFile(scene, files.ShownName());
   if (file.empty()) {
     messages.Say(o.output + ": Out of memory!");
     return 1;

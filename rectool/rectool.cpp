@@ -53,6 +53,32 @@ class FixedStream : private FixedRoom, public std::ostream {
   using FixedRoom::View;
 };
 
+std::string_view CommandWord(Command command) {
+  switch (command) {
+    case Command::List:
+      return "list";
+    case Command::Vitals:
+      return "vitals";
+    case Command::Drug:
+      return "drug";
+    case Command::Events:
+      return "events";
+    case Command::Plot:
+      return "plot";
+    case Command::Export:
+      return "export";
+    case Command::Dataset:
+      return "dataset";
+    case Command::Signs:
+      return "signs";
+    case Command::Figure:
+      return "figure";
+    case Command::Report:
+      return "report";
+  }
+  return "rectool";
+}
+
 int RunCommand(const Options& o, std::ostream& out, Messages& messages, bool errIsTerminal) {
   switch (o.command) {
     case Command::List:
@@ -84,16 +110,20 @@ int RunCommand(const Options& o, std::ostream& out, Messages& messages, bool err
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
         bool errIsTerminal) {
   const Parsed parsed = ParseCommandLine(args);
+  // A name given on the command line may hold control bytes too: every message goes through
+  // the one place that shows them.
+  Messages messages(err);
   if (parsed.exitCode >= 0) {
     const bool delivered = Deliver(out, parsed.out, err);
-    err << parsed.err << std::flush;
+    messages.Pass(parsed.err);
     return delivered ? parsed.exitCode : 1;
   }
   const Options& o = parsed.options;
   // A working directory that is not there is a mistake in the command line, not an empty one.
   std::error_code ec;
   if (!o.dir.empty() && !std::filesystem::is_directory(o.dir, ec)) {
-    err << "rectool: --dir " << o.dir << ": no such directory\n\n" << parsed.usage << std::flush;
+    messages.Say("--dir " + o.dir + ": no such directory");
+    err << '\n' << parsed.usage << std::flush;
     return 2;
   }
   const std::string where = o.dir.empty() ? std::string("the current folder") : o.dir;
@@ -103,31 +133,33 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     // Listing a folder that holds no recordings at all is a wrong folder, not an empty list.
     const std::string recorder = RecorderDirectory(o.dir);
     if (recorder.empty()) {
-      err << "rectool: " << where
-          << " holds no Recorder folder (name the folder that holds it with --dir DIR)\n"
-          << std::flush;
+      messages.Say(where +
+                   " holds no Recorder folder (name the folder that holds it with --dir DIR)");
       return 2;
     }
     DIR* d = opendir(recorder.c_str());
     if (d == nullptr) {
       const int error = errno;
-      err << "rectool: " << recorder << ": " << SystemText(error) << '\n' << std::flush;
+      messages.Say(recorder + ": " + SystemText(error));
       return 1;
     }
     closedir(d);
   }
-  Messages messages(err);
   // The summary is kept in room of its own, to be delivered even when memory has run out.
   FixedStream summary;
   int code = 1;
   try {
     code = RunCommand(o, summary, messages, errIsTerminal);
   } catch (...) {
-    // What the command had not yet said itself fails its output as a whole.
-    const std::string_view output = !o.outDir.empty()                     ? o.outDir
-                                    : o.output.empty() || o.output == "-" ? "standard output"
-                                                                          : o.output;
-    messages.SayFailure(output, std::current_exception());
+    // What failed is named: the output the command was making where it has one, else the
+    // recording, else the command.
+    const std::string_view what = !o.outDir.empty() ? std::string_view(o.outDir)
+                                  : !o.output.empty() && o.output != "-"
+                                      ? std::string_view(o.output)
+                                  : !o.recording.empty()     ? std::string_view(o.recording)
+                                  : o.recordings.size() == 1 ? std::string_view(o.recordings[0])
+                                                             : CommandWord(o.command);
+    messages.SayFailure(what, std::current_exception());
   }
   try {
     if (!summary.View().empty() && !Deliver(out, summary.View(), err)) return 1;

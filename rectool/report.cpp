@@ -155,7 +155,7 @@ MadePage MakeReportPage(const RecordingFiles& files, const recording::RecorderHe
   MadePage made;
   const recording::RecorderBody body = recording::ReadRecorderBody(files.recorderPath);
   made.complete = ReportBody(body, files, messages);
-  const recording::DrugIndex index = DrugIndexOf(files);
+  const recording::DrugIndex index = DrugIndexOf(files, messages, made.complete);
   std::vector<DrugCurve> curves;
   if (!ReadCurves(files, index, c, curves, messages)) made.complete = false;
   const std::vector<RangeBound> ranges = EffectiveRanges(c.ranges);
@@ -163,7 +163,7 @@ MadePage MakeReportPage(const RecordingFiles& files, const recording::RecorderHe
 
   charts::ReportPage page;
   const std::string name = Cp437ToUtf8(header.name);
-  page.title = name.empty() ? files.fileName : name;
+  page.title = name.empty() ? files.ShownName() : name;
   page.back = back;
   const std::size_t samples = body.SampleCount();
   const std::uint16_t last = samples == 0 ? 0 : body.Sample(samples - 1).Time();
@@ -172,15 +172,14 @@ MadePage MakeReportPage(const RecordingFiles& files, const recording::RecorderHe
     drugNames.emplace_back(recording::DrugTable(curve.drug).name);
   std::string drugs;
   for (const std::string& d : drugNames) drugs += (drugs.empty() ? "" : ", ") + d;
-  const std::string drugFile =
-      files.drugPath.empty() ? "" : fs::path(files.drugPath).filename().string();
+  const std::string drugFile = files.ShownDrugName();
   page.facts = {
       {"Name", name},
       {"Date", DateOf(header)},
       {"Incident",
        charts::IntegerText(header.incident) + " " + recording::IncidentName(header.incident)},
       {"Duration", charts::ClockText(last) + " (" + MinutesText(last) + " min)"},
-      {"File", files.fileName + (drugFile.empty() ? "" : ", drugs in " + drugFile)},
+      {"File", files.ShownName() + (drugFile.empty() ? "" : ", drugs in " + drugFile)},
       {"Samples", charts::IntegerText(static_cast<long long>(samples))},
       {"Events", charts::IntegerText(static_cast<long long>(body.EventCount()))},
       {"Drugs", drugs.empty() ? "none" : drugs},
@@ -284,7 +283,8 @@ MadePage MakeReportPage(const RecordingFiles& files, const recording::RecorderHe
 
 int RunReport(const Options& o, Messages& messages) {
   RecordingFiles files;
-  if (!FindRecording(o.dir, o.recording, files)) return NoSuchRecording(messages, o.recording);
+  if (!FindRecording(o.dir, o.recording, files))
+    return NoSuchRecording(messages, o.dir, o.recording);
   recording::RecorderHeader header;
   {
     platform::ByteFile file;
@@ -317,7 +317,7 @@ int RunReportAll(const Options& o, Messages& messages, unsigned threads) {
       [&](std::size_t i) {
         const std::string page = stems[i] + ".html";
         rows[i].href = LinkTo(page);
-        rows[i].name = list[i].files.fileName;
+        rows[i].name = list[i].files.ShownName();
         MadePage made =
             MakeReportPage(list[i].files, list[i].header, o.chart, messages, "index.html");
         const bool ok =

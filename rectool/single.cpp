@@ -21,6 +21,27 @@ std::string NoData(const RecordingFiles& files, int drug) {
   return files.fileName + ": no data for " + std::string(recording::DrugTable(drug).name);
 }
 
+// Why a series that the index offers could not be read, named by the drug data file and the
+// drug: the programs' words where they have them, with the reason.
+std::string SeriesFailureText(const RecordingFiles& files, int drug,
+                              recording::SeriesFailure failure) {
+  std::string text = files.DrugName() + ": " + std::string(recording::DrugTable(drug).name) + ": ";
+  switch (failure) {
+    case recording::SeriesFailure::kCannotOpen:
+      return text + OpenFailureText(files.drugPath);
+    case recording::SeriesFailure::kCut:
+      return text + recording::SeriesFailureMessage(failure, files.DrugName()) +
+             " The series runs past the end of the file, which has been cut or rewritten since "
+             "its index was read";
+    case recording::SeriesFailure::kNotPresent:
+      return text + "its index entry points to no series the file can hold";
+    case recording::SeriesFailure::kOutOfMemory:
+    case recording::SeriesFailure::kNone:
+      break;
+  }
+  return text + recording::SeriesFailureMessage(failure, files.DrugName());
+}
+
 }  // namespace
 
 bool ReadSeries(const RecordingFiles& files, const recording::DrugIndex& index, int drug,
@@ -36,8 +57,7 @@ bool ReadSeries(const RecordingFiles& files, const recording::DrugIndex& index, 
   if (!result.ok()) {
     if (outOfMemory != nullptr)
       *outOfMemory = result.failure == recording::SeriesFailure::kOutOfMemory;
-    messages.Say(recording::SeriesFailureMessage(
-        result.failure, std::filesystem::path(files.drugPath).filename().string()));
+    messages.Say(SeriesFailureText(files, drug, result.failure));
     return false;
   }
   series = std::move(result.series);
@@ -51,6 +71,29 @@ bool ReadSeries(const RecordingFiles& files, recording::DrugDataFile& drugFile, 
 
 recording::DrugIndex DrugIndexOf(const RecordingFiles& files) {
   return files.drugPath.empty() ? recording::DrugIndex{} : recording::ReadDrugIndex(files.drugPath);
+}
+
+recording::DrugIndex DrugIndexOf(const RecordingFiles& files, Messages& messages, bool& whole) {
+  recording::DrugIndex index = DrugIndexOf(files);
+  std::string why;
+  switch (index.failure) {
+    case recording::IndexFailure::kNone:
+      return index;
+    case recording::IndexFailure::kCannotOpen:
+      why = OpenFailureText(files.drugPath);
+      break;
+    case recording::IndexFailure::kTooShort:
+      why = "too short to hold the index of its drugs; no drug can be read";
+      break;
+    case recording::IndexFailure::kBadTrailer:
+      why =
+          "its last four bytes point to no index within the file (it may have been cut); no "
+          "drug can be read";
+      break;
+  }
+  messages.Say(files.DrugName() + ": " + why);
+  whole = false;
+  return index;
 }
 
 bool WriteVitals(const recording::RecorderBody& body, const SignSet& signs, Format format,
@@ -84,7 +127,8 @@ bool WriteDrug(const recording::DrugIndex& index, const recording::DrugSeries& s
 template <class Write>
 int RunOnBody(const Options& o, Messages& messages, Write write) {
   RecordingFiles files;
-  if (!FindRecording(o.dir, o.recording, files)) return NoSuchRecording(messages, o.recording);
+  if (!FindRecording(o.dir, o.recording, files))
+    return NoSuchRecording(messages, o.dir, o.recording);
   const recording::RecorderBody body = recording::ReadRecorderBody(files.recorderPath);
   const bool read = ReportBody(body, files, messages);
   const bool written = WriteOutput(
@@ -108,43 +152,50 @@ int RunEvents(const Options& o, Messages& messages) {
 
 int RunDrug(const Options& o, Messages& messages) {
   RecordingFiles files;
-  if (!FindRecording(o.dir, o.recording, files)) return NoSuchRecording(messages, o.recording);
-  const recording::DrugIndex index = DrugIndexOf(files);
+  if (!FindRecording(o.dir, o.recording, files))
+    return NoSuchRecording(messages, o.dir, o.recording);
+  bool whole = true;
+  const recording::DrugIndex index = DrugIndexOf(files, messages, whole);
   recording::DrugSeries series;
   if (!ReadSeries(files, index, o.drug, series, messages)) return 1;
-  return WriteOutput(
-             o.output, messages,
-             [&](platform::ByteSink& sink) {
-               return WriteDrug(index, series, o.drug, o.format, sink, AllCores());
-             },
-             true)
-             ? 0
-             : 1;
+  const bool written = WriteOutput(
+      o.output, messages,
+      [&](platform::ByteSink& sink) {
+        return WriteDrug(index, series, o.drug, o.format, sink, AllCores());
+      },
+      true);
+  return whole && written ? 0 : 1;
 }
 
 int RunPlot(const Options& o, Messages& messages) {
   RecordingFiles files;
-  if (!FindRecording(o.dir, o.recording, files)) return NoSuchRecording(messages, o.recording);
+  if (!FindRecording(o.dir, o.recording, files))
+    return NoSuchRecording(messages, o.dir, o.recording);
   // drugdata lists only recordings with a whole header; without one there is nothing to load.
   std::error_code ec;
   if (std::filesystem::file_size(files.recorderPath, ec) < recording::kHeaderSize || ec) {
     SayNoHeader(messages, files.fileName, files.recorderPath);
     return 1;
   }
+  // drugdata reads the drug data file itself; what is wrong with it is said here, with the
+  // reason, and a file that is no regular file (a FIFO would hold the copy up) is left out.
+  bool whole = true;
+  DrugIndexOf(files, messages, whole);
   PlotRequest request;
   request.recorderPath = files.recorderPath;
-  request.drugPath = files.drugPath;
+  if (IsRegularFile(files.drugPath)) request.drugPath = files.drugPath;
   request.configPath = ConfigPath(o.dir);
   request.drug = o.drug;
   request.scale = o.scale;
   const PlotResult plot = PlotScreen(request);
   std::istringstream said(plot.said);
-  for (std::string line; std::getline(said, line);) messages.Say(line);
+  // drugdata's words name no file: they are said as the recording's.
+  for (std::string line; std::getline(said, line);) messages.Say(files.fileName + ": " + line);
   if (!plot.configFailure.empty())
     messages.Say(platform::JoinHostPath(o.dir, "config.asc") + ": " + plot.configFailure +
                  "; the plot has the built-in colours");
   if (!plot.drawn) {
-    messages.Say(plot.error.empty() ? NoData(files, o.drug) : plot.error);
+    messages.Say(plot.error.empty() ? NoData(files, o.drug) : files.fileName + ": " + plot.error);
     return 1;
   }
   return WriteOutputBytes(o.output, messages, plot.png) ? 0 : 1;

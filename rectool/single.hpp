@@ -13,6 +13,9 @@ int RunPlot(const Options& o, Messages& messages);
 
 // The index of the recording's drug data file; no drug present when it has none.
 recording::DrugIndex DrugIndexOf(const RecordingFiles& files);
+// The same, saying why when the file is there but cannot be read as one (unreadable, no regular
+// file, cut); `whole` is made false then.
+recording::DrugIndex DrugIndexOf(const RecordingFiles& files, Messages& messages, bool& whole);
 // The drug's series; false, with the reason said, when it has no data or cannot be read. From
 // `drugFile` when given (the drug data file opened once for several series); `outOfMemory`,
 // when given, is set when that was the reason.

@@ -49,6 +49,40 @@ constexpr std::array<char32_t, 32> kControlPictures = {
     U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC'};
 constexpr char32_t kHousePicture = U'\u2302';  // byte 127
 
+// The control bytes' pictures as UTF-8, made once at compile time: a message shows them with no
+// room to take, where the code page's table is made on first use.
+struct Picture {
+  std::array<char, 3> bytes{};
+  std::size_t size = 0;
+};
+
+constexpr Picture PictureOf(char32_t c) {
+  Picture p;
+  if (c < 0x80) {
+    p.bytes[0] = static_cast<char>(c);
+    p.size = 1;
+  } else if (c < 0x800) {
+    p.bytes[0] = static_cast<char>(0xC0 | (c >> 6));
+    p.bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
+    p.size = 2;
+  } else {
+    p.bytes[0] = static_cast<char>(0xE0 | (c >> 12));
+    p.bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    p.bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
+    p.size = 3;
+  }
+  return p;
+}
+
+constexpr std::array<Picture, 32> ControlPictures() {
+  std::array<Picture, 32> pictures{};
+  for (std::size_t b = 0; b < pictures.size(); ++b) pictures[b] = PictureOf(kControlPictures[b]);
+  return pictures;
+}
+
+constexpr std::array<Picture, 32> kControlUtf8 = ControlPictures();
+constexpr Picture kHouseUtf8 = PictureOf(kHousePicture);
+
 std::string Utf8(char32_t c) {
   std::string text;
   if (c < 0x80) {
@@ -345,25 +379,22 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   return out.String();
 }
 
-std::string ControlsAsPictures(std::string_view name) {
-  std::string shown;
-  for (char c : name) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F)
-      shown += TheCp437Table()[b];
-    else
-      shown += c;
-  }
-  return shown;
+std::string_view ControlPicture(unsigned char b) noexcept {
+  const Picture* p = b < kControlUtf8.size() ? &kControlUtf8[b] : b == 0x7F ? &kHouseUtf8 : nullptr;
+  return p == nullptr ? std::string_view() : std::string_view(p->bytes.data(), p->size);
 }
 
-std::string_view ControlPicture(unsigned char b) noexcept {
-  if (b >= 0x20 && b != 0x7F) return {};
-  try {
-    return TheCp437Table()[b];
-  } catch (...) {
-    return "?";  // the table could not be made: a mark rather than the raw byte
+std::string ControlsAsPictures(std::string_view name) {
+  std::string shown;
+  shown.reserve(name.size());
+  for (char c : name) {
+    const std::string_view picture = ControlPicture(static_cast<unsigned char>(c));
+    if (picture.empty())
+      shown += c;
+    else
+      shown += picture;
   }
+  return shown;
 }
 
 std::size_t DisplayWidth(std::string_view utf8) {

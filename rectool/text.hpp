@@ -41,10 +41,11 @@ void AppendCsvField(Text& out, std::string_view utf8);
 // and byte 0 a blank. Safe from any thread.
 void AppendCp437AsUtf8(Text& out, std::string_view bytes);
 std::string Cp437ToUtf8(std::string_view bytes);
-// A host name for a terminal: its control bytes as the same pictures, everything else as it is.
+// A host name as a text: its control bytes as the same pictures, everything else as it is, so
+// that a file's name can neither obey nor break the output it is shown in.
 std::string ControlsAsPictures(std::string_view name);
-// The picture of a control byte (below 0x20, or 127) in UTF-8; empty for any other byte. Takes
-// no memory once the code page has been used, so that a failure's message can use it.
+// The picture of one control byte (0 to 31, 127) as UTF-8; empty for every other byte. Takes no
+// room, for showing a message where memory may have run out.
 std::string_view ControlPicture(unsigned char b) noexcept;
 // How many characters a UTF-8 text shows as, for lining up columns.
 std::size_t DisplayWidth(std::string_view utf8);

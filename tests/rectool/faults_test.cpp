@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -277,6 +278,64 @@ TEST_F(FaultsTest, ControlBytesInRecordingsAreShownNotObeyed) {
   EXPECT_EQ(run.out, "time_s,clock,type,subtype,text\n,,2,0,x\u25CBy\u2302\u263A\n");
   run = Rectool({"events", "R1.DAT"});
   EXPECT_NE(run.out.find("  x\u25CBy\u2302\u263A\n"), std::string::npos) << run.out;
+}
+
+// Control bytes in a host file name are shown as the same pictures wherever the name is shown:
+// the list, the dataset's file column, the report's pages and index, and every message. Only
+// export's folder on disk keeps the name's own bytes.
+TEST_F(FaultsTest, ControlBytesInFileNamesAreShownNotObeyed) {
+  const std::string esc = "R\x1b[2Jshort";
+  Recording(esc + ".DAT", "", 20);
+  dir.Write("Recorder/D\x1b[2Jshort.DAT", samples::DrugFileBytes(200, {{11, 0, {{1, 2}, {3, 4}}}}));
+  dir.Write("Recorder/R\x07\x1b]0;x.DAT", std::string(100, 'x'));  // too short for a header
+  const std::string shown = "R\u2190[2Jshort.DAT";
+  const std::string said =
+      "rectool: R\u2022\u2190]0;x.DAT: cannot read initial data from "
+      "Recorder/R\u2022\u2190]0;x.DAT\n";
+  const auto controls = [](const std::string& text) {
+    return std::count_if(text.begin(), text.end(), [](char c) {
+      return (static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F;
+    });
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"list", "-o", "list.txt"},
+      {"list", "--format", "csv", "-o", "list.csv"},
+      {"list", "--format", "json", "-o", "list.json"},
+      {"dataset", "--signs", "hr", "-o", "dataset.csv"},
+      {"dataset", "--signs", "hr", "--format", "json", "-o", "dataset.json"},
+      {"report", "--out", "pages"},
+      {"export", "--out", "out"},
+  };
+  for (const std::vector<std::string>& args : commands) {
+    const Outcome run = Rectool(args);
+    // The list leaves out what has no header; the others fail it.
+    const bool listing = args[0] == "list";
+    EXPECT_EQ(run.status, listing ? 0 : 1) << args[0];
+    EXPECT_EQ(run.err, listing ? "" : said) << args[0];
+    EXPECT_EQ(controls(run.out), 0) << args[0];
+  }
+  for (const char* file : {"list.txt", "list.csv", "list.json", "dataset.csv", "dataset.json"}) {
+    const std::string text = dir.Read(file);
+    EXPECT_NE(text.find(shown), std::string::npos) << file << "\n" << text;
+    if (file[0] == 'l') {
+      EXPECT_NE(text.find("D\u2190[2Jshort.DAT"), std::string::npos) << file;
+    }
+    EXPECT_EQ(controls(text), 0) << file;
+  }
+  // The page's title is the file's name, the recording having none.
+  for (const auto& [page, text] : Files(dir.path() / "pages")) {
+    EXPECT_NE(text.find(shown), std::string::npos) << page;
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << page;
+  }
+  EXPECT_TRUE(dir.Exists("pages/" + esc + ".html"));
+  EXPECT_TRUE(dir.Exists("out/" + esc + "/vitals.txt"));
+
+  // A message on one recording shows the name the same way; the name as shown finds the file.
+  for (const std::string& rec : {esc, shown}) {
+    const Outcome run = Rectool({"drug", rec, "fentanyl", "-o", "fentanyl.txt"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "rectool: " + shown + ": no data for Fentanyl\n");
+  }
 }
 
 }  // namespace

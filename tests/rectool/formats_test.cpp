@@ -2,6 +2,7 @@
 // recordings; its exit codes and messages for bad command lines and bad files.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -17,10 +19,13 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/alloc.hpp"
 #include "recording/drug_file.hpp"
 #include "recording/recorder_body.hpp"
+#include "rectool/command_support.hpp"
 #include "rectool/emit.hpp"
 #include "rectool/rectool.hpp"
+#include "rectool/single.hpp"
 #include "rectool/text.hpp"
 #include "tests/support/file_faults.hpp"
 #include "tests/support/rectool_run.hpp"
@@ -598,6 +603,89 @@ TEST_F(FormatsTest, ARecorderFolderThatCannotBeReadIsSaidWithItsReason) {
   std::filesystem::permissions(dir.path() / "Recorder", std::filesystem::perms::owner_all);
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err, "rectool: Recorder: Permission denied\n");
+
+  // A command on one recording says the same reason, not that there is no such file: in a
+  // folder that cannot be searched, and by a name that needs the folder read.
+  const std::vector<std::pair<std::filesystem::perms, std::vector<std::string>>> cases = {
+      {std::filesystem::perms::none, {"vitals", "R1.DAT"}},
+      {std::filesystem::perms::none, {"drug", "R1.DAT", "propofol"}},
+      {std::filesystem::perms::none, {"events", "R1.DAT"}},
+      {std::filesystem::perms::none, {"figure", "R1.DAT", "-o", "out.svg"}},
+      {std::filesystem::perms::none, {"report", "R1.DAT", "-o", "out.html"}},
+      {std::filesystem::perms::none, {"dataset", "R1.DAT", "-o", "out.csv"}},
+      {std::filesystem::perms::owner_exec, {"vitals", "r1"}},
+  };
+  for (const auto& [perms, args] : cases) {
+    std::filesystem::permissions(dir.path() / "Recorder", perms);
+    {
+      const testsupport::Unprivileged unprivileged;
+      r = Rectool(args);
+    }
+    std::filesystem::permissions(dir.path() / "Recorder", std::filesystem::perms::owner_all);
+    EXPECT_EQ(r.code, 1) << args[0];
+    EXPECT_EQ(r.err,
+              "rectool: " + args[1] + ": cannot be looked for in Recorder: Permission denied\n")
+        << args[0];
+    EXPECT_EQ(r.out, "") << args[0];
+  }
+}
+
+// A drug data file that is there but is no drug data file that can be read is named with the
+// reason by every command that reads it, and fails the command, where it used to pass for a
+// recording without drugs.
+TEST_F(FormatsTest, ADrugDataFileThatCannotBeReadIsNamedWithItsReason) {
+  const std::string good = dir.Read("Recorder/D1.DAT");
+  const std::filesystem::path drugs = dir.path() / "Recorder/D1.DAT";
+  const std::vector<std::tuple<const char*, std::function<void()>, std::string>> files = {
+      {"its trailer cut", [&] { dir.Write("Recorder/D1.DAT", good.substr(0, good.size() - 3)); },
+       "D1.DAT: its last four bytes point to no index within the file (it may have been cut); "
+       "no drug can be read"},
+      {"too short", [&] { dir.Write("Recorder/D1.DAT", good.substr(0, 11)); },
+       "D1.DAT: too short to hold the index of its drugs; no drug can be read"},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(drugs.c_str(), 0600), 0); }, "D1.DAT: not a regular file"},
+      {"a folder", [&] { std::filesystem::create_directory(drugs); },
+       "D1.DAT: a folder, not a file"},
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"drug", "R1.DAT", "propofol", "-o", "out"},
+      {"figure", "R1.DAT", "-o", "out.svg"},
+      {"report", "R1.DAT", "-o", "out.html"},
+      {"report", "--out", "pages"},
+  };
+  for (const auto& [what, make, message] : files) {
+    std::filesystem::remove_all(drugs);
+    make();
+    for (const std::vector<std::string>& args : commands) {
+      const Result r = Rectool(args);
+      EXPECT_EQ(r.code, 1) << what << ", " << args[0] << " " << args[1];
+      EXPECT_NE(r.err.find("rectool: " + message + "\n"), std::string::npos)
+          << what << ", " << args[0] << " " << args[1] << "\n"
+          << r.err;
+    }
+  }
+}
+
+// A series that its index offers and that cannot be read names the drug data file and the drug,
+// with the reason: here the file was cut after its index was read, and memory ran out.
+TEST_F(FormatsTest, ASeriesThatCannotBeReadNamesItsFileAndDrug) {
+  rectool::RecordingFiles files;
+  ASSERT_TRUE(rectool::FindRecording("", "R1.DAT", files));
+  const recording::DrugIndex index = rectool::DrugIndexOf(files);
+  ASSERT_TRUE(index.present[11]);
+  std::ostringstream err;
+  rectool::Messages messages(err);
+  recording::DrugSeries series;
+  platform::FailAllocationsFrom(1);
+  bool outOfMemory = false;
+  EXPECT_FALSE(rectool::ReadSeries(files, index, 11, series, messages, nullptr, &outOfMemory));
+  platform::FailAllocationsFrom(0);
+  EXPECT_TRUE(outOfMemory);
+  dir.Write("Recorder/D1.DAT", dir.Read("Recorder/D1.DAT").substr(0, 30));
+  EXPECT_FALSE(rectool::ReadSeries(files, index, 11, series, messages));
+  EXPECT_EQ(err.str(),
+            "rectool: D1.DAT: Propofol: Out of memory!\n"
+            "rectool: D1.DAT: Propofol: Error in reading drug data file! The series runs past the "
+            "end of the file, which has been cut or rewritten since its index was read\n");
 }
 
 // A recording is found by the name list gives it, a backslash and all, and by the stem export
