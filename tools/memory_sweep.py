@@ -30,15 +30,15 @@ def make_folder(make_samples, work, count):
     samples = os.path.join(work, "samples")
     subprocess.run([make_samples, samples], check=True, stdout=subprocess.DEVNULL)
     recorder = os.path.join(samples, "Recorder")
-    cases = sorted(n[:-4] for n in os.listdir(recorder) if n.upper().endswith(".DAT"))
+    # A recorder file R<name>.DAT and its drug data file D<name>.DAT.
+    cases = sorted(n[1:] for n in os.listdir(recorder) if n.upper().startswith("R"))
     os.makedirs(os.path.join(folder, "Recorder"))
     for i in range(count):
         case = cases[i % len(cases)]
-        for name in os.listdir(recorder):
-            stem, ext = os.path.splitext(name)
-            if stem == case:
-                shutil.copy(os.path.join(recorder, name),
-                            os.path.join(folder, "Recorder", "R%05d%s" % (i, ext)))
+        for kind in "RD":
+            if os.path.exists(os.path.join(recorder, kind + case)):
+                shutil.copy(os.path.join(recorder, kind + case),
+                            os.path.join(folder, "Recorder", "%s%05d.DAT" % (kind, i)))
     return folder
 
 

@@ -257,6 +257,14 @@ TEST_F(FaultsTest, LinksInTheOutputFolderAreReplaced) {
   ASSERT_EQ(Rectool({"vitals", "R1.DAT", "-o", "link.txt"}).status, 0);
   EXPECT_TRUE(fs::is_symlink(dir.path() / "link.txt"));
   EXPECT_EQ(dir.Read("outside.txt"), dir.Read("vitals.txt"));
+
+  // The folder named with --out may be a link; one to nothing is said as such.
+  fs::create_directory_symlink("out", dir.path() / "out-link");
+  EXPECT_EQ(Rectool({"export", "--out", "out-link"}).status, 0);
+  fs::create_symlink("nowhere", dir.path() / "dangling");
+  const Outcome dangling = Rectool({"export", "--out", "dangling"});
+  EXPECT_EQ(dangling.status, 1);
+  EXPECT_EQ(dangling.err, "rectool: dangling: a link to nowhere, which does not exist\n");
 }
 
 // Control bytes in a recording's name and events come out as the PC's pictures, never as

@@ -410,6 +410,48 @@ TEST_P(OutputFileModeTest, FilesMadeInAnOpenFolder) {
   });
 }
 
+// A folder made inside an open one: made or found, a link there replaced by a folder, a file
+// refused; and the outer folder, once open, is the one written in even when its name is given
+// to a link meanwhile.
+TEST_F(OutputFileTest, FoldersMadeInsideAnOpenFolder) {
+  fs::create_directories("top/found");
+  dir.Write("top/plain", "a file");
+  dir.Write("outside/victim.csv", "old");
+  fs::create_directory_symlink("../outside", "top/linked");
+  fs::create_symlink("../nowhere", "top/dangling");
+  platform::OutputFolder top;
+  ASSERT_EQ(top.OpenNamed("top"), 0);
+  const struct {
+    const char* name;
+    int reason;
+    bool fresh;
+  } cases[] = {{"made", 0, true},
+               {"found", 0, false},
+               {"linked", 0, true},
+               {"dangling", 0, true},
+               {"plain", ENOTDIR, false}};
+  for (const auto& c : cases) {
+    platform::OutputFolder inner;
+    EXPECT_EQ(inner.MakeIn(top, c.name), c.reason) << c.name;
+    EXPECT_EQ(inner.IsOpen(), c.reason == 0) << c.name;
+    if (c.reason == 0) {
+      EXPECT_EQ(inner.Fresh(), c.fresh) << c.name;
+      EXPECT_EQ(inner.Path(), std::string("top/") + c.name);
+      EXPECT_TRUE(fs::is_directory(fs::symlink_status(std::string("top/") + c.name))) << c.name;
+    }
+  }
+  EXPECT_EQ(dir.Read("outside/victim.csv"), "old");
+  EXPECT_FALSE(fs::exists("nowhere"));
+
+  fs::rename("top", "moved");
+  fs::create_directory("other");
+  fs::create_directory_symlink("other", "top");
+  platform::OutputFolder late;
+  EXPECT_EQ(late.MakeIn(top, "late"), 0);
+  EXPECT_TRUE(fs::is_directory("moved/late"));
+  EXPECT_FALSE(fs::exists("other/late"));
+}
+
 // A process that gives up its rights part way still names its files.
 TEST_F(OutputFileTest, FilesAreNamedAfterRightsAreGivenUp) {
   fs::create_directory("open");
