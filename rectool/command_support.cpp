@@ -177,8 +177,13 @@ void BackgroundSink::Run() {
     changed_.wait(lock, [this] { return pending_ || done_; });
     if (!pending_) return;
     lock.unlock();
-    to_.Write(writing_);
-    failed_ = to_.Failed();
+    try {
+      to_.Write(writing_);
+      failed_ = to_.Failed();
+    } catch (...) {
+      // Nothing may leave the writer's thread; the output is failed and abandoned instead.
+      failed_ = true;
+    }
     lock.lock();
     pending_ = false;
     changed_.notify_all();

@@ -121,7 +121,9 @@ Written WriteStarted(platform::OutputFile& file, Writer& write, bool background,
     result.outOfMemory = IsOutOfMemory(std::current_exception());
     return failed(0, FailureText(std::current_exception()));
   }
-  if (!made) {
+  if (!made || (behind && behind->Failed() && !file.Failed())) {
+    // A writer that ran out of memory, or a background write that failed where the file
+    // itself did not: either way the output is not whole.
     result.outOfMemory = true;
     return failed(0, "Out of memory!");
   }
