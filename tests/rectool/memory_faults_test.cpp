@@ -92,12 +92,18 @@ class MemoryFaultsTest : public ::testing::Test {
   // Runs `c` with allocation `n` failing (from n on when `from`); checks the outcome against
   // `want`; true when no allocation failed any more, the run being past its last one.
   bool Check(const Command& c, const std::map<std::string, std::string>& want, long n, bool from) {
-    const std::string out = c.name + "-" + std::to_string(n) + (from ? "-on" : "");
     const std::string setting = std::to_string(n) + (from ? "-" : "");
-    const Outcome run = Process(WithOut(c, out),
-                                RunSettings{testsupport::Stdout::File, 0, RECTOOL_FAILING, setting})
-                            .Wait(std::chrono::seconds(60));
-    const std::string what = c.name + " with allocation " + setting + " failing";
+    return Check(c, want, c.name + "-" + std::to_string(n) + (from ? "-on" : ""),
+                 RunSettings{testsupport::Stdout::File, 0, RECTOOL_FAILING, setting},
+                 c.name + " with allocation " + setting + " failing") &&
+           from;
+  }
+
+  // Runs `c` into `out` as `settings` say and checks the outcome against `want`; true when
+  // nothing failed.
+  bool Check(const Command& c, const std::map<std::string, std::string>& want,
+             const std::string& out, const RunSettings& settings, const std::string& what) {
+    const Outcome run = Process(WithOut(c, out), settings).Wait(std::chrono::seconds(60));
     EXPECT_TRUE(run.status == 0 || run.status == 1) << what << ": status " << run.status << "\n"
                                                     << run.err;
     const std::map<std::string, std::string> got = Outputs(c, out);
@@ -129,7 +135,7 @@ class MemoryFaultsTest : public ::testing::Test {
     }
     std::error_code ec;
     fs::remove_all(out, ec);
-    return run.status == 0 && run.err.empty() && differing.empty() && from;
+    return run.status == 0 && run.err.empty() && differing.empty();
   }
 
   testsupport::WorkDir dir;
@@ -153,6 +159,37 @@ TEST_F(MemoryFaultsTest, EveryRecordingIsWrittenOrNamedWhateverAllocationFails) 
     for (long n = 1; n < 100'000'000; n = n * 3 / 2 + 1) {
       Check(c, want, n, false);
       if (Check(c, want, n, true)) break;
+    }
+  }
+}
+
+// The same under limits on the address space, as clusters and shared servers set them, on a
+// folder of many recordings and on several threads: where the limit falls differs from run to
+// run, but never the rule.
+TEST_F(MemoryFaultsTest, UnderAddressSpaceLimitsEveryRecordingIsWrittenOrNamed) {
+  // 86 recordings: the samples twice over.
+  for (const auto& e : fs::directory_iterator("Recorder")) {
+    const std::string name = e.path().filename().string();
+    fs::copy_file(e.path(), "Recorder/" + name.substr(0, 1) + "X" + name.substr(1));
+  }
+  for (const char* jobs : {"2", "5", "15"}) {
+    const std::vector<Command> commands = {
+        {"export", {"export", "--out", "OUT", "--jobs", jobs}, true},
+        {"dataset", {"dataset", "-o", "OUT", "--jobs", jobs}, false},
+        {"report", {"report", "--out", "OUT", "--jobs", jobs}, true},
+    };
+    for (const Command& c : commands) {
+      const Outcome free = testsupport::Rectool(WithOut(c, c.name + "-free"));
+      ASSERT_EQ(free.status, 0) << c.name << "\n" << free.err;
+      const std::map<std::string, std::string> want = Outputs(c, c.name + "-free");
+      for (const rlim_t megabytes : {24, 40, 80, 160}) {
+        const std::string at = std::to_string(megabytes) + " MB, " + jobs + " jobs";
+        Check(c, want, c.name + "-" + std::to_string(megabytes),
+              RunSettings{testsupport::Stdout::File, megabytes << 20, "", ""},
+              c.name + " at " + at);
+      }
+      std::error_code ec;
+      fs::remove_all(c.name + "-free", ec);
     }
   }
 }
