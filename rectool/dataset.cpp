@@ -1,5 +1,6 @@
 #include "rectool/dataset.hpp"
 
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -40,6 +41,34 @@ namespace fs = std::filesystem;
 constexpr std::size_t kPiece = 1 << 20;
 // A recording that is not the next to be written holds up to this much before it waits.
 constexpr std::size_t kHold = 8 << 20;
+
+// While it lives, threads are made with stacks of `bytes` rather than the system's default of
+// 8 MiB: the work of a recording needs little stack. Under a limit on the address space (ulimit
+// -v, prlimit --as), the stacks of ended threads stay reserved for reuse, up to 40 MiB, and at
+// 42 MiB on 5 threads left no room for a recording done again alone.
+class ThreadStacks {
+ public:
+  explicit ThreadStacks(std::size_t bytes) {
+    pthread_attr_t attr;
+    if (pthread_getattr_default_np(&attr) != 0) return;
+    if (pthread_attr_getstacksize(&attr, &old_) == 0 && bytes < old_ &&
+        pthread_attr_setstacksize(&attr, bytes) == 0 && pthread_setattr_default_np(&attr) == 0)
+      set_ = true;
+    pthread_attr_destroy(&attr);
+  }
+  ~ThreadStacks() {
+    pthread_attr_t attr;
+    if (!set_ || pthread_getattr_default_np(&attr) != 0) return;
+    if (pthread_attr_setstacksize(&attr, old_) == 0) pthread_setattr_default_np(&attr);
+    pthread_attr_destroy(&attr);
+  }
+  ThreadStacks(const ThreadStacks&) = delete;
+  ThreadStacks& operator=(const ThreadStacks&) = delete;
+
+ private:
+  std::size_t old_ = 0;
+  bool set_ = false;
+};
 
 // Says `name` and what tail() gives after it; when that cannot be made, memory having run out,
 // the name alone, so that no failure goes unnamed.
@@ -813,6 +842,7 @@ std::string FoldedUtf8(std::string_view text) {
 }
 
 int RunDataset(const Options& o, Messages& messages, unsigned threads) {
+  const ThreadStacks stacks(std::size_t{512} << 10);
   std::vector<Listed> recordings;
   const bool ok = ChosenRecordings(o, recordings, messages);
   if (recordings.empty() && !ok) return 1;
@@ -901,6 +931,9 @@ int RunDataset(const Options& o, Messages& messages, unsigned threads) {
         });
     };
     if (output.Head() < n) {
+      // The room the threads' workers kept goes back before the recordings are done alone.
+      pool.clear();
+      pool.shrink_to_fit();
       if (!output.Resume()) {
         giveUp(output.Head(), nullptr);
         std::rethrow_exception(output.SinkFailure());

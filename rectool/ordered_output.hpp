@@ -105,6 +105,7 @@ class OrderedOutput {
         // Its room is simply not kept for the next one.
       }
       ++head_;
+      headBytes_ = 0;
     }
     changed_.notify_all();
     return piece_;
