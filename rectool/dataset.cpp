@@ -685,11 +685,17 @@ bool ChosenDrugs(const Options& o, const std::vector<Listed>& recordings, unsign
   return true;
 }
 
-// The rows of a grid of step `s` from lo to hi, as MakeRecording makes them.
+// The rows of a grid of step `s` from lo to hi: the multiples of s between them, found as
+// MakeRecording finds them.
 long double GridRows(double lo, double hi, double s) {
   if (hi < lo) return 0;
-  return std::floor(static_cast<long double>(hi) / s) -
-         std::ceil(static_cast<long double>(lo) / s) + 1;
+  auto first = static_cast<long long>(std::ceil(lo / s));
+  while (static_cast<double>(first - 1) * s >= lo) --first;
+  while (static_cast<double>(first) * s < lo) ++first;
+  auto last = static_cast<long long>(std::floor(hi / s));
+  while (static_cast<double>(last + 1) * s <= hi) ++last;
+  while (static_cast<double>(last) * s > hi) --last;
+  return last < first ? 0 : static_cast<long double>(last - first + 1);
 }
 
 // The rows of recording r at most, from its file's size alone: the samples its bytes can hold,
@@ -905,52 +911,22 @@ int RunDataset(const Options& o, Messages& messages, unsigned threads) {
       const std::lock_guard lock(poolMutex);
       pool.push_back(std::move(worker));
     };
-    // Side by side first. A recording that fails, for want of memory most likely while the
-    // others hold theirs, stops that: what the others hold is dropped, and from the first
-    // recording not written whole on they are done again one at a time, alone, each taking up
-    // its rows after the bytes already written.
-    ForEachInParallel(
-        n, threads,
-        [&](std::size_t i) {
-          try {
-            make(i);
-          } catch (const OrderedOutput::Stopped&) {
-            // Another recording's failure stopped the output; this one is done again later.
-          } catch (...) {
-            output.Stop();
-          }
-        },
-        [&](std::size_t, const std::exception_ptr&) { output.Stop(); });
-    // One that fails even alone gives up the table: it and every recording after it are named.
-    const auto giveUp = [&](std::size_t from, const std::exception_ptr& failure) {
-      for (std::size_t k = from; k < n; ++k)
-        SayNamed(messages, recordings[k].files.fileName, [&] {
-          return k == from && failure
-                     ? ": " + FailureText(failure) + "; the table is given up"
-                     : std::string(": its rows are missing: the table is given up");
-        });
-    };
-    if (output.Head() < n) {
-      // The room the threads' workers kept goes back before the recordings are done alone.
+    // The room the threads' workers kept goes back before recordings are done alone.
+    const MadeInOrder made = MakeInOrder(output, n, threads, make, [&] {
       pool.clear();
       pool.shrink_to_fit();
-      if (!output.Resume()) {
-        giveUp(output.Head(), nullptr);
-        std::rethrow_exception(output.SinkFailure());
-      }
-      for (std::size_t i = output.Head(); i < n; ++i) {
-        try {
-          make(i);
-        } catch (...) {
-          const std::exception_ptr failure = std::current_exception();
-          if (output.Broken()) {
-            giveUp(i, nullptr);
-            std::rethrow_exception(output.SinkFailure());
-          }
-          giveUp(i, failure);
-          return false;
-        }
-      }
+    });
+    if (made.givenUpAt < n) {
+      // The table is given up: the recording that failed even alone and every one after it are
+      // named, and the output is abandoned, its old file left as it was.
+      for (std::size_t k = made.givenUpAt; k < n; ++k)
+        SayNamed(messages, recordings[k].files.fileName, [&] {
+          return k == made.givenUpAt && made.failure && !made.sinkFailed
+                     ? ": " + FailureText(made.failure) + "; the table is given up"
+                     : std::string(": its rows are missing: the table is given up");
+        });
+      if (made.sinkFailed) std::rethrow_exception(made.failure);
+      return false;
     }
     if (plan.json) sink.Write("\n]}\n");
     return true;

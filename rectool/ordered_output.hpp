@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/output_file.hpp"
+#include "rectool/parallel.hpp"
 #include "rectool/text.hpp"
 
 namespace rectool {
@@ -178,6 +179,52 @@ class OrderedOutput {
   std::map<std::size_t, Text> done_;
   std::vector<Text> spare_;  // room of pieces written, for the next ones
 };
+
+// How MakeInOrder ended.
+struct MadeInOrder {
+  std::size_t givenUpAt = 0;   // the first item not written whole; the count when all were
+  std::exception_ptr failure;  // what made it fail alone, or what the sink threw
+  bool sinkFailed = false;     // the sink threw: nothing more could follow
+};
+
+// Makes items 0..count-1 through make(i), which hands its pieces to `output` and throws what
+// makes it fail, side by side on up to `threads` threads. An item that fails, most often for
+// want of memory while the others hold theirs, stops that: what the others hold is dropped,
+// alone() is called, and from the first item not written whole on they are made again one at a
+// time, each taking up its stream after the bytes already written. One that fails even then
+// ends the making there.
+template <class Make, class Alone>
+MadeInOrder MakeInOrder(OrderedOutput& output, std::size_t count, unsigned threads, Make make,
+                        Alone alone) {
+  ForEachInParallel(
+      count, threads,
+      [&](std::size_t i) {
+        try {
+          make(i);
+        } catch (const OrderedOutput::Stopped&) {
+          // Another item's failure stopped the output; this one is made again later.
+        } catch (...) {
+          output.Stop();
+        }
+      },
+      [&](std::size_t, const std::exception_ptr&) { output.Stop(); });
+  MadeInOrder result;
+  result.givenUpAt = output.Head();
+  if (result.givenUpAt >= count) return result;
+  alone();
+  for (std::size_t i = output.Head(); output.Resume() && i < count; i = output.Head()) {
+    try {
+      make(i);
+    } catch (...) {
+      result.failure = std::current_exception();
+    }
+    if (output.Head() == i || result.failure) break;
+  }
+  result.givenUpAt = output.Head();
+  result.sinkFailed = output.Broken();
+  if (result.sinkFailed) result.failure = output.SinkFailure();
+  return result;
+}
 
 // Rows 0..count-1 made by rows(begin, end, sink). On one thread they go straight to `sink`; on
 // several, a long output is cut into blocks that the threads make into memory, each taking the
