@@ -706,8 +706,9 @@ long double RowBound(const Options& o, const Listed& r) {
   if (o.interval != 0) return GridRows(lo, hi, o.interval);
   struct stat st;
   if (stat(r.files.recorderPath.c_str(), &st) != 0) return 0;
-  const long long body = static_cast<long long>(st.st_size) - recording::kHeaderSize;
-  return body <= 0 ? 0 : std::floor(static_cast<long double>(body) / (recording::kSampleSize + 2));
+  const auto header = static_cast<long double>(recording::kHeaderSize);
+  const long double body = static_cast<long double>(st.st_size) - header;
+  return body <= 0 ? 0 : std::floor(body / (recording::kSampleSize + 2));
 }
 
 // The rows of recording r's time grid (around events, the grid they are cut from), from its
