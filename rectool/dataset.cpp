@@ -1,26 +1,32 @@
 #include "rectool/dataset.hpp"
 
+#include <pthread.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <map>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "recording/drug_file.hpp"
 #include "recording/recorder_body.hpp"
+#include "recording/recording_list.hpp"
 #include "recording/vital_signs.hpp"
 #include "rectool/batch.hpp"
 #include "rectool/emit.hpp"
+#include "rectool/ordered_output.hpp"
 #include "rectool/parallel.hpp"
 #include "rectool/single.hpp"
 #include "rectool/text.hpp"
@@ -35,6 +41,50 @@ namespace fs = std::filesystem;
 constexpr std::size_t kPiece = 1 << 20;
 // A recording that is not the next to be written holds up to this much before it waits.
 constexpr std::size_t kHold = 8 << 20;
+
+// While it lives, threads are made with stacks of `bytes` rather than the system's default of
+// 8 MiB: the work of a recording needs little stack. Under a limit on the address space (ulimit
+// -v, prlimit --as), the stacks of ended threads stay reserved for reuse, up to 40 MiB, and at
+// 42 MiB on 5 threads left no room for a recording done again alone.
+class ThreadStacks {
+ public:
+  explicit ThreadStacks(std::size_t bytes) {
+    pthread_attr_t attr;
+    if (pthread_getattr_default_np(&attr) != 0) return;
+    if (pthread_attr_getstacksize(&attr, &old_) == 0 && bytes < old_ &&
+        pthread_attr_setstacksize(&attr, bytes) == 0 && pthread_setattr_default_np(&attr) == 0)
+      set_ = true;
+    pthread_attr_destroy(&attr);
+  }
+  ~ThreadStacks() {
+    pthread_attr_t attr;
+    if (!set_ || pthread_getattr_default_np(&attr) != 0) return;
+    if (pthread_attr_setstacksize(&attr, old_) == 0) pthread_setattr_default_np(&attr);
+    pthread_attr_destroy(&attr);
+  }
+  ThreadStacks(const ThreadStacks&) = delete;
+  ThreadStacks& operator=(const ThreadStacks&) = delete;
+
+ private:
+  std::size_t old_ = 0;
+  bool set_ = false;
+};
+
+// Says `name` and what tail() gives after it; when that cannot be made, memory having run out,
+// the name alone, so that no failure goes unnamed.
+template <class Tail>
+void SayNamed(Messages& messages, const std::string& name, Tail tail) noexcept {
+  try {
+    messages.Say(name + tail());
+    return;
+  } catch (...) {
+  }
+  try {
+    messages.Say(name);
+  } catch (...) {
+    // Nothing is left to say it with; the exit code still tells.
+  }
+}
 
 // One column of a row after the recording's own four (file, name, date, incident).
 struct Column {
@@ -411,75 +461,6 @@ void AppendSeconds(Text& out, double t, bool whole) {
     out.Integer(static_cast<long long>(t), 0);
 }
 
-// Hands the recordings' pieces to the sink in the recordings' order, whatever order they are
-// made in. A recording may start only while fewer than `window` before it are unwritten, and
-// one that is not next waits with a full piece until it is: so memory holds only the recordings
-// in flight, each at most about a piece.
-class OrderedOutput {
- public:
-  OrderedOutput(platform::ByteSink& sink, std::size_t window) : sink_(sink), window_(window) {}
-
-  void Start(std::size_t i) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return i < head_ + window_; });
-  }
-  // Hands on recording i's piece; `last` with its final one. Clears `piece` once it is taken,
-  // and gives the size at which to hand it on next.
-  std::size_t Put(std::size_t i, Text& piece, bool last) {
-    std::unique_lock lock(mutex_);
-    if (i != head_) {
-      if (last) {
-        // Kept whole until its turn; the maker goes on in room given back by one written.
-        Text kept;
-        if (!spare_.empty()) {
-          kept = std::move(spare_.back());
-          spare_.pop_back();
-        }
-        kept.Clear();
-        std::swap(kept, piece);
-        done_.emplace(i, std::move(kept));
-        return kPiece;
-      }
-      // One not next keeps its rows until it has a good deal of them, so that the recordings
-      // are made side by side.
-      if (piece.Size() < kHold) return kHold;
-      changed_.wait(lock, [&] { return i == head_; });
-    }
-    // Only the recording at the head writes, so the write needs no lock.
-    lock.unlock();
-    Write(piece.View());
-    piece.Clear();
-    if (!last) return kPiece;
-    lock.lock();
-    ++head_;
-    // Recordings after this one that are already done go out now.
-    for (auto next = done_.find(head_); next != done_.end(); next = done_.find(head_)) {
-      Text text = std::move(next->second);
-      done_.erase(next);
-      lock.unlock();
-      Write(text.View());
-      lock.lock();
-      spare_.push_back(std::move(text));
-      ++head_;
-    }
-    changed_.notify_all();
-    return kPiece;
-  }
-
- private:
-  void Write(std::string_view bytes) {
-    if (!bytes.empty() && !sink_.Failed()) sink_.Write(bytes);
-  }
-
-  platform::ByteSink& sink_;
-  const std::size_t window_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::size_t head_ = 0;
-  std::map<std::size_t, Text> done_;
-  std::vector<Text> spare_;  // room of pieces written, for the next ones
-};
-
 // What one thread keeps from one recording to the next, so that its room is taken once.
 struct Worker {
   explicit Worker(const Plan& plan) : form(MakeForm(plan)), signs(plan.cells), row(plan.cells) {}
@@ -497,25 +478,82 @@ void AppendTextCell(const Plan& plan, Text& out, std::string_view utf8) {
     AppendCsvField(out, utf8);
 }
 
-// The rows of one recording; false when something of it could not be read.
-bool MakeRecording(const Plan& plan, const Listed& r, const recording::DrugIndex& index,
-                   Worker& worker, Messages& messages, const std::function<void(bool)>& handOn) {
+// Whether the recording's drug data file is to be read: a drug of the columns is in its index.
+bool ReadsDrugFile(const Plan& plan, const recording::DrugIndex& index) {
+  return std::any_of(plan.drugs.begin(), plan.drugs.end(),
+                     [&](int drug) { return index.present[static_cast<std::size_t>(drug)]; });
+}
+
+// Why the recording's drug data file gives no drug at all, when one is there but cannot be read:
+// it is no regular file (a FIFO would never end), cannot be opened, or its trailer and index
+// are cut or damaged. Empty when nothing is wrong with it, or there is none.
+std::string DrugFileProblem(const Listed& r, const recording::DrugIndex& index) {
+  // An index read has the recording's length; one that could not be read has nothing at all.
+  if (index.recordingLength != 0 || std::any_of(index.position.begin(), index.position.end(),
+                                                [](std::int32_t p) { return p >= 0; }))
+    return {};
+  // A name that is no regular file is not taken for a recording's drug data file; what stands
+  // there is looked at all the same.
+  std::string path = r.files.drugPath;
+  struct stat st;
+  if (path.empty()) {
+    path = recording::DrugHostPathFor(r.files.recorderPath);
+    if (lstat(path.c_str(), &st) != 0) return {};
+  }
+  const std::string shown =
+      fs::path(path).filename().string() + " (the drug data of " + r.files.fileName + "): ";
+  if (stat(path.c_str(), &st) != 0) return shown + OpenFailureText(path);
+  if (!S_ISREG(st.st_mode)) return shown + "not a regular file";
+  platform::ByteFile file;
+  if (!file.OpenHost(path)) return shown + OpenFailureText(path);
+  return shown + "its index of drugs cannot be read: the file is cut or damaged at its end";
+}
+
+// What making one recording's rows holds at its peak: its body, a little more than the recorder
+// file; every chosen series at once, at most the drug data file; the piece held before it is
+// handed on, and the working room of the rows. The JSON form keeps the recording's columns
+// whole until its end, a few times the recorder file.
+std::uint64_t MemoryShareOf(const Plan& plan, std::int64_t recorderBytes, std::int64_t drugBytes) {
+  constexpr std::uint64_t kWorking = std::uint64_t{8} << 20;
+  const auto recorder = static_cast<std::uint64_t>(std::max<std::int64_t>(recorderBytes, 0));
+  const auto drug = static_cast<std::uint64_t>(std::max<std::int64_t>(drugBytes, 0));
+  return kWorking + kHold + recorder + recorder / 8 + drug + (plan.json ? 4 * recorder : 0);
+}
+
+// The rows of one recording, from its files already opened; false when something of it could
+// not be read. A part that cannot be read for want of memory throws std::bad_alloc, before any
+// row is handed on, so that the recording can be done again alone.
+bool MakeRecording(const Plan& plan, const Listed& r, platform::ByteFile& recorder,
+                   bool recorderOpen, platform::ByteFile& drugFile, bool drugOpen,
+                   const recording::DrugIndex& index, Worker& worker, Messages& messages,
+                   const std::function<void(bool)>& handOn) {
   const Options& o = *plan.o;
   Form& form = *worker.form;
-  const recording::RecorderBody body = recording::ReadRecorderBody(r.files.recorderPath);
+  recording::RecorderBody body;
+  if (recorderOpen)
+    body = recording::ReadRecorderBody(recorder);
+  else
+    body.failure = recording::BodyFailure::CannotOpen;
+  if (body.failure == recording::BodyFailure::OutOfMemory) throw std::bad_alloc();
   bool ok = ReportBody(body, r.files, messages);
+  if (o.allDrugs || !o.drugs.empty()) {
+    if (const std::string problem = DrugFileProblem(r, index); !problem.empty()) {
+      messages.Say(problem);
+      ok = false;
+    }
+  }
   std::vector<DrugCurves> drugs;
   drugs.reserve(plan.drugs.size());
-  platform::ByteFile drugFile;  // opened once for all the recording's series
   for (int drug : plan.drugs) {
     recording::DrugSeries series;
-    if (index.present[static_cast<std::size_t>(drug)] && !drugFile.IsOpen() &&
-        !drugFile.OpenHost(r.files.drugPath)) {
+    bool outOfMemory = false;
+    if (index.present[static_cast<std::size_t>(drug)] && !drugOpen) {
       messages.Say(recording::SeriesFailureMessage(recording::SeriesFailure::kCannotOpen,
                                                    fs::path(r.files.drugPath).filename().string()));
       ok = false;
     } else if (index.present[static_cast<std::size_t>(drug)] &&
-               !ReadSeries(r.files, index, drug, series, messages, &drugFile)) {
+               !ReadSeries(r.files, index, drug, series, messages, &drugFile, &outOfMemory)) {
+      if (outOfMemory) throw std::bad_alloc();
       ok = false;
     }
     drugs.emplace_back(drug, index, std::move(series));
@@ -611,28 +649,120 @@ bool MakeRecording(const Plan& plan, const Listed& r, const recording::DrugIndex
 }
 
 // The drugs of the columns: those asked for, or every drug usable in any chosen recording.
-// The drug data files' indexes are read once for both.
-std::vector<int> ChosenDrugs(const Options& o, const std::vector<Listed>& recordings,
-                             unsigned threads, std::vector<recording::DrugIndex>& indexes) {
+// The drug data files' indexes are read once for both. An index whose read ran out of memory
+// is read again alone; false, said, when it cannot be read even then.
+bool ChosenDrugs(const Options& o, const std::vector<Listed>& recordings, unsigned threads,
+                 std::vector<recording::DrugIndex>& indexes, std::vector<int>& drugs,
+                 Messages& messages) {
   indexes.resize(recordings.size());
   std::vector<std::array<bool, recording::kDrugCount>> usable(recordings.size());
-  ForEachInParallel(
-      recordings.size(), threads,
-      [&](std::size_t i) {
-        indexes[i] = DrugIndexOf(recordings[i].files);
-        for (int drug : recording::UsableDrugs(indexes[i]))
-          usable[i][static_cast<std::size_t>(drug)] = true;
-      },
-      [](std::size_t, const std::exception_ptr&) {
-        // An index that cannot be read offers no drug; reading the recording says why.
-      });
-  if (!o.allDrugs) return o.drugs;
-  std::vector<int> drugs;
+  std::vector<std::uint8_t> again(recordings.size(), 0);
+  const auto read = [&](std::size_t i) {
+    indexes[i] = DrugIndexOf(recordings[i].files);
+    for (int drug : recording::UsableDrugs(indexes[i]))
+      usable[i][static_cast<std::size_t>(drug)] = true;
+  };
+  ForEachInParallel(recordings.size(), threads, read,
+                    [&](std::size_t i, const std::exception_ptr&) { again[i] = 1; });
+  for (std::size_t i = 0; i < recordings.size(); ++i) {
+    if (again[i] == 0) continue;
+    try {
+      read(i);
+    } catch (...) {
+      SayNamed(messages, recordings[i].files.fileName,
+               [&] { return ": " + FailureText(std::current_exception()) + "; no table written"; });
+      return false;
+    }
+  }
+  if (!o.allDrugs) {
+    drugs = o.drugs;
+    return true;
+  }
   for (int drug = recording::kFirstDrug; drug <= recording::kLastDrug; ++drug)
     if (std::any_of(usable.begin(), usable.end(),
                     [drug](const auto& u) { return u[static_cast<std::size_t>(drug)]; }))
       drugs.push_back(drug);
-  return drugs;
+  return true;
+}
+
+// The rows of a grid of step `s` from lo to hi: the multiples of s between them, found as
+// MakeRecording finds them.
+long double GridRows(double lo, double hi, double s) {
+  if (hi < lo) return 0;
+  auto first = static_cast<long long>(std::ceil(lo / s));
+  while (static_cast<double>(first - 1) * s >= lo) --first;
+  while (static_cast<double>(first) * s < lo) ++first;
+  auto last = static_cast<long long>(std::floor(hi / s));
+  while (static_cast<double>(last + 1) * s <= hi) ++last;
+  while (static_cast<double>(last) * s > hi) --last;
+  return last < first ? 0 : static_cast<long double>(last - first + 1);
+}
+
+// The rows of recording r at most, from its file's size alone: the samples its bytes can hold,
+// or the grid over every time a sample can have.
+long double RowBound(const Options& o, const Listed& r) {
+  const double lo = std::max(0.0, o.from.value_or(0));
+  const double hi = std::min(65535.0, o.to.value_or(65535));
+  if (o.interval != 0) return GridRows(lo, hi, o.interval);
+  struct stat st;
+  if (stat(r.files.recorderPath.c_str(), &st) != 0) return 0;
+  const auto header = static_cast<long double>(recording::kHeaderSize);
+  const long double body = static_cast<long double>(st.st_size) - header;
+  return body <= 0 ? 0 : std::floor(body / (recording::kSampleSize + 2));
+}
+
+// The rows of recording r's time grid (around events, the grid they are cut from), from its
+// samples; the bound when its body cannot be read whole.
+long double RowCount(const Options& o, const Listed& r, bool& outOfMemory) {
+  const recording::RecorderBody body = recording::ReadRecorderBody(r.files.recorderPath);
+  outOfMemory = body.failure == recording::BodyFailure::OutOfMemory;
+  if (outOfMemory) return RowBound(o, r);
+  const std::size_t n = body.SampleCount();
+  if (n == 0) return 0;
+  const double lo = std::max<double>(body.Sample(0).Time(), o.from.value_or(0));
+  const double hi = std::min<double>(body.Sample(n - 1).Time(), o.to.value_or(65535));
+  if (o.interval != 0) return GridRows(lo, hi, o.interval);
+  long double rows = 0;
+  body.ForEachSample([&](const recording::VitalSignSample& s) {
+    if (s.Time() >= lo && s.Time() <= hi) ++rows;
+  });
+  return rows;
+}
+
+// A table too large to be meant: a grid finer than 1 ms, or more rows than kMostRows. Said with
+// the count of rows it would have; true then. The recordings are read for the count only when
+// their files' sizes leave it open.
+bool TooLarge(const Options& o, const std::vector<Listed>& recordings, unsigned threads,
+              Messages& messages) {
+  constexpr long double kMostRows = 1e9;
+  const bool fine = o.interval != 0 && o.interval < 0.001;
+  if (o.force) return false;
+  long double bound = 0;
+  for (const Listed& r : recordings) bound += RowBound(o, r);
+  if (!fine && bound <= kMostRows) return false;
+  std::vector<long double> rows(recordings.size(), 0);
+  std::vector<std::uint8_t> again(recordings.size(), 0);
+  ForEachInParallel(
+      recordings.size(), threads,
+      [&](std::size_t i) {
+        bool outOfMemory = false;
+        rows[i] = RowCount(o, recordings[i], outOfMemory);
+        again[i] = outOfMemory ? 1 : 0;
+      },
+      [&](std::size_t i, const std::exception_ptr&) { again[i] = 1; });
+  long double total = 0;
+  for (std::size_t i = 0; i < recordings.size(); ++i) {
+    bool outOfMemory = false;
+    total += again[i] != 0 ? RowCount(o, recordings[i], outOfMemory) : rows[i];
+  }
+  if (!fine && total <= kMostRows) return false;
+  const std::string count = IntegerText(static_cast<long long>(std::min<long double>(
+      total, static_cast<long double>(std::numeric_limits<long long>::max()))));
+  messages.Say(
+      (fine ? "--interval finer than 0.001 s: the table would have " : "the table would have ") +
+      count + " rows" + (fine ? "" : ", more than 1000000000") +
+      "; give --force to make it all the same");
+  return true;
 }
 
 void AppendHeading(const Plan& plan, Text& out) {
@@ -719,23 +849,38 @@ std::string FoldedUtf8(std::string_view text) {
 }
 
 int RunDataset(const Options& o, Messages& messages, unsigned threads) {
+  const ThreadStacks stacks(std::size_t{512} << 10);
   std::vector<Listed> recordings;
   const bool ok = ChosenRecordings(o, recordings, messages);
   if (recordings.empty() && !ok) return 1;
+  if (TooLarge(o, recordings, threads, messages)) return 2;
   std::vector<recording::DrugIndex> indexes;
-  const Plan plan = MakePlan(o, ChosenDrugs(o, recordings, threads, indexes));
+  std::vector<int> drugs;
+  if (!ChosenDrugs(o, recordings, threads, indexes, drugs, messages)) return 1;
+  const Plan plan = MakePlan(o, std::move(drugs));
+  const std::size_t n = recordings.size();
   std::atomic<bool> complete{true};
+  std::vector<std::uint8_t> told(n, 0);  // what the recording's making said is said
+  MemoryBudget budget(o.memory != 0 ? o.memory : DefaultMemoryBudget());
   const bool written = WriteOutput(o.output, messages, [&](platform::ByteSink& sink) {
     Text heading;
     AppendHeading(plan, heading);
     sink.Write(heading.View());
-    OrderedOutput output(sink, std::size_t{2} * std::max(1u, threads) + 2);
+    OrderedOutput output(sink, std::size_t{2} * std::max(1u, threads) + 2, kPiece, kHold);
     std::mutex poolMutex;
     std::vector<std::unique_ptr<Worker>> pool;
-    std::atomic<bool> made{true};
+    // One go at recording i: it ends when its last piece is handed on or the output stopped,
+    // and throws what made it fail. Its files are opened first: their sizes make its share of
+    // the memory, held before anything is read.
     const auto make = [&](std::size_t i) {
-      output.Start(i);
-      bool handedOn = false;  // the recording's last piece is with the output
+      const Listed& r = recordings[i];
+      platform::ByteFile recorder, drugFile;
+      const bool recorderOpen = recorder.OpenHost(r.files.recorderPath);
+      const bool drugOpen = ReadsDrugFile(plan, indexes[i]) && drugFile.OpenHost(r.files.drugPath);
+      const std::uint64_t bytes =
+          MemoryShareOf(plan, recorderOpen ? recorder.Size() : 0, drugOpen ? drugFile.Size() : 0);
+      std::optional<BudgetShare> share;
+      if (!output.Start(i, [&] { share.emplace(budget, bytes); })) return;
       std::unique_ptr<Worker> worker;
       {
         const std::lock_guard lock(poolMutex);
@@ -744,39 +889,48 @@ int RunDataset(const Options& o, Messages& messages, unsigned threads) {
           pool.pop_back();
         }
       }
-      try {
-        if (!worker) worker = std::make_unique<Worker>(plan);
-        Text& piece = worker->piece;
-        const auto handOn = [&](bool last) {
-          // Between recordings of the JSON form, a comma and a line end.
-          if (last) {
-            if (plan.json && i != 0) piece.Append(",\n");
-            worker->form->End(piece);
-          }
-          handedOn = last;
-          worker->handOnAt = output.Put(i, piece, last);
-        };
-        if (!MakeRecording(plan, recordings[i], indexes[i], *worker, messages, handOn))
-          complete = false;
-      } catch (...) {
-        // The output is abandoned, but the recordings after this one must not wait for it.
-        made = false;
-        worker.reset();
-        if (!handedOn) {
-          Text nothing;
-          output.Put(i, nothing, true);
+      if (!worker) worker = std::make_unique<Worker>(plan);
+      // What the go says stands only when it does.
+      std::ostringstream said;
+      Messages kept(said);
+      Text& piece = worker->piece;
+      const auto handOn = [&](bool last) {
+        // Between recordings of the JSON form, a comma and a line end.
+        if (last) {
+          if (plan.json && i != 0) piece.Append(",\n");
+          worker->form->End(piece);
         }
-        messages.Say(recordings[i].files.fileName + ": " + FailureText(std::current_exception()));
+        worker->handOnAt = output.Put(i, piece, last);
+      };
+      if (!MakeRecording(plan, r, recorder, recorderOpen, drugFile, drugOpen, indexes[i], *worker,
+                         kept, handOn))
+        complete = false;
+      if (told[i] == 0) {
+        told[i] = 1;
+        messages.Pass(said.str());
       }
-      if (worker) {
-        const std::lock_guard lock(poolMutex);
-        pool.push_back(std::move(worker));
-      }
+      const std::lock_guard lock(poolMutex);
+      pool.push_back(std::move(worker));
     };
-    ForEachInParallel(recordings.size(), threads, make,
-                      [&](std::size_t, const std::exception_ptr&) { made = false; });
+    // The room the threads' workers kept goes back before recordings are done alone.
+    const MadeInOrder made = MakeInOrder(output, n, threads, make, [&] {
+      pool.clear();
+      pool.shrink_to_fit();
+    });
+    if (made.givenUpAt < n) {
+      // The table is given up: the recording that failed even alone and every one after it are
+      // named, and the output is abandoned, its old file left as it was.
+      for (std::size_t k = made.givenUpAt; k < n; ++k)
+        SayNamed(messages, recordings[k].files.fileName, [&] {
+          return k == made.givenUpAt && made.failure && !made.sinkFailed
+                     ? ": " + FailureText(made.failure) + "; the table is given up"
+                     : std::string(": its rows are missing: the table is given up");
+        });
+      if (made.sinkFailed) std::rethrow_exception(made.failure);
+      return false;
+    }
     if (plan.json) sink.Write("\n]}\n");
-    return made.load();
+    return true;
   });
   return ok && complete && written ? 0 : 1;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "recording/vital_sign_table.hpp"
+#include "rectool/ordered_output.hpp"
 #include "rectool/text.hpp"
 
 namespace rectool {
@@ -394,93 +395,6 @@ class DecimalCounter {
   int stepTop_ = kPoint + 1 + kMostPlaces;  // the step's highest digit; past the end for 0
   int lead_ = kPoint - 1;                   // the highest whole digit shown
 };
-
-// Rows 0..count-1 made by rows(begin, end, sink). On one thread they go straight to `sink`; on
-// several, a long output is cut into blocks that the threads make into memory, each taking the
-// next block as it is free, while this thread hands the finished blocks to `sink` in order. At
-// most two blocks a thread are held at once. On 15 cores, 65,535 patient-like vital-sign rows
-// took 11-27 ms against 34-35 ms on one thread, 100,000 drug rows 6-22 ms against 21-24 ms
-// (bench/rectool_bench, BM_WriterCsvAllCores against BM_WriterVitalsCsv/0, BM_WriterDrugCsv/11,
-// on a machine busy with other work). export, which already runs a recording on every core,
-// makes each on one.
-template <class MakeRows>
-void WriteRows(std::size_t count, unsigned threads, platform::ByteSink& sink, MakeRows rows) {
-  constexpr std::size_t kBlock = 2048;
-  const std::size_t blocks = (count + kBlock - 1) / kBlock;
-  if (threads <= 1 || blocks < 2) {
-    rows(0, count, sink);
-    return;
-  }
-  const std::size_t helpers = std::min<std::size_t>(threads, blocks);
-  const std::size_t window = 2 * helpers;
-  std::vector<platform::StringSink> made(window);  // block i in made[i % window]
-  std::vector<bool> done(blocks, false);
-  std::size_t written = 0;  // blocks handed to the sink
-  bool stop = false;
-  std::exception_ptr failure;
-  std::mutex mutex;
-  // This thread waits on `finished` for the block it writes next, the helpers on `room` for a
-  // block to make: each is woken only by what it waits for. With one for both, helpers quicker
-  // than the writing woke each other in vain: 100,000 drug rows on 15 cores took 6.2-10.1 ms,
-  // now 4.2-7.2 ms (BM_WriterCsvAllCores/1, on a machine busy with other work).
-  std::condition_variable finished, room;
-  std::atomic<std::size_t> next{0};
-  const auto work = [&]() noexcept {
-    for (std::size_t i = next++; i < blocks; i = next++) {
-      {
-        std::unique_lock lock(mutex);
-        room.wait(lock, [&] { return stop || i < written + window; });
-        if (stop) return;
-      }
-      try {
-        const std::size_t begin = i * kBlock;
-        rows(begin, std::min(count, begin + kBlock), made[i % window]);
-      } catch (...) {
-        const std::lock_guard lock(mutex);
-        if (!failure) failure = std::current_exception();
-        stop = true;
-        finished.notify_one();
-        room.notify_all();
-        return;
-      }
-      const std::lock_guard lock(mutex);
-      done[i] = true;
-      finished.notify_one();
-    }
-  };
-  std::vector<std::thread> pool;
-  try {
-    pool.reserve(helpers);
-    for (std::size_t t = 0; t < helpers; ++t) pool.emplace_back(work);
-  } catch (...) {
-    // Fewer threads than asked for: those running do the blocks.
-  }
-  if (pool.empty()) {
-    rows(0, count, sink);
-    return;
-  }
-  for (std::size_t i = 0; i < blocks; ++i) {
-    {
-      std::unique_lock lock(mutex);
-      finished.wait(lock, [&] { return stop || done[i]; });
-      if (stop) break;
-    }
-    platform::StringSink& block = made[i % window];
-    sink.Write(block.Bytes());
-    block = platform::StringSink();
-    const std::lock_guard lock(mutex);
-    ++written;
-    if (sink.Failed()) stop = true;
-    room.notify_all();
-  }
-  {
-    const std::lock_guard lock(mutex);
-    stop = true;  // a block no longer wanted is not made
-    room.notify_all();
-  }
-  for (std::thread& t : pool) t.join();
-  if (failure) std::rethrow_exception(failure);
-}
 
 }  // namespace
 

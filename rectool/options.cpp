@@ -340,23 +340,28 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
       ->type_name("DIR");
   addSigns(exportCommand);
   addFormat(exportCommand, {"table", "csv"});
-  exportCommand
-      ->add_option("--jobs", o.jobs,
-                   "Recordings done at one time (default: every core rectool may run on)")
-      ->check(CLI::Range(1u, 4096u))
-      ->type_name("N");
-  exportCommand
-      ->add_option("--memory", o.memory,
-                   "Room for the recordings being read at one time, in bytes or with K, M or G "
-                   "(default: a quarter of the memory, at most 1G); a larger recording is done "
-                   "alone")
-      ->transform(CLI::AsSizeValue(false).description(""))
-      ->check(CLI::Validator(
-          [](const std::string& bytes) {
-            return bytes == "0" ? std::string("the room must be more than nothing") : std::string();
-          },
-          ""))
-      ->type_name("SIZE");
+  // The batch commands share how many recordings they do at once and the room they have.
+  const auto addBudget = [&o](CLI::App* command) {
+    command
+        ->add_option("--jobs", o.jobs,
+                     "Recordings done at one time (default: every core rectool may run on)")
+        ->check(CLI::Range(1u, 4096u))
+        ->type_name("N");
+    command
+        ->add_option("--memory", o.memory,
+                     "Room for the recordings being read at one time, in bytes or with K, M or G "
+                     "(default: a quarter of the memory, at most 1G); a larger recording is done "
+                     "alone")
+        ->transform(CLI::AsSizeValue(false).description(""))
+        ->check(CLI::Validator(
+            [](const std::string& bytes) {
+              return bytes == "0" ? std::string("the room must be more than nothing")
+                                  : std::string();
+            },
+            ""))
+        ->type_name("SIZE");
+  };
+  addBudget(exportCommand);
 
   // figure and report.
   std::string chartSigns = "hr,abp,spo2,etco2";
@@ -433,6 +438,9 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
       ->type_name("S")
       ->needs(aroundOption);
   dataset->add_flag("--long", o.longForm, "One row per value: file, time_s, variable, value, unit");
+  dataset->add_flag("--force", o.force,
+                    "Make the table even with a grid finer than 1 ms or more than 1000000000 rows");
+  addBudget(dataset);
   addFormat(dataset, {"csv", "json"});
   addOutput(dataset, false);
 

@@ -64,8 +64,8 @@ struct Options {
   bool details = false;
   int scale = 1;
   ChartOptions chart;        // figure and report
-  unsigned jobs = 0;         // export --jobs; 0: every core rectool may run on
-  std::uint64_t memory = 0;  // export --memory, in bytes; 0: the default budget
+  unsigned jobs = 0;         // export's and dataset's --jobs; 0: every core rectool may run on
+  std::uint64_t memory = 0;  // export's and dataset's --memory, in bytes; 0: the default budget
   // dataset
   std::vector<std::string> recordings;  // none: every recording, in the list's order
   bool allDrugs = true;                 // every drug usable in any chosen recording
@@ -75,6 +75,7 @@ struct Options {
   std::optional<std::string> around;    // the text of the events to cut windows around
   double before = 60, after = 300;      // the window around each event, in seconds
   bool longForm = false;
+  bool force = false;  // a table however large
 };
 
 struct Parsed {

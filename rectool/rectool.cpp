@@ -94,7 +94,7 @@ int RunCommand(const Options& o, std::ostream& out, Messages& messages, bool err
     case Command::Export:
       return RunExport(o, out, messages, errIsTerminal, o.jobs != 0 ? o.jobs : AllCores());
     case Command::Dataset:
-      return RunDataset(o, messages, AllCores());
+      return RunDataset(o, messages, o.jobs != 0 ? o.jobs : AllCores());
     case Command::Signs:
       return RunSigns(o, messages);
     case Command::Figure:

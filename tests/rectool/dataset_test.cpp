@@ -3,6 +3,7 @@
 #include "rectool/dataset.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/alloc.hpp"
 #include "recording/recording_list.hpp"
 #include "rectool/options.hpp"
 #include "rectool/rectool.hpp"
@@ -272,6 +275,84 @@ TEST_F(DatasetTest, MistakesAreUsageErrors) {
   EXPECT_EQ(missing.code, 1);
   EXPECT_EQ(missing.err, "rectool: RNONE.DAT: no such recorder file\n");
   EXPECT_EQ(std::count(missing.out.begin(), missing.out.end(), '\n'), 4);  // RA's rows all the same
+}
+
+// A grid finer than 1 ms, or a table of more than 10^9 rows, is refused with the rows it would
+// have, found before any is written; --force makes it all the same.
+TEST_F(DatasetTest, ATableTooLargeIsRefusedWithItsRowCount) {
+  const Result fine = Dataset({"RB.DAT", "--interval", "0.0005"});
+  EXPECT_EQ(fine.code, 2);
+  EXPECT_EQ(fine.err,
+            "rectool: --interval finer than 0.001 s: the table would have 14001 rows; give --force "
+            "to make it all the same\n");
+  EXPECT_EQ(fine.out, "");
+  const Result forced =
+      Dataset({"RB.DAT", "--interval", "0.0005", "--force", "--signs", "hr", "--drugs", "none"});
+  EXPECT_EQ(forced.code, 0) << forced.err;
+  EXPECT_EQ(std::count(forced.out.begin(), forced.out.end(), '\n'), 14002);
+  const Result millisecond = Dataset({"RB.DAT", "--interval", "0.001", "--drugs", "none"});
+  EXPECT_EQ(millisecond.code, 0) << millisecond.err;
+  EXPECT_EQ(std::count(millisecond.out.begin(), millisecond.out.end(), '\n'), 7002);
+
+  // 16 recordings from 0 to 65535 s: 65,535,001 rows each at 1 ms, besides RA's and RB's.
+  for (int i = 0; i < 16; ++i)
+    dir.Write("Recorder/RL" + std::to_string(10 + i) + ".DAT",
+              samples::RecorderHeaderBytes(samples::HeaderFields{}) +
+                  samples::SampleRecordBytes(At(0, 60)) +
+                  samples::SampleRecordBytes(At(65535, 61)));
+  const Result many = Dataset({"--interval", "0.001"});
+  EXPECT_EQ(many.code, 2);
+  EXPECT_EQ(many.err, "rectool: the table would have " +
+                          std::to_string(16 * 65535001LL + 25001 + 7001) +
+                          " rows, more than 1000000000; give --force to make it all the same\n");
+}
+
+// A drug data file that gives no drug, cut at its end or no file at all, is named with the
+// reason, and the table's exit code says it is incomplete.
+TEST_F(DatasetTest, AnUnreadableDrugDataFileIsNamed) {
+  const std::string whole = samples::DrugFileBytes(45, {{11, 5, {{1, 0.5f}, {2, 1}}}});
+  struct Case {
+    std::function<void()> make;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {[&] { dir.Write("Recorder/DA.DAT", whole.substr(0, whole.size() - 2)); },
+       "its index of drugs cannot be read: the file is cut or damaged at its end"},
+      {[&] {
+         std::remove("Recorder/DA.DAT");
+         ASSERT_EQ(mkfifo("Recorder/DA.DAT", 0600), 0);
+       },
+       "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    std::remove("Recorder/DA.DAT");
+    c.make();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"RA.DAT"}, std::vector<std::string>{}}) {
+      const Result r = Dataset(args);
+      EXPECT_EQ(r.code, 1) << c.reason;
+      EXPECT_EQ(r.err, "rectool: DA.DAT (the drug data of RA.DAT): " + c.reason + "\n");
+    }
+  }
+}
+
+// Memory that runs out from the n-th allocation on, for every n, on several threads: the table
+// is whole, or the command exits 1 naming the recordings left out and leaves no table.
+TEST_F(DatasetTest, RunningOutOfMemoryGivesTheWholeTableOrNamesWhatIsMissing) {
+  const Result full = Dataset({"--jobs", "3"});
+  ASSERT_EQ(full.code, 0);
+  for (long n = 1; n <= 40; ++n) {
+    platform::FailAllocationsFrom(n);
+    const Result r = Dataset({"--jobs", "3"});
+    platform::FailAllocationsFrom(0);
+    if (r.code == 0) {
+      EXPECT_EQ(r.out, full.out) << n;
+      continue;
+    }
+    EXPECT_EQ(r.code, 1) << n;
+    EXPECT_EQ(r.out, "") << n;
+    EXPECT_NE(r.err.find("RB.DAT: "), std::string::npos) << n << r.err;
+  }
 }
 
 TEST(DatasetTimes, SecondsOrHoursMinutesSeconds) {
