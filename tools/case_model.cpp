@@ -13,6 +13,8 @@
 
 namespace casemodel {
 
+using recording::Incident;
+
 namespace {
 
 // std::mt19937 produces the same sequence on every standard library, so the traces are the same
@@ -420,7 +422,7 @@ class Sim {
 
   void Schedule() {
     const int tIn = c_.inductionS;
-    const int inc = c_.incident;
+    const Incident inc = c_.incident;
     const int gas = GasNumber(plan_.agent);
     const double mac = gas ? GasFor(gas).mac * macAge_ : 1;
     primaryGas_ = gas;
@@ -493,9 +495,9 @@ class Sim {
         }
       }
     }
-    if (inc == 7) tAirway = ScheduleDifficultAirway(tAirway);
+    if (inc == Incident::kDifficultAirway) tAirway = ScheduleDifficultAirway(tAirway);
     At(tAirway, [this] { SecureAirway(); });
-    if (inc == 8) ScheduleOesophageal(tAirway);
+    if (inc == Incident::kOesophageal) ScheduleOesophageal(tAirway);
 
     if (!plan_.emergence && L_ <= tAirway + 240) {
       if (gas) DialAt(tAirway + 30, gas, RoundTo(1.3 * mac, 0.1));
@@ -533,7 +535,8 @@ class Sim {
     endSurgery_ = L_ - emergence;
     const int room = endSurgery_ - tAirway;
     incision_ = tAirway + std::clamp(room / 6, 90, 480);
-    if (inc == 8) incision_ = std::max(incision_, tAirway + 660);  // after the reintubation
+    if (inc == Incident::kOesophageal)
+      incision_ = std::max(incision_, tAirway + 660);  // after the reintubation
     At(incision_, [this] {
       Say("Incision");
       spike_ += 0.8;
@@ -795,7 +798,7 @@ class Sim {
     }
   }
 
-  void Incident(double target, double tauOn, double tauOff) {
+  void SteerIncident(double target, double tauOn, double tauOff) {
     incTarget_ = target;
     incTauOn_ = tauOn;
     incTauOff_ = tauOff;
@@ -805,7 +808,7 @@ class Sim {
     const int t0 = c_.incidentS > 0 ? c_.incidentS : incision_ + 900;
     const double kg = kg_;
     switch (c_.incident) {
-      case 1:  // major haemorrhage
+      case Incident::kHaemorrhage:
         SayAt(t0, "Hepatic vein torn, heavy bleeding", 2);
         At(t0, [this] { extraBleedRate_ = 150; });
         SayAt(t0 + 120, "Hartmann's 1000 ml fast", 1);
@@ -827,11 +830,11 @@ class Sim {
           blood_ += 1000;
         });
         break;
-      case 2:  // anaphylaxis
+      case Incident::kAnaphylaxis:
         SayAt(t0 - 60, "Cefazolin 1 g IV", 1);
         At(t0, [this] {
           Say("Rash, hypotension", 2);
-          Incident(1, 60, 400);
+          SteerIncident(1, 60, 400);
         });
         SayAt(t0 + 90, "Anaphylaxis", 2);
         At(t0 + 100, [this] {
@@ -851,13 +854,13 @@ class Sim {
         });
         At(t0 + 300, [this] {
           Say("Hydrocortisone 200 mg IV", 1);
-          Incident(0, 60, 500);
+          SteerIncident(0, 60, 500);
         });
         At(t0 + 420, [this] { Say("Chlorpheniramine 10 mg IV", 1); });
         if (primaryGas_) DialAt(t0 + 900, primaryGas_, RoundTo(0.8 * GasFor(primaryGas_).mac, 0.1));
         break;
-      case 3:  // myocardial ischaemia
-        At(t0, [this] { Incident(1, 120, 400); });
+      case Incident::kIschaemia:
+        At(t0, [this] { SteerIncident(1, 120, 400); });
         SayAt(t0 + 120, "ST depression 2 mm, V5", 2);
         At(t0 + 150, [this] {
           Say("Esmolol 20 mg IV", 1);
@@ -868,14 +871,14 @@ class Sim {
           pressor_ -= 12;
         });
         SayAt(t0 + 420, "ST segments improving", 2);
-        At(t0 + 420, [this] { Incident(0, 60, 400); });
+        At(t0 + 420, [this] { SteerIncident(0, 60, 400); });
         break;
-      case 4:  // cardiac arrest
+      case Incident::kArrest:
         SayAt(t0 - 30, "Bradycardia", 2);
         At(t0 - 30, [this] { vagal_ = 0.6; });
         At(t0, [this] {
           Say("Asystole", 2);
-          Incident(1, 3, 90);
+          SteerIncident(1, 3, 90);
           vagal_ = 0;
           arrest_ = true;
         });
@@ -897,12 +900,12 @@ class Sim {
           Say("Sinus rhythm, pulse present", 2);
           cpr_ = false;
           arrest_ = false;
-          Incident(0, 8, 60);
+          SteerIncident(0, 8, 60);
           epi_ += 2;
         });
         if (primaryGas_) DialAt(t0 + 900, primaryGas_, RoundTo(0.6 * GasFor(primaryGas_).mac, 0.1));
         break;
-      case 5:  // disconnection
+      case Incident::kDisconnection:
         At(t0, [this] { disconnected_ = true; });
         SayAt(t0 + 20, "Low pressure alarm", 2);
         SayAt(t0 + 90, "Checking ventilator", 2);
@@ -919,7 +922,7 @@ class Sim {
                   "FiO2 back to maintenance");
         });
         break;
-      case 6:  // vaporizer
+      case Incident::kVaporizer:
         At(t0, [this] {
           if (primaryGas_) GasOf(primaryGas_).dial = 4.5;  // no event: nobody turned it
         });
@@ -938,27 +941,27 @@ class Sim {
         if (primaryGas_) DialAt(t0 + 900, primaryGas_, RoundTo(0.8 * GasFor(primaryGas_).mac, 0.1));
         At(t0 + 960, [this] { circuitTau_ = 2.0; });
         break;
-      case 9:  // kinked tube
-        At(t0, [this] { Incident(1, 40, 20); });
+      case Incident::kKinkedTube:
+        At(t0, [this] { SteerIncident(1, 40, 20); });
         SayAt(t0 + 60, "High airway pressure", 2);
         SayAt(t0 + 150, "Suction catheter will not pass", 2);
         SayAt(t0 + 200, "Tube kinked under drapes, straightened", 2);
-        At(t0 + 200, [this] { Incident(0, 40, 15); });
+        At(t0 + 200, [this] { SteerIncident(0, 40, 15); });
         break;
-      case 10:  // endobronchial
+      case Incident::kEndobronchial:
         At(t0, [this] {
           Say("Head flexed for positioning", 2);
-          Incident(1, 30, 30);
+          SteerIncident(1, 30, 30);
         });
         SayAt(t0 + 180, "Breath sounds absent on left", 2);
         At(t0 + 240, [this] {
           Say("Tube withdrawn 3 cm", 2);
-          Incident(0, 30, 40);
+          SteerIncident(0, 30, 40);
         });
         break;
-      case 11:  // bronchospasm
+      case Incident::kBronchospasm:
         At(t0, [this] {
-          Incident(1, 50, 300);
+          SteerIncident(1, 50, 300);
           spike_ += 0.5;
         });
         SayAt(t0 + 40, "Wheeze, high airway pressure", 2);
@@ -970,12 +973,12 @@ class Sim {
         SayAt(t0 + 150, "Salbutamol 6 puffs via circuit", 1);
         At(t0 + 300, [this] {
           Say("Aminophylline 250 mg IV slowly", 1);
-          Incident(0, 50, 300);
+          SteerIncident(0, 50, 300);
         });
         if (primaryGas_)
           DialAt(t0 + 1200, primaryGas_, RoundTo(1.0 * GasFor(primaryGas_).mac, 0.1));
         break;
-      case 12:  // accidental extubation
+      case Incident::kExtubation:
         At(t0, [this] {
           Say("Head turned by surgeon", 2);
           disconnected_ = true;
@@ -994,8 +997,8 @@ class Sim {
           spike_ += 0.6;
         });
         break;
-      case 13:  // malignant hyperthermia
-        At(t0, [this] { Incident(1, 420, 700); });
+      case Incident::kMalignantHyperthermia:
+        At(t0, [this] { SteerIncident(1, 420, 700); });
         SayAt(t0 + 400, "ETCO2 rising despite more ventilation", 2);
         At(t0 + 400, [this] { ventRr_ = 16; });
         SayAt(t0 + 600, "Masseter rigidity, tachycardia", 2);
@@ -1013,7 +1016,7 @@ class Sim {
         });
         At(t0 + 760, [this, kg] {
           Say("Dantrolene " + Num(RoundTo(2.5 * kg, 20)) + " mg IV", 1);
-          Incident(0, 600, 500);
+          SteerIncident(0, 600, 500);
         });
         SayAt(t0 + 900, "Bicarbonate 50 mmol IV", 1);
         At(t0 + 900, [this] { bicarb_ += 4; });
@@ -1022,7 +1025,7 @@ class Sim {
         At(t0 + 1500, [this] { ventRr_ = 14; });
         At(t0 + 2100, [this] { ventRr_ = 11; });
         break;
-      case 14:  // hypoglycaemia
+      case Incident::kHypoglycaemia:
         At(t0, [this] { hypoglycaemia_ = true; });
         SayAt(t0 + 600, "Tachycardia, sweating", 2);
         SayAt(t0 + 660, "Blood glucose 38 mg/dl", 2);
@@ -1060,7 +1063,7 @@ class Sim {
       return;
     }
     // Depth follows the blood pressure and heart rate, one step at a time.
-    if (t_ - lastAdjust_ >= 300 && (light || low) && c_.incident != 6) {
+    if (t_ - lastAdjust_ >= 300 && (light || low) && c_.incident != Incident::kVaporizer) {
       const int sign = light ? 1 : -1;
       if (primaryGas_ && gas_.count(primaryGas_) && gas_.at(primaryGas_).dial > 0) {
         const double mac = GasFor(primaryGas_).mac * macAge_;
@@ -1168,7 +1171,7 @@ class Sim {
     const double tau = incTarget_ > incLevel_ ? incTauOn_ : incTauOff_;
     incLevel_ += (incTarget_ - incLevel_) / std::max(1.0, tau);
     const double I = incLevel_;
-    const int code = c_.incident;
+    const Incident code = c_.incident;
 
     // Volume: ordinary surgical loss, extra bleeding, and what is given back.
     const double lossPerS =
@@ -1195,22 +1198,22 @@ class Sim {
     double comp = compliance_ * (pneumo_ ? 0.7 : 1) * (sitting_ ? 1.05 : 1);
     double shunt = shunt_;
     switch (code) {
-      case 2:
+      case Incident::kAnaphylaxis:
         resist += 14 * I;
         shunt += 0.3 * I;
         break;
-      case 9:
+      case Incident::kKinkedTube:
         resist += 40 * I;
         break;
-      case 10:
+      case Incident::kEndobronchial:
         comp *= 1 - 0.45 * I;
         shunt += 0.3 * I;
         break;
-      case 11:
+      case Incident::kBronchospasm:
         resist += 26 * I;
         shunt += 0.35 * I;
         break;
-      case 13:
+      case Incident::kMalignantHyperthermia:
         comp *= 1 - 0.15 * I;
         break;
       default:
@@ -1245,7 +1248,10 @@ class Sim {
         break;
       case Breathing::kIppv: {
         rr = ventRr_;
-        const double drop = code == 9 ? 0.75 * I : code == 11 ? 0.45 * I : code == 2 ? 0.2 * I : 0;
+        const double drop = code == Incident::kKinkedTube     ? 0.75 * I
+                            : code == Incident::kBronchospasm ? 0.45 * I
+                            : code == Incident::kAnaphylaxis  ? 0.2 * I
+                                                              : 0;
         tv = ventTv_ * (1 - drop);
         peep = peep_;
         pip = peep + tv / comp + resist * (1 + 0.5 * drop);
@@ -1260,13 +1266,14 @@ class Sim {
     }
     double va = rr * std::max(0.0, tv - dead) / 1000;
     if (oesophageal_) va = 0;
-    if (code == 11 || code == 9) va *= 1 - 0.2 * I;  // gas trapping, uneven ventilation
+    if (code == Incident::kBronchospasm || code == Incident::kKinkedTube)
+      va *= 1 - 0.2 * I;  // gas trapping, uneven ventilation
     va_ = va;
 
     // CO2.
     double vco2 = vco2Base_ * (1 - 0.15 * std::min(hyp, 1.0)) * (1 + 0.07 * (temp_ - 37));
     if (pneumo_) vco2 *= 1.25;
-    if (code == 13) vco2 *= 1 + 3.5 * I;
+    if (code == Incident::kMalignantHyperthermia) vco2 *= 1 + 3.5 * I;
     if (arrest_) vco2 *= 0.5;
     // CO2 mass balance. The store that fills during apnoea is larger than the one that sets how
     // quickly PaCO2 follows a change of ventilation; elimination also needs pulmonary blood flow.
@@ -1312,7 +1319,7 @@ class Sim {
     const double baro = (p_.age > 70 ? 0.12 : 0.3) * std::max(0.0, 0.85 * baseMap_ - map_);
     hrT += baro;
     if (vagal_ > 0) hrT *= 1 - 0.45 * vagal_;
-    if (c_.incident == 14) {
+    if (c_.incident == Incident::kHypoglycaemia) {
       if (hypoglycaemia_) glucose_ = std::max(36.0, glucose_ - 0.1);
       if (glucoseGiven_) glucose_ += (170 - glucose_) / 120;
       const double low = Clamp((70 - glucose_) / 30, 0, 1);
@@ -1323,24 +1330,24 @@ class Sim {
     }
     double cvpShift = 0;
     switch (code) {
-      case 2:
+      case Incident::kAnaphylaxis:
         mapT -= 0.62 * baseMap_ * I;
         hrT += 45 * I;
         cvpShift -= 4 * I;
         break;
-      case 3:
+      case Incident::kIschaemia:
         mapT += 18 * I;
         hrT += 28 * I;
         break;
-      case 6:
+      case Incident::kVaporizer:
         break;
-      case 10:
+      case Incident::kEndobronchial:
         hrT += 6 * I;
         break;
-      case 11:
+      case Incident::kBronchospasm:
         hrT += 18 * I;
         break;
-      case 13:
+      case Incident::kMalignantHyperthermia:
         hrT += 60 * I;
         mapT += 15 * I;
         break;
@@ -1350,7 +1357,7 @@ class Sim {
     if (cpr_) {
       hrT = 100;
       mapT = 32;
-    } else if (code == 4) {
+    } else if (code == Incident::kArrest) {
       hrT *= 1 - I;
       mapT = mapT * (1 - I) + 12 * I;
     }
@@ -1362,24 +1369,27 @@ class Sim {
         sv_ * std::sqrt(std::max(0.05, map_ / baseMap_)) * (1 - 1.2 * std::max(0.0, volume));
     co_ = cpr_ ? 1.4 : std::max(0.0, hr_ * sv / 1000);
     cvp_ = 6 + peep / 2 + (breathing_ == Breathing::kIppv ? 2 : 0) - 30 * std::max(0.0, volume) +
-           cvpShift + (code == 3 ? 4 * I : 0) + (sitting_ ? -3 : 0) + (arrest_ ? 8 * I : 0);
-    paop_ = cvp_ + 3 + (code == 3 ? 8 * I : 0);
-    papMean_ = paop_ + 6 + (spo2_ < 90 ? (90 - spo2_) * 0.4 : 0) + (code == 11 ? 6 * I : 0);
+           cvpShift + (code == Incident::kIschaemia ? 4 * I : 0) + (sitting_ ? -3 : 0) +
+           (arrest_ ? 8 * I : 0);
+    paop_ = cvp_ + 3 + (code == Incident::kIschaemia ? 8 * I : 0);
+    papMean_ = paop_ + 6 + (spo2_ < 90 ? (90 - spo2_) * 0.4 : 0) +
+               (code == Incident::kBronchospasm ? 6 * I : 0);
 
     // Temperature: redistribution after induction, then slow loss; malignant hyperthermia heats.
     if (t_ > c_.inductionS && hyp > 0.5) {
       const double rate = t_ < c_.inductionS + 3600 ? 0.6 : 0.15;
       temp_ -= rate / 3600 * Clamp(temp_ - 35.2, 0, 1);
     }
-    if (code == 13) temp_ += 0.25 / 60 * I;  // a degree every 4 minutes at full tilt
+    if (code == Incident::kMalignantHyperthermia)
+      temp_ += 0.25 / 60 * I;  // a degree every 4 minutes at full tilt
     if (cooling_) temp_ += (37.0 - temp_) / 1200;
     temp_ = Clamp(temp_, 34.5, 41.5);
 
     // Acid-base.
     double hco3 = 24 + bicarb_;
-    if (code == 13) hco3 -= 5 * I;
-    if (code == 2) hco3 -= 3 * I;
-    if (code == 4) hco3 -= 6 * I;
+    if (code == Incident::kMalignantHyperthermia) hco3 -= 5 * I;
+    if (code == Incident::kAnaphylaxis) hco3 -= 3 * I;
+    if (code == Incident::kArrest) hco3 -= 6 * I;
     if (map_ < 55) lactate_ += 0.01;
     lactate_ = std::max(0.0, lactate_ - 0.003);
     bicarb_ *= std::exp(-1.0 / 1200);
@@ -1395,7 +1405,7 @@ class Sim {
     if (va > 0.3 && !oesophageal_ && !disconnected_) {
       const double perfusion = std::min(1.0, co_ / (0.8 * baseCo_));
       et = (paco2_ - 3 - 25 * (shunt - shunt_)) * std::sqrt(std::max(0.1, perfusion));
-      if (code == 11 || code == 9) et -= 6 * I;
+      if (code == Incident::kBronchospasm || code == Incident::kKinkedTube) et -= 6 * I;
     }
     if (oesophageal_ && t_ % 60 < 20) et = 3;  // a little CO2 from the stomach, then nothing
     etco2_ += (std::max(0.0, et) - etco2_) / 4;
@@ -1522,7 +1532,7 @@ std::string RecorderBodyBytes(const Recording& rec) {
 CaseFiles CaseFileBytes(const SampleCase& c, const Recording& rec) {
   samples::HeaderFields header;
   header.name = c.title;
-  header.incident = c.incident;
+  header.incident = static_cast<std::uint8_t>(c.incident);
   header.datePart1 = static_cast<std::uint16_t>(c.month);
   header.datePart2 = static_cast<std::uint16_t>(c.day);
   header.datePart3 = static_cast<std::uint16_t>(c.year);
@@ -1558,7 +1568,7 @@ struct CaseBuilder {
     c.patient.diastolic = dia;
     return *this;
   }
-  CaseBuilder& Incident(std::uint8_t code, int minute) {
+  CaseBuilder& Incident(recording::Incident code, int minute) {
     c.incident = code;
     c.incidentS = minute * 60;
     return *this;
@@ -1607,11 +1617,11 @@ std::vector<SampleCase> SampleCases() {
           }),
       CaseBuilder("CASE03", "Anaphylaxis to antibiotic", 62, 6, 21, 1995)
           .Patient(46, false, 71, 74, 128, 78)
-          .Incident(2, 18)
+          .Incident(Incident::kAnaphylaxis, 18)
           .Start(9, 5),
       CaseBuilder("CASE04", "Malignant hyperthermia", 92, 8, 9, 1992)
           .Patient(22, true, 78, 70, 126, 72)
-          .Incident(13, 14)
+          .Incident(Incident::kMalignantHyperthermia, 14)
           .Start(10, 30)
           .With([](Pl& p, Pa&) {
             p.induction = Induction::kThiopental;
@@ -1620,7 +1630,7 @@ std::vector<SampleCase> SampleCases() {
           }),
       CaseBuilder("CASE05", "Asthmatic, bronchospasm", 51, 2, 17, 1996)
           .Patient(29, false, 60, 84, 118, 70)
-          .Incident(11, 12)
+          .Incident(Incident::kBronchospasm, 12)
           .Start(11, 20)
           .With([](Pl& p, Pa& pa) {
             pa.asthmatic = true;
@@ -1637,37 +1647,37 @@ std::vector<SampleCase> SampleCases() {
           }),
       CaseBuilder("CASE07", "Arrest during laparotomy", 83, 10, 12, 1995)
           .Patient(71, true, 77, 80, 150, 88)
-          .Incident(4, 40)
+          .Incident(Incident::kArrest, 40)
           .Start(13, 10)
           .With([](Pl& p, Pa&) { p.bloodLossMlPerHour = 400; }),
       CaseBuilder("CASE08", "Circuit disconnection", 46, 1, 26, 1993)
           .Patient(52, true, 90, 70, 138, 86)
-          .Incident(5, 24)
+          .Incident(Incident::kDisconnection, 24)
           .Start(9, 45),
       CaseBuilder("CASE09", "Vaporizer left high", 56, 4, 8, 1992)
           .Patient(58, false, 66, 72, 142, 84)
-          .Incident(6, 16)
+          .Incident(Incident::kVaporizer, 16)
           .Start(15, 0)
           .With([](Pl& p, Pa&) { p.agent = Agent::kEnflurane; }),
       CaseBuilder("CASE10", "Difficult airway, obese", 35, 7, 19, 1994)
           .Patient(44, true, 128, 90, 148, 92)
-          .Incident(7, 0)
+          .Incident(Incident::kDifficultAirway, 0)
           .Start(8, 30)
           .With([](Pl&, Pa& pa) { pa.obese = true; }),
       CaseBuilder("CASE11", "Oesophageal intubation", 44, 9, 5, 1996)
           .Patient(27, false, 58, 82, 116, 72)
-          .Incident(8, 0)
+          .Incident(Incident::kOesophageal, 0)
           .Start(10, 10)
           .With([](Pl& p, Pa&) { p.relaxant = Relaxant::kAtracurium; }),
       CaseBuilder("CASE12", "Kinked tube, prone spine", 124, 12, 1, 1995)
           .Patient(49, true, 84, 68, 134, 84)
-          .Incident(9, 55)
+          .Incident(Incident::kKinkedTube, 55)
           .Intervals(15, 10)
           .Start(8, 20)
           .With([](Pl& p, Pa&) { p.bloodLossMlPerHour = 300; }),
       CaseBuilder("CASE13", "Endobronchial intubation", 41, 3, 30, 1993)
           .Patient(8, true, 26, 100, 102, 60)
-          .Incident(10, 12)
+          .Incident(Incident::kEndobronchial, 12)
           .Start(9, 0)
           .With([](Pl& p, Pa&) {
             p.relaxant = Relaxant::kAtracurium;
@@ -1676,11 +1686,11 @@ std::vector<SampleCase> SampleCases() {
           }),
       CaseBuilder("CASE14", "Accidental extubation", 68, 5, 24, 1996)
           .Patient(38, false, 62, 76, 122, 74)
-          .Incident(12, 30)
+          .Incident(Incident::kExtubation, 30)
           .Start(14, 0),
       CaseBuilder("CASE15", "ST changes, elderly smoker", 96, 2, 2, 1994)
           .Patient(74, true, 81, 72, 156, 90)
-          .Incident(3, 35)
+          .Incident(Incident::kIschaemia, 35)
           .Start(8, 45)
           .With([](Pl& p, Pa&) {
             p.induction = Induction::kEtomidate;
@@ -1689,7 +1699,7 @@ std::vector<SampleCase> SampleCases() {
           }),
       CaseBuilder("CASE16", "Liver resection, major bleed", 185, 10, 28, 1993)
           .Patient(57, true, 74, 74, 136, 82)
-          .Incident(1, 70)
+          .Incident(Incident::kHaemorrhage, 70)
           .Intervals(15, 10)
           .Start(8, 5)
           .With([](Pl& p, Pa&) {
@@ -1699,7 +1709,7 @@ std::vector<SampleCase> SampleCases() {
           }),
       CaseBuilder("CASE17", "Diabetic, hypoglycaemia", 66, 7, 7, 1995)
           .Patient(63, false, 88, 80, 146, 86)
-          .Incident(14, 20)
+          .Incident(Incident::kHypoglycaemia, 20)
           .Start(12, 15)
           .With([](Pl&, Pa& pa) {
             pa.diabetic = true;
@@ -1962,7 +1972,8 @@ std::vector<SampleCase> SampleCases() {
     seed = seed * 2654435761u + 97;
     c.lowerCase = c.stem == "lower1";
     if (c.stem == "CASE22") c.drugFieldHighBits = 0x100;  // the drug number is only the low byte
-    if (c.incident == 7 || c.incident == 8) c.incidentS = 0;
+    if (c.incident == Incident::kDifficultAirway || c.incident == Incident::kOesophageal)
+      c.incidentS = 0;
   }
   return cases;
 }
