@@ -804,240 +804,303 @@ class Sim {
     incTauOff_ = tauOff;
   }
 
+  // The incident of the case, from its given onset or a quarter of an hour after the incision.
+  // The two airway incidents are not here: they belong to the induction.
   void ScheduleIncident() {
     const int t0 = c_.incidentS > 0 ? c_.incidentS : incision_ + 900;
-    const double kg = kg_;
     switch (c_.incident) {
       case Incident::kHaemorrhage:
-        SayAt(t0, "Hepatic vein torn, heavy bleeding", 2);
-        At(t0, [this] { extraBleedRate_ = 150; });
-        SayAt(t0 + 120, "Hartmann's 1000 ml fast", 1);
-        At(t0 + 120, [this] { fluid_ += 1000; });
-        At(t0 + 300, [this] {
-          Say("Packed cells 2 units", 1);
-          blood_ += 600;
-        });
-        At(t0 + 420, [this] {
-          Say("Phenylephrine 100 mcg IV", 1);
-          pressor_ += 15;
-        });
-        At(t0 + 720, [this] {
-          Say("Bleeding controlled", 2);
-          extraBleedRate_ = 0;
-        });
-        At(t0 + 780, [this] {
-          Say("Packed cells 2 units, FFP 2 units", 1);
-          blood_ += 1000;
-        });
+        ScheduleHaemorrhage(t0);
         break;
       case Incident::kAnaphylaxis:
-        SayAt(t0 - 60, "Cefazolin 1 g IV", 1);
-        At(t0, [this] {
-          Say("Rash, hypotension", 2);
-          SteerIncident(1, 60, 400);
-        });
-        SayAt(t0 + 90, "Anaphylaxis", 2);
-        At(t0 + 100, [this] {
-          Say("Epinephrine 100 mcg IV", 1);
-          epi_ += 1;
-          if (primaryGas_) Dial(primaryGas_, 0.4);
-          SetFio2(100, "O2 100%");
-          if (gas_.count(kNitrousOxide) && gas_.at(kNitrousOxide).dial > 0) Dial(kNitrousOxide, 0);
-        });
-        At(t0 + 150, [this] {
-          Say("Hartmann's 1000 ml fast", 1);
-          fluid_ += 1000;
-        });
-        At(t0 + 220, [this] {
-          Say("Epinephrine 100 mcg IV", 1);
-          epi_ += 1;
-        });
-        At(t0 + 300, [this] {
-          Say("Hydrocortisone 200 mg IV", 1);
-          SteerIncident(0, 60, 500);
-        });
-        At(t0 + 420, [this] { Say("Chlorpheniramine 10 mg IV", 1); });
-        if (primaryGas_) DialAt(t0 + 900, primaryGas_, RoundTo(0.8 * GasFor(primaryGas_).mac, 0.1));
+        ScheduleAnaphylaxis(t0);
         break;
       case Incident::kIschaemia:
-        At(t0, [this] { SteerIncident(1, 120, 400); });
-        SayAt(t0 + 120, "ST depression 2 mm, V5", 2);
-        At(t0 + 150, [this] {
-          Say("Esmolol 20 mg IV", 1);
-          hrBoost_ -= 15;
-        });
-        At(t0 + 240, [this] {
-          Say("Nitroglycerin infusion 0.5 mcg/kg/min", 1);
-          pressor_ -= 12;
-        });
-        SayAt(t0 + 420, "ST segments improving", 2);
-        At(t0 + 420, [this] { SteerIncident(0, 60, 400); });
+        ScheduleIschaemia(t0);
         break;
       case Incident::kArrest:
-        SayAt(t0 - 30, "Bradycardia", 2);
-        At(t0 - 30, [this] { vagal_ = 0.6; });
-        At(t0, [this] {
-          Say("Asystole", 2);
-          SteerIncident(1, 3, 90);
-          vagal_ = 0;
-          arrest_ = true;
-        });
-        At(t0 + 20, [this] {
-          Say("CPR started", 2);
-          cpr_ = true;
-          if (primaryGas_) Dial(primaryGas_, 0);
-          if (gas_.count(kNitrousOxide) && gas_.at(kNitrousOxide).dial > 0) Dial(kNitrousOxide, 0);
-          SetFio2(100, "O2 100%");
-        });
-        At(t0 + 40, [this] {
-          Say("Atropine 1 mg IV", 1);
-          hrBoost_ += 10;
-        });
-        At(t0 + 60, [this] { Say("Epinephrine 1 mg IV", 1); });
-        SayAt(t0 + 180, "Ventricular fibrillation", 2);
-        SayAt(t0 + 200, "Defibrillation 200 J", 2);
-        At(t0 + 210, [this] {
-          Say("Sinus rhythm, pulse present", 2);
-          cpr_ = false;
-          arrest_ = false;
-          SteerIncident(0, 8, 60);
-          epi_ += 2;
-        });
-        if (primaryGas_) DialAt(t0 + 900, primaryGas_, RoundTo(0.6 * GasFor(primaryGas_).mac, 0.1));
+        ScheduleArrest(t0);
         break;
       case Incident::kDisconnection:
-        At(t0, [this] { disconnected_ = true; });
-        SayAt(t0 + 20, "Low pressure alarm", 2);
-        SayAt(t0 + 90, "Checking ventilator", 2);
-        SayAt(t0 + 140, "Circuit disconnected at the Y-piece", 2);
-        At(t0 + 150, [this] {
-          disconnected_ = false;
-          Say("Circuit reconnected", 2);
-          SetFio2(100, "O2 100%");
-        });
-        At(t0 + 400, [this] {
-          SetFio2(gas_.count(kNitrousOxide) && gas_.at(kNitrousOxide).dial > 0
-                      ? 100 - gas_.at(kNitrousOxide).dial
-                      : fio2Air_,
-                  "FiO2 back to maintenance");
-        });
+        ScheduleDisconnection(t0);
         break;
       case Incident::kVaporizer:
-        At(t0, [this] {
-          if (primaryGas_) GasOf(primaryGas_).dial = 4.5;  // no event: nobody turned it
-        });
-        SayAt(t0 + 300, "Hypotension", 2);
-        At(t0 + 330, [this] {
-          Say("Ephedrine 10 mg IV", 1);
-          pressor_ += 15;
-          hrBoost_ += 6;
-        });
-        SayAt(t0 + 420, "Vaporizer found at 4.5%", 2);
-        if (primaryGas_) DialAt(t0 + 425, primaryGas_, 0);
-        At(t0 + 430, [this] {
-          SetFio2(100, "O2 100%, high flow");
-          circuitTau_ = 0.5;
-        });
-        if (primaryGas_) DialAt(t0 + 900, primaryGas_, RoundTo(0.8 * GasFor(primaryGas_).mac, 0.1));
-        At(t0 + 960, [this] { circuitTau_ = 2.0; });
+        ScheduleVaporizerLeftHigh(t0);
         break;
       case Incident::kKinkedTube:
-        At(t0, [this] { SteerIncident(1, 40, 20); });
-        SayAt(t0 + 60, "High airway pressure", 2);
-        SayAt(t0 + 150, "Suction catheter will not pass", 2);
-        SayAt(t0 + 200, "Tube kinked under drapes, straightened", 2);
-        At(t0 + 200, [this] { SteerIncident(0, 40, 15); });
+        ScheduleKinkedTube(t0);
         break;
       case Incident::kEndobronchial:
-        At(t0, [this] {
-          Say("Head flexed for positioning", 2);
-          SteerIncident(1, 30, 30);
-        });
-        SayAt(t0 + 180, "Breath sounds absent on left", 2);
-        At(t0 + 240, [this] {
-          Say("Tube withdrawn 3 cm", 2);
-          SteerIncident(0, 30, 40);
-        });
+        ScheduleEndobronchial(t0);
         break;
       case Incident::kBronchospasm:
-        At(t0, [this] {
-          SteerIncident(1, 50, 300);
-          spike_ += 0.5;
-        });
-        SayAt(t0 + 40, "Wheeze, high airway pressure", 2);
-        SayAt(t0 + 60, "Bronchospasm", 2);
-        At(t0 + 120, [this] {
-          SetFio2(100, "O2 100%");
-          if (primaryGas_) Dial(primaryGas_, RoundTo(1.8 * GasFor(primaryGas_).mac, 0.1));
-        });
-        SayAt(t0 + 150, "Salbutamol 6 puffs via circuit", 1);
-        At(t0 + 300, [this] {
-          Say("Aminophylline 250 mg IV slowly", 1);
-          SteerIncident(0, 50, 300);
-        });
-        if (primaryGas_)
-          DialAt(t0 + 1200, primaryGas_, RoundTo(1.0 * GasFor(primaryGas_).mac, 0.1));
+        ScheduleBronchospasm(t0);
         break;
       case Incident::kExtubation:
-        At(t0, [this] {
-          Say("Head turned by surgeon", 2);
-          disconnected_ = true;
-          intubated_ = false;
-        });
-        SayAt(t0 + 60, "No CO2 trace, tube out", 2);
-        At(t0 + 90, [this] {
-          disconnected_ = false;
-          breathing_ = Breathing::kMask;
-          SetFio2(100, "Mask ventilation, O2 100%");
-        });
-        At(t0 + 200, [this] {
-          Say("Reintubated", 2);
-          intubated_ = true;
-          breathing_ = Breathing::kIppv;
-          spike_ += 0.6;
-        });
+        ScheduleAccidentalExtubation(t0);
         break;
       case Incident::kMalignantHyperthermia:
-        At(t0, [this] { SteerIncident(1, 420, 700); });
-        SayAt(t0 + 400, "ETCO2 rising despite more ventilation", 2);
-        At(t0 + 400, [this] { ventRr_ = 16; });
-        SayAt(t0 + 600, "Masseter rigidity, tachycardia", 2);
-        SayAt(t0 + 660, "Malignant hyperthermia", 2);
-        At(t0 + 670, [this] {
-          if (primaryGas_) Dial(primaryGas_, 0);
-          if (gas_.count(kNitrousOxide) && gas_.at(kNitrousOxide).dial > 0) Dial(kNitrousOxide, 0);
-          SetFio2(100, "Hyperventilate, O2 100% 10 l/min");
-          ventRr_ = 24;
-          circuitTau_ = 0.4;
-        });
-        At(t0 + 700, [this, kg] {
-          Infusion(kPropofol, 6 * kg / 60, "Propofol infusion 6 mg/kg/h");
-          propofolRate_ = 6;
-        });
-        At(t0 + 760, [this, kg] {
-          Say("Dantrolene " + Num(RoundTo(2.5 * kg, 20)) + " mg IV", 1);
-          SteerIncident(0, 600, 500);
-        });
-        SayAt(t0 + 900, "Bicarbonate 50 mmol IV", 1);
-        At(t0 + 900, [this] { bicarb_ += 4; });
-        SayAt(t0 + 960, "Active cooling", 2);
-        At(t0 + 960, [this] { cooling_ = true; });
-        At(t0 + 1500, [this] { ventRr_ = 14; });
-        At(t0 + 2100, [this] { ventRr_ = 11; });
+        ScheduleMalignantHyperthermia(t0);
         break;
       case Incident::kHypoglycaemia:
-        At(t0, [this] { hypoglycaemia_ = true; });
-        SayAt(t0 + 600, "Tachycardia, sweating", 2);
-        SayAt(t0 + 660, "Blood glucose 38 mg/dl", 2);
-        At(t0 + 700, [this] {
-          Say("Glucose 50% 50 ml IV", 1);
-          hypoglycaemia_ = false;
-          glucoseGiven_ = true;
-        });
+        ScheduleHypoglycaemia(t0);
         break;
-      default:
+      case Incident::kNone:
+      case Incident::kDifficultAirway:
+      case Incident::kOesophageal:
         break;
     }
+  }
+
+  // A torn vein bleeds until the surgeon controls it; fluid and blood catch up.
+  void ScheduleHaemorrhage(int t0) {
+    SayAt(t0, "Hepatic vein torn, heavy bleeding", 2);
+    At(t0, [this] { extraBleedRate_ = 150; });
+    SayAt(t0 + 120, "Hartmann's 1000 ml fast", 1);
+    At(t0 + 120, [this] { fluid_ += 1000; });
+    At(t0 + 300, [this] {
+      Say("Packed cells 2 units", 1);
+      blood_ += 600;
+    });
+    At(t0 + 420, [this] {
+      Say("Phenylephrine 100 mcg IV", 1);
+      pressor_ += 15;
+    });
+    At(t0 + 720, [this] {
+      Say("Bleeding controlled", 2);
+      extraBleedRate_ = 0;
+    });
+    At(t0 + 780, [this] {
+      Say("Packed cells 2 units, FFP 2 units", 1);
+      blood_ += 1000;
+    });
+  }
+
+  // A reaction to the antibiotic: bronchospasm and vasodilatation, treated with epinephrine.
+  void ScheduleAnaphylaxis(int t0) {
+    SayAt(t0 - 60, "Cefazolin 1 g IV", 1);
+    At(t0, [this] {
+      Say("Rash, hypotension", 2);
+      SteerIncident(1, 60, 400);
+    });
+    SayAt(t0 + 90, "Anaphylaxis", 2);
+    At(t0 + 100, [this] {
+      Say("Epinephrine 100 mcg IV", 1);
+      epi_ += 1;
+      if (primaryGas_) Dial(primaryGas_, 0.4);
+      SetFio2(100, "O2 100%");
+      if (gas_.count(kNitrousOxide) && gas_.at(kNitrousOxide).dial > 0) Dial(kNitrousOxide, 0);
+    });
+    At(t0 + 150, [this] {
+      Say("Hartmann's 1000 ml fast", 1);
+      fluid_ += 1000;
+    });
+    At(t0 + 220, [this] {
+      Say("Epinephrine 100 mcg IV", 1);
+      epi_ += 1;
+    });
+    At(t0 + 300, [this] {
+      Say("Hydrocortisone 200 mg IV", 1);
+      SteerIncident(0, 60, 500);
+    });
+    At(t0 + 420, [this] { Say("Chlorpheniramine 10 mg IV", 1); });
+    if (primaryGas_) DialAt(t0 + 900, primaryGas_, RoundTo(0.8 * GasFor(primaryGas_).mac, 0.1));
+  }
+
+  // ST depression with a fast pulse and a raised pressure, treated with esmolol and nitroglycerin.
+  void ScheduleIschaemia(int t0) {
+    At(t0, [this] { SteerIncident(1, 120, 400); });
+    SayAt(t0 + 120, "ST depression 2 mm, V5", 2);
+    At(t0 + 150, [this] {
+      Say("Esmolol 20 mg IV", 1);
+      hrBoost_ -= 15;
+    });
+    At(t0 + 240, [this] {
+      Say("Nitroglycerin infusion 0.5 mcg/kg/min", 1);
+      pressor_ -= 12;
+    });
+    SayAt(t0 + 420, "ST segments improving", 2);
+    At(t0 + 420, [this] { SteerIncident(0, 60, 400); });
+  }
+
+  // Bradycardia into asystole, resuscitation, then VF shocked back to a pulse.
+  void ScheduleArrest(int t0) {
+    SayAt(t0 - 30, "Bradycardia", 2);
+    At(t0 - 30, [this] { vagal_ = 0.6; });
+    At(t0, [this] {
+      Say("Asystole", 2);
+      SteerIncident(1, 3, 90);
+      vagal_ = 0;
+      arrest_ = true;
+    });
+    At(t0 + 20, [this] {
+      Say("CPR started", 2);
+      cpr_ = true;
+      if (primaryGas_) Dial(primaryGas_, 0);
+      if (gas_.count(kNitrousOxide) && gas_.at(kNitrousOxide).dial > 0) Dial(kNitrousOxide, 0);
+      SetFio2(100, "O2 100%");
+    });
+    At(t0 + 40, [this] {
+      Say("Atropine 1 mg IV", 1);
+      hrBoost_ += 10;
+    });
+    At(t0 + 60, [this] { Say("Epinephrine 1 mg IV", 1); });
+    SayAt(t0 + 180, "Ventricular fibrillation", 2);
+    SayAt(t0 + 200, "Defibrillation 200 J", 2);
+    At(t0 + 210, [this] {
+      Say("Sinus rhythm, pulse present", 2);
+      cpr_ = false;
+      arrest_ = false;
+      SteerIncident(0, 8, 60);
+      epi_ += 2;
+    });
+    if (primaryGas_) DialAt(t0 + 900, primaryGas_, RoundTo(0.6 * GasFor(primaryGas_).mac, 0.1));
+  }
+
+  // The circuit comes apart at the Y-piece and is found by its alarm.
+  void ScheduleDisconnection(int t0) {
+    At(t0, [this] { disconnected_ = true; });
+    SayAt(t0 + 20, "Low pressure alarm", 2);
+    SayAt(t0 + 90, "Checking ventilator", 2);
+    SayAt(t0 + 140, "Circuit disconnected at the Y-piece", 2);
+    At(t0 + 150, [this] {
+      disconnected_ = false;
+      Say("Circuit reconnected", 2);
+      SetFio2(100, "O2 100%");
+    });
+    At(t0 + 400, [this] {
+      SetFio2(gas_.count(kNitrousOxide) && gas_.at(kNitrousOxide).dial > 0
+                  ? 100 - gas_.at(kNitrousOxide).dial
+                  : fio2Air_,
+              "FiO2 back to maintenance");
+    });
+  }
+
+  // The vaporizer is turned up unseen and found only when the pressure has fallen.
+  void ScheduleVaporizerLeftHigh(int t0) {
+    At(t0, [this] {
+      if (primaryGas_) GasOf(primaryGas_).dial = 4.5;  // no event: nobody turned it
+    });
+    SayAt(t0 + 300, "Hypotension", 2);
+    At(t0 + 330, [this] {
+      Say("Ephedrine 10 mg IV", 1);
+      pressor_ += 15;
+      hrBoost_ += 6;
+    });
+    SayAt(t0 + 420, "Vaporizer found at 4.5%", 2);
+    if (primaryGas_) DialAt(t0 + 425, primaryGas_, 0);
+    At(t0 + 430, [this] {
+      SetFio2(100, "O2 100%, high flow");
+      circuitTau_ = 0.5;
+    });
+    if (primaryGas_) DialAt(t0 + 900, primaryGas_, RoundTo(0.8 * GasFor(primaryGas_).mac, 0.1));
+    At(t0 + 960, [this] { circuitTau_ = 2.0; });
+  }
+
+  // A tube kinked under the drapes: the airway pressure rises and ventilation falls.
+  void ScheduleKinkedTube(int t0) {
+    At(t0, [this] { SteerIncident(1, 40, 20); });
+    SayAt(t0 + 60, "High airway pressure", 2);
+    SayAt(t0 + 150, "Suction catheter will not pass", 2);
+    SayAt(t0 + 200, "Tube kinked under drapes, straightened", 2);
+    At(t0 + 200, [this] { SteerIncident(0, 40, 15); });
+  }
+
+  // Flexing the head pushes the tube into one bronchus until it is withdrawn.
+  void ScheduleEndobronchial(int t0) {
+    At(t0, [this] {
+      Say("Head flexed for positioning", 2);
+      SteerIncident(1, 30, 30);
+    });
+    SayAt(t0 + 180, "Breath sounds absent on left", 2);
+    At(t0 + 240, [this] {
+      Say("Tube withdrawn 3 cm", 2);
+      SteerIncident(0, 30, 40);
+    });
+  }
+
+  // Bronchospasm, deepened with the agent and treated with bronchodilators.
+  void ScheduleBronchospasm(int t0) {
+    At(t0, [this] {
+      SteerIncident(1, 50, 300);
+      spike_ += 0.5;
+    });
+    SayAt(t0 + 40, "Wheeze, high airway pressure", 2);
+    SayAt(t0 + 60, "Bronchospasm", 2);
+    At(t0 + 120, [this] {
+      SetFio2(100, "O2 100%");
+      if (primaryGas_) Dial(primaryGas_, RoundTo(1.8 * GasFor(primaryGas_).mac, 0.1));
+    });
+    SayAt(t0 + 150, "Salbutamol 6 puffs via circuit", 1);
+    At(t0 + 300, [this] {
+      Say("Aminophylline 250 mg IV slowly", 1);
+      SteerIncident(0, 50, 300);
+    });
+    if (primaryGas_) DialAt(t0 + 1200, primaryGas_, RoundTo(1.0 * GasFor(primaryGas_).mac, 0.1));
+  }
+
+  // The surgeon turns the head and pulls the tube out; mask ventilation, then a new tube.
+  void ScheduleAccidentalExtubation(int t0) {
+    At(t0, [this] {
+      Say("Head turned by surgeon", 2);
+      disconnected_ = true;
+      intubated_ = false;
+    });
+    SayAt(t0 + 60, "No CO2 trace, tube out", 2);
+    At(t0 + 90, [this] {
+      disconnected_ = false;
+      breathing_ = Breathing::kMask;
+      SetFio2(100, "Mask ventilation, O2 100%");
+    });
+    At(t0 + 200, [this] {
+      Say("Reintubated", 2);
+      intubated_ = true;
+      breathing_ = Breathing::kIppv;
+      spike_ += 0.6;
+    });
+  }
+
+  // CO2 and temperature climb; the trigger is stopped, dantrolene given and the patient cooled.
+  void ScheduleMalignantHyperthermia(int t0) {
+    const double kg = kg_;
+    At(t0, [this] { SteerIncident(1, 420, 700); });
+    SayAt(t0 + 400, "ETCO2 rising despite more ventilation", 2);
+    At(t0 + 400, [this] { ventRr_ = 16; });
+    SayAt(t0 + 600, "Masseter rigidity, tachycardia", 2);
+    SayAt(t0 + 660, "Malignant hyperthermia", 2);
+    At(t0 + 670, [this] {
+      if (primaryGas_) Dial(primaryGas_, 0);
+      if (gas_.count(kNitrousOxide) && gas_.at(kNitrousOxide).dial > 0) Dial(kNitrousOxide, 0);
+      SetFio2(100, "Hyperventilate, O2 100% 10 l/min");
+      ventRr_ = 24;
+      circuitTau_ = 0.4;
+    });
+    At(t0 + 700, [this, kg] {
+      Infusion(kPropofol, 6 * kg / 60, "Propofol infusion 6 mg/kg/h");
+      propofolRate_ = 6;
+    });
+    At(t0 + 760, [this, kg] {
+      Say("Dantrolene " + Num(RoundTo(2.5 * kg, 20)) + " mg IV", 1);
+      SteerIncident(0, 600, 500);
+    });
+    SayAt(t0 + 900, "Bicarbonate 50 mmol IV", 1);
+    At(t0 + 900, [this] { bicarb_ += 4; });
+    SayAt(t0 + 960, "Active cooling", 2);
+    At(t0 + 960, [this] { cooling_ = true; });
+    At(t0 + 1500, [this] { ventRr_ = 14; });
+    At(t0 + 2100, [this] { ventRr_ = 11; });
+  }
+
+  // The glucose falls unseen until a fast pulse and sweating have it measured.
+  void ScheduleHypoglycaemia(int t0) {
+    At(t0, [this] { hypoglycaemia_ = true; });
+    SayAt(t0 + 600, "Tachycardia, sweating", 2);
+    SayAt(t0 + 660, "Blood glucose 38 mg/dl", 2);
+    At(t0 + 700, [this] {
+      Say("Glucose 50% 50 ml IV", 1);
+      hypoglycaemia_ = false;
+      glucoseGiven_ = true;
+    });
   }
 
   // ----- the anaesthetist during maintenance ----------------------------------------------------
