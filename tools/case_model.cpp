@@ -1223,20 +1223,45 @@ class Sim {
     return b;
   }
 
+  // One second of the patient: the drugs' effects, then blood volume, breathing, gas exchange,
+  // circulation, temperature and acid-base in that order, each step using what the one before
+  // it left, and last what the monitors show.
   void Physiology() {
     const double hyp = Hypnosis();
     const double opi = OpioidEffect();
     const double block = Block();
+    FadeResponses();
+    const double I = IncidentLevel();
+    const double volume = BloodVolumeLost();
+    const Lungs lungs = LungsNow(I);
+    const Breath breath = Breathe(lungs, hyp, opi, block, I);
+    const double va = AlveolarVentilation(breath, I);
+    ExchangeCo2(va, hyp, I);
+    ExchangeO2(va, lungs.shunt);
+    Circulate(hyp, opi, volume, breath.peep, I);
+    KeepTemperature(hyp, I);
+    BalanceAcidBase(I);
+    ShowOnMonitors(breath, va, lungs.shunt, I);
+  }
+
+  // The responses to stimulation and to the drugs given for blood pressure wear off.
+  void FadeResponses() {
     spike_ *= std::exp(-1.0 / 90);
     pressor_ *= std::exp(-1.0 / 480);
     hrBoost_ *= std::exp(-1.0 / 600);
     epi_ *= std::exp(-1.0 / 180);
+  }
+
+  // How far the incident has taken hold, 0..1, moving towards its target at its own pace.
+  double IncidentLevel() {
     const double tau = incTarget_ > incLevel_ ? incTauOn_ : incTauOff_;
     incLevel_ += (incTarget_ - incLevel_) / std::max(1.0, tau);
-    const double I = incLevel_;
-    const Incident code = c_.incident;
+    return incLevel_;
+  }
 
-    // Volume: ordinary surgical loss, extra bleeding, and what is given back.
+  // Volume: ordinary surgical loss, extra bleeding, and what is given back. Returns the fraction
+  // of the blood volume lost.
+  double BloodVolumeLost() {
     const double lossPerS =
         (surgery_ ? plan_.bloodLossMlPerHour / 3600 : 0) + extraBleedRate_ * kg_ / 70 / 60;
     deficit_ += lossPerS;
@@ -1251,92 +1276,120 @@ class Sim {
       extraBleed_ -= std::min(extraBleed_, 5.0);
     }
     deficit_ = std::max(-300.0, deficit_);
-    const double volume = deficit_ / (70 * kg_);  // fraction of blood volume lost
+    return deficit_ / (70 * kg_);
+  }
 
-    // Ventilation.
+  struct Lungs {
+    double resist = 0, comp = 0, shunt = 0;
+  };
+  struct Breath {
     double rr = 0, tv = 0, pip = 0, peep = 0;
-    const double dead = 2.2 * lean_;
-    vaNormal_ = 0.863 * vco2Base_ / 40;
-    double resist = 6 + (p_.asthmatic ? 3 : 0);
-    double comp = compliance_ * (pneumo_ ? 0.7 : 1) * (sitting_ ? 1.05 : 1);
-    double shunt = shunt_;
+  };
+
+  // Airway resistance, compliance and shunt as the patient, the surgery and the incident make
+  // them.
+  Lungs LungsNow(double I) const {
+    const Incident code = c_.incident;
+    Lungs lungs;
+    lungs.resist = 6 + (p_.asthmatic ? 3 : 0);
+    lungs.comp = compliance_ * (pneumo_ ? 0.7 : 1) * (sitting_ ? 1.05 : 1);
+    lungs.shunt = shunt_;
     switch (code) {
       case Incident::kAnaphylaxis:
-        resist += 14 * I;
-        shunt += 0.3 * I;
+        lungs.resist += 14 * I;
+        lungs.shunt += 0.3 * I;
         break;
       case Incident::kKinkedTube:
-        resist += 40 * I;
+        lungs.resist += 40 * I;
         break;
       case Incident::kEndobronchial:
-        comp *= 1 - 0.45 * I;
-        shunt += 0.3 * I;
+        lungs.comp *= 1 - 0.45 * I;
+        lungs.shunt += 0.3 * I;
         break;
       case Incident::kBronchospasm:
-        resist += 26 * I;
-        shunt += 0.35 * I;
+        lungs.resist += 26 * I;
+        lungs.shunt += 0.35 * I;
         break;
       case Incident::kMalignantHyperthermia:
-        comp *= 1 - 0.15 * I;
+        lungs.comp *= 1 - 0.15 * I;
         break;
       default:
         break;
     }
-    if (!intubated_ && breathing_ != Breathing::kAwake) shunt += 0.03;  // atelectasis
-    if (oesophageal_ || disconnected_) shunt += 0.05;
-    const double opiE = std::min(opi, 2.5);
+    if (!intubated_ && breathing_ != Breathing::kAwake) lungs.shunt += 0.03;  // atelectasis
+    if (oesophageal_ || disconnected_) lungs.shunt += 0.05;
+    return lungs;
+  }
+
+  // The breaths the patient takes or is given.
+  Breath Breathe(const Lungs& lungs, double hyp, double opi, double block, double I) {
+    vaNormal_ = 0.863 * vco2Base_ / 40;
+    Breath b;
     switch (breathing_) {
       case Breathing::kAwake:
-      case Breathing::kSpontaneous: {
-        // Depressants damp the drive; CO2 drives it back up, so spontaneous breathing settles
-        // at a raised but stable PaCO2. Volatiles make breathing fast and shallow, opioids slow.
-        if (block > 0.6 || hyp > 3.0 || opiE > 2.4) break;
-        const double depress = 1 / (1 + 0.35 * std::min(hyp, 2.0) + 0.5 * opiE);
-        const double chemo = 1 + std::max(0.0, paco2_ - 40) * 0.1;
-        const double vaTarget = vaNormal_ * depress * chemo * (1 - block);
-        rr = Clamp((p_.age < 14 ? 20 : 14) * (1 + 0.45 * std::min(hyp, 2.0)) *
-                       (1 - 0.3 * std::min(opiE, 1.5)) * (1 + 0.1 * (chemo - 1)),
-                   4, 36);
-        tv = std::min(12 * lean_, vaTarget * 1000 / rr + dead);
-        pip = (intubated_ ? 4 : 2) + rngBreath_.value();
-        if (breathingSpont_ && !intubated_) pip = 0;
+      case Breathing::kSpontaneous:
+        b = BreatheUnaided(hyp, opi, block);
         break;
-      }
       case Breathing::kApnoea:
         break;
       case Breathing::kMask:
-        rr = 12;
-        tv = 8 * lean_ * maskQuality_;
-        pip = 12 + 10 * (1 - maskQuality_) + tv / comp * 0.5;
+        b.rr = 12;
+        b.tv = 8 * lean_ * maskQuality_;
+        b.pip = 12 + 10 * (1 - maskQuality_) + b.tv / lungs.comp * 0.5;
         break;
       case Breathing::kIppv: {
-        rr = ventRr_;
+        const Incident code = c_.incident;
+        b.rr = ventRr_;
         const double drop = code == Incident::kKinkedTube     ? 0.75 * I
                             : code == Incident::kBronchospasm ? 0.45 * I
                             : code == Incident::kAnaphylaxis  ? 0.2 * I
                                                               : 0;
-        tv = ventTv_ * (1 - drop);
-        peep = peep_;
-        pip = peep + tv / comp + resist * (1 + 0.5 * drop);
+        b.tv = ventTv_ * (1 - drop);
+        b.peep = peep_;
+        b.pip = b.peep + b.tv / lungs.comp + lungs.resist * (1 + 0.5 * drop);
         break;
       }
     }
-    if (disconnected_) {
-      pip = 1;
-      tv = 0;
-      rr = 0;
-      peep = 0;
-    }
-    double va = rr * std::max(0.0, tv - dead) / 1000;
-    if (oesophageal_) va = 0;
-    if (code == Incident::kBronchospasm || code == Incident::kKinkedTube)
-      va *= 1 - 0.2 * I;  // gas trapping, uneven ventilation
-    va_ = va;
+    if (disconnected_) b = {0, 0, 1, 0};
+    return b;
+  }
 
-    // CO2.
+  // Depressants damp the drive; CO2 drives it back up, so spontaneous breathing settles at a
+  // raised but stable PaCO2. Volatiles make breathing fast and shallow, opioids slow.
+  Breath BreatheUnaided(double hyp, double opi, double block) const {
+    Breath b;
+    const double opiE = std::min(opi, 2.5);
+    if (block > 0.6 || hyp > 3.0 || opiE > 2.4) return b;
+    const double depress = 1 / (1 + 0.35 * std::min(hyp, 2.0) + 0.5 * opiE);
+    const double chemo = 1 + std::max(0.0, paco2_ - 40) * 0.1;
+    const double vaTarget = vaNormal_ * depress * chemo * (1 - block);
+    b.rr = Clamp((p_.age < 14 ? 20 : 14) * (1 + 0.45 * std::min(hyp, 2.0)) *
+                     (1 - 0.3 * std::min(opiE, 1.5)) * (1 + 0.1 * (chemo - 1)),
+                 4, 36);
+    b.tv = std::min(12 * lean_, vaTarget * 1000 / b.rr + DeadSpace());
+    b.pip = (intubated_ ? 4 : 2) + rngBreath_.value();
+    if (breathingSpont_ && !intubated_) b.pip = 0;
+    return b;
+  }
+
+  double DeadSpace() const { return 2.2 * lean_; }
+
+  // Litres a minute that reach the alveoli.
+  double AlveolarVentilation(const Breath& b, double I) {
+    const Incident code = c_.incident;
+    double va = b.rr * std::max(0.0, b.tv - DeadSpace()) / 1000;
+    if (oesophageal_) va = 0;
+    // Gas trapping, uneven ventilation.
+    if (code == Incident::kBronchospasm || code == Incident::kKinkedTube) va *= 1 - 0.2 * I;
+    va_ = va;
+    return va;
+  }
+
+  // CO2 produced against CO2 breathed out.
+  void ExchangeCo2(double va, double hyp, double I) {
     double vco2 = vco2Base_ * (1 - 0.15 * std::min(hyp, 1.0)) * (1 + 0.07 * (temp_ - 37));
     if (pneumo_) vco2 *= 1.25;
-    if (code == Incident::kMalignantHyperthermia) vco2 *= 1 + 3.5 * I;
+    if (c_.incident == Incident::kMalignantHyperthermia) vco2 *= 1 + 3.5 * I;
     if (arrest_) vco2 *= 0.5;
     // CO2 mass balance. The store that fills during apnoea is larger than the one that sets how
     // quickly PaCO2 follows a change of ventilation; elimination also needs pulmonary blood flow.
@@ -1347,8 +1400,10 @@ class Sim {
     paco2_ += (vco2 - eliminated) / store / 60;
     paco2_ = Clamp(paco2_, 20, 130);
     if (breathing_ == Breathing::kAwake) paco2_ += (39 - paco2_) / 60;
+  }
 
-    // O2.
+  // Arterial oxygen, and the saturation that follows it.
+  void ExchangeO2(double va, double shunt) {
     const double pao2Alv = fio2_ / 100 * 713 - paco2_ / 0.8;
     const double pao2Target = ShuntedPo2(std::max(30.0, pao2Alv - 5), shunt, co_ / baseCo_);
     // With too little ventilation the lungs' oxygen store runs down; preoxygenation makes that
@@ -1360,14 +1415,35 @@ class Sim {
     if (arrest_) pao2_ += (45 - pao2_) / 60;
     const double sat = Severinghaus(pao2_);
     spo2_ += (sat - spo2_) / 15;
+  }
 
-    // Haemodynamics.
+  struct Targets {
+    double map = 0, hr = 0, cvpShift = 0;
+  };
+
+  // Heart rate, pressures and cardiac output move towards what the drugs, the stimulation, the
+  // blood volume and the incident ask of them.
+  void Circulate(double hyp, double opi, double volume, double peep, double I) {
+    const double drive = SympatheticDrive(hyp, opi);
+    Targets target = HaemodynamicTargets(hyp, opi, drive, volume);
+    GlucoseResponse(drive, target);
+    IncidentHaemodynamics(I, target);
+    FollowTargets(target, volume, peep, I);
+  }
+
+  // Stimulation, less what the opioids and the hypnotics blunt.
+  double SympatheticDrive(double hyp, double opi) {
     const double hypE = std::min(hyp, 3.0);
     const double blunt = opi / (opi + 0.5);
     double drive = (surgery_ ? plan_.surgicalStimulus * (1 + 0.35 * stimWander_.Step(rng_)) : 0) +
                    spike_ + (intubated_ && hyp < 0.6 ? 0.3 * (0.6 - hyp) / 0.6 : 0);
     drive = std::max(0.0, drive) * (1 - blunt) * (1 - 0.25 * std::min(hypE, 1.2));
     if (hyp < 0.2 && !surgery_ && t_ < c_.inductionS) drive += 0.1;  // anxious before induction
+    return drive;
+  }
+
+  Targets HaemodynamicTargets(double hyp, double opi, double drive, double volume) const {
+    const double hypE = std::min(hyp, 3.0);
     const double ket = Ce(kKetamine) / 1.2;
     double mapT = baseMap_ * (1 - 0.2 * std::min(hypE, 1.0) - 0.14 * std::max(0.0, hypE - 1.0) -
                               0.05 * std::min(opi, 2.0) + 0.12 * std::min(ket, 1.5)) +
@@ -1382,73 +1458,88 @@ class Sim {
     const double baro = (p_.age > 70 ? 0.12 : 0.3) * std::max(0.0, 0.85 * baseMap_ - map_);
     hrT += baro;
     if (vagal_ > 0) hrT *= 1 - 0.45 * vagal_;
+    return {mapT, hrT, 0};
+  }
+
+  // The glucose follows the stress of surgery; when it falls too far, the pulse and pressure
+  // rise with it.
+  void GlucoseResponse(double drive, Targets& target) {
     if (c_.incident == Incident::kHypoglycaemia) {
       if (hypoglycaemia_) glucose_ = std::max(36.0, glucose_ - 0.1);
       if (glucoseGiven_) glucose_ += (170 - glucose_) / 120;
       const double low = Clamp((70 - glucose_) / 30, 0, 1);
-      hrT += 25 * low;
-      mapT += 12 * low;
+      target.hr += 25 * low;
+      target.map += 12 * low;
     } else {
       glucose_ += (p_.glucose + 20 * std::min(drive, 1.0) - glucose_) / 900;
     }
-    double cvpShift = 0;
-    switch (code) {
+  }
+
+  void IncidentHaemodynamics(double I, Targets& target) const {
+    switch (c_.incident) {
       case Incident::kAnaphylaxis:
-        mapT -= 0.62 * baseMap_ * I;
-        hrT += 45 * I;
-        cvpShift -= 4 * I;
+        target.map -= 0.62 * baseMap_ * I;
+        target.hr += 45 * I;
+        target.cvpShift -= 4 * I;
         break;
       case Incident::kIschaemia:
-        mapT += 18 * I;
-        hrT += 28 * I;
-        break;
-      case Incident::kVaporizer:
+        target.map += 18 * I;
+        target.hr += 28 * I;
         break;
       case Incident::kEndobronchial:
-        hrT += 6 * I;
+        target.hr += 6 * I;
         break;
       case Incident::kBronchospasm:
-        hrT += 18 * I;
+        target.hr += 18 * I;
         break;
       case Incident::kMalignantHyperthermia:
-        hrT += 60 * I;
-        mapT += 15 * I;
+        target.hr += 60 * I;
+        target.map += 15 * I;
         break;
       default:
         break;
     }
     if (cpr_) {
-      hrT = 100;
-      mapT = 32;
-    } else if (code == Incident::kArrest) {
-      hrT *= 1 - I;
-      mapT = mapT * (1 - I) + 12 * I;
+      target.hr = 100;
+      target.map = 32;
+    } else if (c_.incident == Incident::kArrest) {
+      target.hr *= 1 - I;
+      target.map = target.map * (1 - I) + 12 * I;
     }
-    mapT = Clamp(mapT, 10, 190);
-    hrT = Clamp(hrT, 0, 190);
+  }
+
+  void FollowTargets(const Targets& target, double volume, double peep, double I) {
+    const Incident code = c_.incident;
+    const double mapT = Clamp(target.map, 10, 190);
+    const double hrT = Clamp(target.hr, 0, 190);
     hr_ += (hrT - hr_) / (arrest_ ? 2.0 : 12.0);
     map_ += (mapT - map_) / (arrest_ ? 4.0 : 18.0);
     const double sv =
         sv_ * std::sqrt(std::max(0.05, map_ / baseMap_)) * (1 - 1.2 * std::max(0.0, volume));
     co_ = cpr_ ? 1.4 : std::max(0.0, hr_ * sv / 1000);
     cvp_ = 6 + peep / 2 + (breathing_ == Breathing::kIppv ? 2 : 0) - 30 * std::max(0.0, volume) +
-           cvpShift + (code == Incident::kIschaemia ? 4 * I : 0) + (sitting_ ? -3 : 0) +
+           target.cvpShift + (code == Incident::kIschaemia ? 4 * I : 0) + (sitting_ ? -3 : 0) +
            (arrest_ ? 8 * I : 0);
     paop_ = cvp_ + 3 + (code == Incident::kIschaemia ? 8 * I : 0);
     papMean_ = paop_ + 6 + (spo2_ < 90 ? (90 - spo2_) * 0.4 : 0) +
                (code == Incident::kBronchospasm ? 6 * I : 0);
+  }
 
-    // Temperature: redistribution after induction, then slow loss; malignant hyperthermia heats.
+  // Temperature: redistribution after induction, then slow loss; malignant hyperthermia heats.
+  void KeepTemperature(double hyp, double I) {
     if (t_ > c_.inductionS && hyp > 0.5) {
       const double rate = t_ < c_.inductionS + 3600 ? 0.6 : 0.15;
       temp_ -= rate / 3600 * Clamp(temp_ - 35.2, 0, 1);
     }
-    if (code == Incident::kMalignantHyperthermia)
-      temp_ += 0.25 / 60 * I;  // a degree every 4 minutes at full tilt
+    // A degree every 4 minutes at full tilt.
+    if (c_.incident == Incident::kMalignantHyperthermia) temp_ += 0.25 / 60 * I;
     if (cooling_) temp_ += (37.0 - temp_) / 1200;
     temp_ = Clamp(temp_, 34.5, 41.5);
+  }
 
-    // Acid-base.
+  // Bicarbonate, used up by lactate and by the incident; the pH follows it and the PaCO2.
+  void BalanceAcidBase(double I) {
+    const Incident code = c_.incident;
     double hco3 = 24 + bicarb_;
     if (code == Incident::kMalignantHyperthermia) hco3 -= 5 * I;
     if (code == Incident::kAnaphylaxis) hco3 -= 3 * I;
@@ -1458,12 +1549,15 @@ class Sim {
     bicarb_ *= std::exp(-1.0 / 1200);
     hco3 -= std::min(lactate_, 6.0);
     ph_ = 6.1 + std::log10(std::max(5.0, hco3) / (0.0307 * paco2_));
+  }
 
-    // What the monitors show.
-    rrShown_ = rr;
-    tvShown_ = tv;
-    pipShown_ = pip;
-    peepShown_ = peep;
+  // What the monitors show.
+  void ShowOnMonitors(const Breath& b, double va, double shunt, double I) {
+    const Incident code = c_.incident;
+    rrShown_ = b.rr;
+    tvShown_ = b.tv;
+    pipShown_ = b.pip;
+    peepShown_ = b.peep;
     double et = 0;
     if (va > 0.3 && !oesophageal_ && !disconnected_) {
       const double perfusion = std::min(1.0, co_ / (0.8 * baseCo_));
