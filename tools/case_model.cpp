@@ -420,9 +420,11 @@ class Sim {
 
   // ----- the plan of the case -------------------------------------------------------------------
 
+  // Lays out the whole case as timed actions: arrival, induction and airway, maintenance with
+  // the surgery and its incident, and emergence. Actions at the same second run in the order
+  // they are laid out here.
   void Schedule() {
     const int tIn = c_.inductionS;
-    const Incident inc = c_.incident;
     const int gas = GasNumber(plan_.agent);
     const double mac = gas ? GasFor(gas).mac * macAge_ : 1;
     primaryGas_ = gas;
@@ -438,74 +440,98 @@ class Sim {
     }
 
     const bool inhalational = plan_.induction == Induction::kHalothaneMask;
-    if (!inhalational)
-      At(std::max(10, tIn - 180), [this] { SetFio2(100, "Preoxygenation, O2 100%"); });
-
-    // Induction.
-    int tAirway = 0;
-    if (inhalational) {
-      At(tIn, [this] {
-        Dial(kNitrousOxide, 66);
-        breathing_ = Breathing::kSpontaneous;
-      });
-      for (int k = 0; k < 5; ++k) DialAt(tIn + 20 + 30 * k, kHalothane, 0.5 + 0.5 * k);
-      DialAt(tIn + 300, kHalothane, 2.0);
-      SayAt(tIn + 240, "IV cannula inserted");
-      if (plan_.airway == Airway::kTube) {
-        BolusAt(tIn + 270, RelaxantNumber(), RoundTo(RelaxantDosePerKg() * kg_, 1), "mg");
-        At(tIn + 300, [this] { breathing_ = Breathing::kMask; });
-        tAirway = tIn + 420;
-      } else {
-        tAirway = tIn + 330;
-      }
-      DialAt(tAirway + 30, kHalothane, 1.5);
-    } else {
-      const int opioid = OpioidNumber();
-      if (opioid && !plan_.rapidSequence) BolusAt(tIn - 60, opioid, OpioidDose(0.75), OpioidUnit());
-      At(tIn, [this] { Induce(); });
-      if (plan_.rapidSequence) {
-        SayAt(tIn, "Cricoid pressure");
-        At(tIn + 10, [this] {
-          Say("Succinylcholine " + Num(RoundTo(1.5 * kg_, 10)) + " mg IV", 1);
-          suxUntil_ = t_ + 420;
-        });
-        At(tIn + 40, [this] { breathing_ = Breathing::kApnoea; });
-        tAirway = tIn + 75;
-        if (RelaxantNumber())
-          BolusAt(tIn + 420, RelaxantNumber(), RoundTo(0.6 * RelaxantDosePerKg() * kg_, 1), "mg");
-      } else {
-        At(tIn + 45, [this] { breathing_ = Breathing::kApnoea; });
-        if (plan_.airway == Airway::kFaceMask) {
-          At(tIn + 60, [this] { breathing_ = Breathing::kMask; });
-          At(tIn + 150, [this] { breathing_ = Breathing::kSpontaneous; });
-          tAirway = tIn + 60;
-        } else if (plan_.relaxant != Relaxant::kNone) {
-          At(tIn + 60, [this] {
-            breathing_ = Breathing::kMask;
-            Say("Mask ventilation easy");
-          });
-          BolusAt(tIn + 75, RelaxantNumber(), RoundTo(RelaxantDosePerKg() * kg_, 1), "mg");
-          const int onset = plan_.relaxant == Relaxant::kAtracurium   ? 150
-                            : plan_.relaxant == Relaxant::kVecuronium ? 170
-                                                                      : 210;
-          tAirway = tIn + 75 + onset;
-        } else {
-          At(tIn + 60, [this] { breathing_ = Breathing::kMask; });
-          tAirway = tIn + 100;
-        }
-      }
-    }
-    if (inc == Incident::kDifficultAirway) tAirway = ScheduleDifficultAirway(tAirway);
-    At(tAirway, [this] { SecureAirway(); });
-    if (inc == Incident::kOesophageal) ScheduleOesophageal(tAirway);
-
+    const int tAirway = ScheduleAirway(tIn, inhalational);
+    // A recording that stops soon after the airway is secured has no maintenance to speak of.
     if (!plan_.emergence && L_ <= tAirway + 240) {
       if (gas) DialAt(tAirway + 30, gas, RoundTo(1.3 * mac, 0.1));
       ScheduleIncident();
       return;
     }
+    ScheduleMaintenance(tIn, tAirway, inhalational, gas, mac);
 
-    // Maintenance.
+    const int emergence = plan_.emergence ? std::clamp(L_ / 8, 420, 900) : 0;
+    ScheduleSurgery(tAirway, emergence);
+    if (plan_.emergence) ScheduleEmergence(tAirway, emergence, gas);
+  }
+
+  // Preoxygenation, induction and the airway, with the incidents that belong to it. Returns
+  // when the airway is secured.
+  int ScheduleAirway(int tIn, bool inhalational) {
+    if (!inhalational)
+      At(std::max(10, tIn - 180), [this] { SetFio2(100, "Preoxygenation, O2 100%"); });
+    int tAirway = inhalational ? ScheduleGasInduction(tIn) : ScheduleIvInduction(tIn);
+    if (c_.incident == Incident::kDifficultAirway) tAirway = ScheduleDifficultAirway(tAirway);
+    At(tAirway, [this] { SecureAirway(); });
+    if (c_.incident == Incident::kOesophageal) ScheduleOesophageal(tAirway);
+    return tAirway;
+  }
+
+  // Nitrous oxide and rising halothane by mask, the cannula once the patient is asleep, and a
+  // relaxant when a tube is to go in. Returns when the airway is secured.
+  int ScheduleGasInduction(int tIn) {
+    At(tIn, [this] {
+      Dial(kNitrousOxide, 66);
+      breathing_ = Breathing::kSpontaneous;
+    });
+    for (int k = 0; k < 5; ++k) DialAt(tIn + 20 + 30 * k, kHalothane, 0.5 + 0.5 * k);
+    DialAt(tIn + 300, kHalothane, 2.0);
+    SayAt(tIn + 240, "IV cannula inserted");
+    int tAirway = 0;
+    if (plan_.airway == Airway::kTube) {
+      BolusAt(tIn + 270, RelaxantNumber(), RoundTo(RelaxantDosePerKg() * kg_, 1), "mg");
+      At(tIn + 300, [this] { breathing_ = Breathing::kMask; });
+      tAirway = tIn + 420;
+    } else {
+      tAirway = tIn + 330;
+    }
+    DialAt(tAirway + 30, kHalothane, 1.5);
+    return tAirway;
+  }
+
+  // The opioid ahead of the induction agent, then apnoea, mask ventilation and the relaxant's
+  // onset, or a rapid sequence. Returns when the airway is secured.
+  int ScheduleIvInduction(int tIn) {
+    const int opioid = OpioidNumber();
+    if (opioid && !plan_.rapidSequence) BolusAt(tIn - 60, opioid, OpioidDose(0.75), OpioidUnit());
+    At(tIn, [this] { Induce(); });
+    if (plan_.rapidSequence) return ScheduleRapidSequence(tIn);
+    At(tIn + 45, [this] { breathing_ = Breathing::kApnoea; });
+    if (plan_.airway == Airway::kFaceMask) {
+      At(tIn + 60, [this] { breathing_ = Breathing::kMask; });
+      At(tIn + 150, [this] { breathing_ = Breathing::kSpontaneous; });
+      return tIn + 60;
+    }
+    if (plan_.relaxant != Relaxant::kNone) {
+      At(tIn + 60, [this] {
+        breathing_ = Breathing::kMask;
+        Say("Mask ventilation easy");
+      });
+      BolusAt(tIn + 75, RelaxantNumber(), RoundTo(RelaxantDosePerKg() * kg_, 1), "mg");
+      const int onset = plan_.relaxant == Relaxant::kAtracurium   ? 150
+                        : plan_.relaxant == Relaxant::kVecuronium ? 170
+                                                                  : 210;
+      return tIn + 75 + onset;
+    }
+    At(tIn + 60, [this] { breathing_ = Breathing::kMask; });
+    return tIn + 100;
+  }
+
+  // Cricoid pressure and succinylcholine, no mask ventilation; the relaxant for the surgery
+  // follows once the succinylcholine wears off. Returns when the airway is secured.
+  int ScheduleRapidSequence(int tIn) {
+    SayAt(tIn, "Cricoid pressure");
+    At(tIn + 10, [this] {
+      Say("Succinylcholine " + Num(RoundTo(1.5 * kg_, 10)) + " mg IV", 1);
+      suxUntil_ = t_ + 420;
+    });
+    At(tIn + 40, [this] { breathing_ = Breathing::kApnoea; });
+    if (RelaxantNumber())
+      BolusAt(tIn + 420, RelaxantNumber(), RoundTo(0.6 * RelaxantDosePerKg() * kg_, 1), "mg");
+    return tIn + 75;
+  }
+
+  // The gases and infusions that keep the patient asleep once the airway is secured.
+  void ScheduleMaintenance(int tIn, int tAirway, bool inhalational, int gas, double mac) {
     if (!inhalational) {
       if (plan_.nitrous)
         DialAt(tAirway + 20, kNitrousOxide, 66);
@@ -530,12 +556,15 @@ class Sim {
         Infusion(kAlfentanil, RoundTo(1.0 * kg_, 5), "Alfentanil infusion 1 mcg/kg/min");
       });
     if (plan_.droperidol) BolusAt(tAirway + 300, kDroperidol, 1.25, "mg");
+  }
 
-    const int emergence = plan_.emergence ? std::clamp(L_ / 8, 420, 900) : 0;
+  // The incision, the procedure's own events, the incident and the long-acting analgesia,
+  // between the airway and the time left for emergence.
+  void ScheduleSurgery(int tAirway, int emergence) {
     endSurgery_ = L_ - emergence;
     const int room = endSurgery_ - tAirway;
     incision_ = tAirway + std::clamp(room / 6, 90, 480);
-    if (inc == Incident::kOesophageal)
+    if (c_.incident == Incident::kOesophageal)
       incision_ = std::max(incision_, tAirway + 660);  // after the reintubation
     At(incision_, [this] {
       Say("Incision");
@@ -545,38 +574,21 @@ class Sim {
     At(tAirway + 300, [this] { maintenance_ = true; });
     ScheduleProcedure();
     ScheduleIncident();
-
     if (plan_.methadone) BolusAt(endSurgery_ - 3600, kMethadone, 10, "mg");
-    if (!plan_.emergence) return;
+  }
 
-    // Emergence.
-    const int off = endSurgery_ - std::min(600, room / 5);
+  // The agents off towards the end of surgery, reversal of the relaxant, then breathing,
+  // extubation and recovery.
+  void ScheduleEmergence(int tAirway, int emergence, int gas) {
+    const int off = endSurgery_ - std::min(600, (endSurgery_ - tAirway) / 5);
     if (gas) DialAt(off, gas, 0);
     if (plan_.propofolInfusion) At(off, [this] { SetPropofolRate(0); });
     if (plan_.alfentanilInfusion)
       At(off - 300, [this] { Infusion(kAlfentanil, 0, "Alfentanil infusion off"); });
-    At(endSurgery_, [this] {
-      Say("Surgery finished");
-      surgery_ = false;
-      if (gas_.count(kNitrousOxide) && gas_.at(kNitrousOxide).dial > 0) Dial(kNitrousOxide, 0);
-      if (primaryGas_ && gas_.count(primaryGas_) && gas_.at(primaryGas_).dial > 0)
-        Dial(primaryGas_, 0);
-      SetFio2(100, "O2 100%, 8 l/min");
-      circuitTau_ = 0.5;
-    });
+    At(endSurgery_, [this] { FinishSurgery(); });
     if (plan_.morphineAtEnd) BolusAt(endSurgery_ - 600, kMorphine, RoundTo(0.1 * kg_, 1), "mg");
-    if (plan_.relaxant != Relaxant::kNone && plan_.airway == Airway::kTube && plan_.controlled) {
-      At(endSurgery_ + 60, [this] {
-        if (plan_.reversal == Reversal::kEdrophonium) {
-          Bolus(kEdrophonium, RoundTo(0.5 * kg_, 5), "mg");
-          Say("Atropine 0.6 mg IV", 1);
-        } else {
-          Bolus(kNeostigmine, RoundTo(0.05 * kg_, 0.5), "mg");
-          Say("Glycopyrrolate 0.4 mg IV", 1);
-        }
-        hrBoost_ += 12;
-      });
-    }
+    if (plan_.relaxant != Relaxant::kNone && plan_.airway == Airway::kTube && plan_.controlled)
+      At(endSurgery_ + 60, [this] { ReverseRelaxant(); });
     const int spont = endSurgery_ + emergence * 2 / 5;
     At(spont, [this] {
       if (breathing_ == Breathing::kIppv) {
@@ -586,17 +598,40 @@ class Sim {
     });
     if (plan_.naloxoneAtEnd) BolusAt(spont + 60, kNaloxone, 0.1, "mg");
     const int extubate = endSurgery_ + emergence * 7 / 10;
-    At(extubate, [this] {
-      Say(plan_.airway == Airway::kTube            ? "Extubated"
-          : plan_.airway == Airway::kLaryngealMask ? "LMA removed"
-                                                   : "Mask off");
-      spike_ += 0.6;
-      intubated_ = false;
-      fio2_ = 50;
-      Say("O2 by face mask 6 l/min");
-    });
+    At(extubate, [this] { RemoveAirway(); });
     if (plan_.meperidineAtEnd) BolusAt(extubate + 90, kMeperidine, 25, "mg");
     SayAt(L_ - 20, "To recovery");
+  }
+
+  void FinishSurgery() {
+    Say("Surgery finished");
+    surgery_ = false;
+    if (gas_.count(kNitrousOxide) && gas_.at(kNitrousOxide).dial > 0) Dial(kNitrousOxide, 0);
+    if (primaryGas_ && gas_.count(primaryGas_) && gas_.at(primaryGas_).dial > 0)
+      Dial(primaryGas_, 0);
+    SetFio2(100, "O2 100%, 8 l/min");
+    circuitTau_ = 0.5;
+  }
+
+  void ReverseRelaxant() {
+    if (plan_.reversal == Reversal::kEdrophonium) {
+      Bolus(kEdrophonium, RoundTo(0.5 * kg_, 5), "mg");
+      Say("Atropine 0.6 mg IV", 1);
+    } else {
+      Bolus(kNeostigmine, RoundTo(0.05 * kg_, 0.5), "mg");
+      Say("Glycopyrrolate 0.4 mg IV", 1);
+    }
+    hrBoost_ += 12;
+  }
+
+  void RemoveAirway() {
+    Say(plan_.airway == Airway::kTube            ? "Extubated"
+        : plan_.airway == Airway::kLaryngealMask ? "LMA removed"
+                                                 : "Mask off");
+    spike_ += 0.6;
+    intubated_ = false;
+    fio2_ = 50;
+    Say("O2 by face mask 6 l/min");
   }
 
   void Induce() {
