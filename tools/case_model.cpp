@@ -773,25 +773,9 @@ class Sim {
           pneumo_ = false;
         });
         break;
-      case Procedure::kAorticAneurysm: {
-        const int clamp = incision_ + (endSurgery_ - incision_) / 3;
-        At(clamp - 120, [this] { Say("Heparin 5000 units IV", 1); });
-        At(clamp, [this] {
-          Say("Aortic cross-clamp on");
-          clamp_ = 1;
-        });
-        At(clamp + 3000, [this] {
-          Say("Cross-clamp off");
-          clamp_ = -1;
-          extraBleed_ += 600;
-        });
-        At(clamp + 3060, [this] {
-          Say("Phenylephrine 100 mcg IV", 1);
-          pressor_ += 15;
-        });
-        At(clamp + 3400, [this] { clamp_ = 0; });
+      case Procedure::kAorticAneurysm:
+        ScheduleCrossClamp();
         break;
-      }
       case Procedure::kSitting:
         At(incision_ - 60, [this] {
           Say("Beach chair position");
@@ -804,20 +788,7 @@ class Sim {
         });
         break;
       case Procedure::kStrabismus:
-        for (int k = 0; k < 2; ++k) {
-          const int tr = incision_ + 240 + 420 * k;
-          At(tr, [this] {
-            Say("Traction on medial rectus");
-            vagal_ = 1;
-          });
-          At(tr + 25, [this] {
-            vagal_ = 0;
-            if (vagalTreated_++ == 0) {
-              Say("Atropine 0.2 mg IV", 1);
-              hrBoost_ += 20;
-            }
-          });
-        }
+        ScheduleMuscleTraction();
         break;
       case Procedure::kCardioversion:
         At(c_.inductionS + 100, [this] {
@@ -833,6 +804,47 @@ class Sim {
     }
   }
 
+  // Heparin before the clamp, the pressure up while it is on, and the blood lost and the
+  // pressure that falls when it comes off, a third of the way through the surgery.
+  void ScheduleCrossClamp() {
+    const int clamp = incision_ + (endSurgery_ - incision_) / 3;
+    At(clamp - 120, [this] { Say("Heparin 5000 units IV", 1); });
+    At(clamp, [this] {
+      Say("Aortic cross-clamp on");
+      clamp_ = 1;
+    });
+    At(clamp + 3000, [this] {
+      Say("Cross-clamp off");
+      clamp_ = -1;
+      extraBleed_ += 600;
+    });
+    At(clamp + 3060, [this] {
+      Say("Phenylephrine 100 mcg IV", 1);
+      pressor_ += 15;
+    });
+    At(clamp + 3400, [this] { clamp_ = 0; });
+  }
+
+  // Two pulls on the muscle, each slowing the heart while it lasts; atropine after the first.
+  void ScheduleMuscleTraction() {
+    for (int k = 0; k < 2; ++k) {
+      const int tr = incision_ + 240 + 420 * k;
+      At(tr, [this] {
+        Say("Traction on medial rectus");
+        vagal_ = 1;
+      });
+      At(tr + 25, [this] {
+        vagal_ = 0;
+        if (vagalTreated_++ == 0) {
+          Say("Atropine 0.2 mg IV", 1);
+          hrBoost_ += 20;
+        }
+      });
+    }
+  }
+
+  // Where the incident's level heads (0..1), and its time constants on the way up and down, in
+  // seconds.
   void SteerIncident(double target, double tauOn, double tauOff) {
     incTarget_ = target;
     incTauOn_ = tauOn;
@@ -942,7 +954,8 @@ class Sim {
     if (primaryGas_) DialAt(t0 + 900, primaryGas_, RoundTo(0.8 * GasFor(primaryGas_).mac, 0.1));
   }
 
-  // ST depression with a fast pulse and a raised pressure, treated with esmolol and nitroglycerin.
+  // ST depression with a fast pulse and a raised pressure, treated with esmolol and
+  // nitroglycerin.
   void ScheduleIschaemia(int t0) {
     At(t0, [this] { SteerIncident(1, 120, 400); });
     SayAt(t0 + 120, "ST depression 2 mm, V5", 2);
@@ -1138,7 +1151,8 @@ class Sim {
     });
   }
 
-  // ----- the anaesthetist during maintenance ----------------------------------------------------
+  // ----- the anaesthetist during maintenance
+  // ----------------------------------------------------
 
   void Anaesthetist() {
     if (!maintenance_ || t_ > endSurgery_ - 300) return;
@@ -1198,7 +1212,8 @@ class Sim {
     }
   }
 
-  // ----- physiology -----------------------------------------------------------------------------
+  // ----- physiology
+  // -----------------------------------------------------------------------------
 
   // Arterial PO2 from mixing end-capillary blood with shunted venous blood, by oxygen content.
   static double ShuntedPo2(double alveolar, double shunt, double cardiacFactor) {
