@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
@@ -1804,37 +1805,9 @@ struct CaseBuilder {
 using Pl = Plan;
 using Pa = Patient;
 
-}  // namespace
-
-std::vector<SampleCase> SampleCases() {
-  std::vector<SampleCase> cases = {
-      CaseBuilder("CASE01", "Healthy 35 yo lap chole", 75, 3, 14, 1994)
-          .Patient(35, false, 64, 78, 124, 76)
-          .Start(8, 15)
-          .With([](Pl& p, Pa&) { p.procedure = Procedure::kLaparoscopy; }),
-      CaseBuilder("CASE02", "Elderly hip fracture", 105, 11, 2, 1993)
-          .Patient(84, false, 52, 88, 158, 82)
-          .Start(14, 40)
-          .With([](Pl& p, Pa&) {
-            p.induction = Induction::kThiopental;
-            p.relaxant = Relaxant::kAtracurium;
-            p.surgicalStimulus = 0.4;
-            p.bloodLossMlPerHour = 350;
-            p.morphineAtEnd = true;
-          }),
-      CaseBuilder("CASE03", "Anaphylaxis to antibiotic", 62, 6, 21, 1995)
-          .Patient(46, false, 71, 74, 128, 78)
-          .Incident(Incident::kAnaphylaxis, 18)
-          .Start(9, 5),
-      CaseBuilder("CASE04", "Malignant hyperthermia", 92, 8, 9, 1992)
-          .Patient(22, true, 78, 70, 126, 72)
-          .Incident(Incident::kMalignantHyperthermia, 14)
-          .Start(10, 30)
-          .With([](Pl& p, Pa&) {
-            p.induction = Induction::kThiopental;
-            p.rapidSequence = true;
-            p.agent = Agent::kHalothane;
-          }),
+// The incidents of the airway and of breathing.
+std::vector<SampleCase> AirwayAndBreathingIncidents() {
+  return {
       CaseBuilder("CASE05", "Asthmatic, bronchospasm", 51, 2, 17, 1996)
           .Patient(29, false, 60, 84, 118, 70)
           .Incident(Incident::kBronchospasm, 12)
@@ -1843,29 +1816,10 @@ std::vector<SampleCase> SampleCases() {
             pa.asthmatic = true;
             p.nitrous = false;
           }),
-      CaseBuilder("CASE06", "Induction only, ASA 1", 4, 5, 3, 1994)
-          .Patient(31, true, 82, 72, 132, 80)
-          .Induction(80)
-          .Start(8, 0)
-          .With([](Pl& p, Pa&) {
-            p.emergence = false;
-            p.relaxant = Relaxant::kNone;
-            p.rapidSequence = true;
-          }),
-      CaseBuilder("CASE07", "Arrest during laparotomy", 83, 10, 12, 1995)
-          .Patient(71, true, 77, 80, 150, 88)
-          .Incident(Incident::kArrest, 40)
-          .Start(13, 10)
-          .With([](Pl& p, Pa&) { p.bloodLossMlPerHour = 400; }),
       CaseBuilder("CASE08", "Circuit disconnection", 46, 1, 26, 1993)
           .Patient(52, true, 90, 70, 138, 86)
           .Incident(Incident::kDisconnection, 24)
           .Start(9, 45),
-      CaseBuilder("CASE09", "Vaporizer left high", 56, 4, 8, 1992)
-          .Patient(58, false, 66, 72, 142, 84)
-          .Incident(Incident::kVaporizer, 16)
-          .Start(15, 0)
-          .With([](Pl& p, Pa&) { p.agent = Agent::kEnflurane; }),
       CaseBuilder("CASE10", "Difficult airway, obese", 35, 7, 19, 1994)
           .Patient(44, true, 128, 90, 148, 92)
           .Incident(Incident::kDifficultAirway, 0)
@@ -1895,6 +1849,35 @@ std::vector<SampleCase> SampleCases() {
           .Patient(38, false, 62, 76, 122, 74)
           .Incident(Incident::kExtubation, 30)
           .Start(14, 0),
+  };
+}
+
+// The incidents of the circulation, of a drug and of the metabolism.
+std::vector<SampleCase> CirculationAndMetabolicIncidents() {
+  return {
+      CaseBuilder("CASE03", "Anaphylaxis to antibiotic", 62, 6, 21, 1995)
+          .Patient(46, false, 71, 74, 128, 78)
+          .Incident(Incident::kAnaphylaxis, 18)
+          .Start(9, 5),
+      CaseBuilder("CASE04", "Malignant hyperthermia", 92, 8, 9, 1992)
+          .Patient(22, true, 78, 70, 126, 72)
+          .Incident(Incident::kMalignantHyperthermia, 14)
+          .Start(10, 30)
+          .With([](Pl& p, Pa&) {
+            p.induction = Induction::kThiopental;
+            p.rapidSequence = true;
+            p.agent = Agent::kHalothane;
+          }),
+      CaseBuilder("CASE07", "Arrest during laparotomy", 83, 10, 12, 1995)
+          .Patient(71, true, 77, 80, 150, 88)
+          .Incident(Incident::kArrest, 40)
+          .Start(13, 10)
+          .With([](Pl& p, Pa&) { p.bloodLossMlPerHour = 400; }),
+      CaseBuilder("CASE09", "Vaporizer left high", 56, 4, 8, 1992)
+          .Patient(58, false, 66, 72, 142, 84)
+          .Incident(Incident::kVaporizer, 16)
+          .Start(15, 0)
+          .With([](Pl& p, Pa&) { p.agent = Agent::kEnflurane; }),
       CaseBuilder("CASE15", "ST changes, elderly smoker", 96, 2, 2, 1994)
           .Patient(74, true, 81, 72, 156, 90)
           .Incident(Incident::kIschaemia, 35)
@@ -1922,6 +1905,12 @@ std::vector<SampleCase> SampleCases() {
             pa.diabetic = true;
             pa.glucose = 110;
           }),
+  };
+}
+
+// Operations of two hours and more, their vital signs sampled less often.
+std::vector<SampleCase> LongOperations() {
+  return {
       CaseBuilder("CASE18", "Aortic aneurysm repair", 300, 11, 15, 1994)
           .Patient(69, true, 79, 66, 162, 88)
           .Intervals(30, 15)
@@ -1948,32 +1937,40 @@ std::vector<SampleCase> SampleCases() {
             p.alfentanilInfusion = true;
             p.bloodLossMlPerHour = 250;
           }),
-      CaseBuilder("CASE20", "Child strabismus, halothane", 27, 6, 6, 1992)
-          .Patient(5, false, 19, 108, 96, 56)
-          .Induction(90)
-          .Start(9, 30)
+      CaseBuilder("CASE29", "Craniotomy, sitting position", 240, 5, 16, 1993)
+          .Patient(53, false, 67, 70, 132, 80)
+          .Intervals(20, 10)
+          .Start(8, 10)
           .With([](Pl& p, Pa&) {
-            p.induction = Induction::kHalothaneMask;
-            p.agent = Agent::kHalothane;
-            p.relaxant = Relaxant::kAtracurium;
-            p.procedure = Procedure::kStrabismus;
-            p.opioid = Opioid::kNone;
-            p.bloodLossMlPerHour = 0;
-            p.droperidol = true;
+            p.procedure = Procedure::kSitting;
+            p.nitrous = false;
+            p.surgicalStimulus = 0.35;
+            p.bloodLossMlPerHour = 120;
           }),
-      CaseBuilder("CASE21", "Knee arthroscopy, LMA", 21, 8, 30, 1996)
-          .Patient(24, true, 75, 64, 128, 74)
-          .Induction(150)
-          .Start(11, 0)
+      CaseBuilder("CASE31", "Nephrectomy, enflurane", 132, 3, 9, 1992)
+          .Patient(60, true, 83, 72, 144, 88)
+          .Intervals(15, 10)
+          .Start(9, 10)
           .With([](Pl& p, Pa&) {
-            p.airway = Airway::kLaryngealMask;
-            p.controlled = false;
-            p.relaxant = Relaxant::kNone;
-            p.bloodLossMlPerHour = 0;
+            p.agent = Agent::kEnflurane;
+            p.bloodLossMlPerHour = 250;
+            p.reversal = Reversal::kEdrophonium;
           }),
-      CaseBuilder("CASE22", "Thyroidectomy", 112, 9, 14, 1993)
-          .Patient(45, false, 63, 92, 136, 80)
-          .Start(9, 15),
+      CaseBuilder("CASE34", "Colectomy, curare", 162, 11, 22, 1992)
+          .Patient(66, false, 69, 74, 140, 82)
+          .Intervals(15, 10)
+          .Start(8, 35)
+          .With([](Pl& p, Pa&) {
+            p.relaxant = Relaxant::kCurare;
+            p.induction = Induction::kThiopental;
+            p.bloodLossMlPerHour = 200;
+          }),
+  };
+}
+
+// Rapid sequence inductions for a full stomach, and ketamine for the shocked and the burnt.
+std::vector<SampleCase> EmergenciesAndTrauma() {
+  return {
       CaseBuilder("CASE23", "Caesarean, GA rapid sequence", 48, 12, 19, 1994)
           .Patient(31, false, 82, 96, 128, 78)
           .Induction(200)
@@ -1989,13 +1986,6 @@ std::vector<SampleCase> SampleCases() {
           .Patient(19, true, 70, 96, 124, 70)
           .Start(22, 10)
           .With([](Pl& p, Pa&) { p.rapidSequence = true; }),
-      CaseBuilder("CASE25", "Mastectomy, 62 yo", 86, 1, 11, 1995)
-          .Patient(62, false, 70, 76, 148, 84)
-          .Start(10, 40)
-          .With([](Pl& p, Pa&) {
-            p.agent = Agent::kEnflurane;
-            p.premed = Premed::kMidazolam;
-          }),
       CaseBuilder("CASE26", "Trauma, ketamine induction", 72, 7, 4, 1993)
           .Patient(26, true, 80, 118, 98, 58)
           .Start(23, 30)
@@ -2004,6 +1994,99 @@ std::vector<SampleCase> SampleCases() {
             p.rapidSequence = true;
             p.bloodLossMlPerHour = 900;
             p.nitrous = false;
+          }),
+      CaseBuilder("CASE42", "Burns debridement, 30% TBSA", 128, 6, 30, 1994)
+          .Patient(36, true, 74, 112, 118, 66)
+          .Intervals(15, 10)
+          .Start(16, 20)
+          .With([](Pl& p, Pa& pa) {
+            p.induction = Induction::kKetamine;
+            p.nitrous = false;
+            p.bloodLossMlPerHour = 800;
+            pa.temperature = 36.1;
+          }),
+  };
+}
+
+// Procedures of minutes: an induction alone, a cardioversion, a bronchoscopy, a sedation.
+std::vector<SampleCase> BriefProcedures() {
+  return {
+      CaseBuilder("CASE06", "Induction only, ASA 1", 4, 5, 3, 1994)
+          .Patient(31, true, 82, 72, 132, 80)
+          .Induction(80)
+          .Start(8, 0)
+          .With([](Pl& p, Pa&) {
+            p.emergence = false;
+            p.relaxant = Relaxant::kNone;
+            p.rapidSequence = true;
+          }),
+      CaseBuilder("CASE33", "Cardioversion of AF", 8, 6, 13, 1995)
+          .Patient(67, true, 86, 138, 124, 82)
+          .Induction(120)
+          .Start(11, 45)
+          .With([](Pl& p, Pa&) {
+            p.induction = Induction::kEtomidate;
+            p.airway = Airway::kFaceMask;
+            p.controlled = false;
+            p.relaxant = Relaxant::kNone;
+            p.opioid = Opioid::kNone;
+            p.agent = Agent::kNone;
+            p.nitrous = false;
+            p.procedure = Procedure::kCardioversion;
+            p.bloodLossMlPerHour = 0;
+          }),
+      CaseBuilder("CASE38", "Bronchoscopy, alfentanil", 15, 12, 8, 1993)
+          .Patient(64, true, 70, 84, 146, 86)
+          .Induction(120)
+          .Start(10, 20)
+          .With([](Pl& p, Pa&) {
+            p.opioid = Opioid::kAlfentanil;
+            p.airway = Airway::kLaryngealMask;
+            p.controlled = false;
+            p.relaxant = Relaxant::kNone;
+            p.agent = Agent::kNone;
+            p.nitrous = false;
+            p.propofolInfusion = true;
+            p.bloodLossMlPerHour = 0;
+          }),
+      CaseBuilder("CASE40", "Endoscopy sedation, flumazenil", 22, 4, 4, 1996)
+          .Patient(58, true, 80, 80, 138, 84)
+          .Induction(120)
+          .Start(11, 30)
+          .With([](Pl& p, Pa&) {
+            p.procedure = Procedure::kSedation;
+            p.flumazenilAtEnd = true;
+            p.agent = Agent::kNone;
+            p.nitrous = false;
+          }),
+  };
+}
+
+// Small children and the elderly, with their doses, volumes and slower recovery.
+std::vector<SampleCase> TheYoungAndTheOld() {
+  return {
+      CaseBuilder("CASE02", "Elderly hip fracture", 105, 11, 2, 1993)
+          .Patient(84, false, 52, 88, 158, 82)
+          .Start(14, 40)
+          .With([](Pl& p, Pa&) {
+            p.induction = Induction::kThiopental;
+            p.relaxant = Relaxant::kAtracurium;
+            p.surgicalStimulus = 0.4;
+            p.bloodLossMlPerHour = 350;
+            p.morphineAtEnd = true;
+          }),
+      CaseBuilder("CASE20", "Child strabismus, halothane", 27, 6, 6, 1992)
+          .Patient(5, false, 19, 108, 96, 56)
+          .Induction(90)
+          .Start(9, 30)
+          .With([](Pl& p, Pa&) {
+            p.induction = Induction::kHalothaneMask;
+            p.agent = Agent::kHalothane;
+            p.relaxant = Relaxant::kAtracurium;
+            p.procedure = Procedure::kStrabismus;
+            p.opioid = Opioid::kNone;
+            p.bloodLossMlPerHour = 0;
+            p.droperidol = true;
           }),
       CaseBuilder("CASE27", "Frail 90 yo hernia, etomidate", 39, 2, 23, 1992)
           .Patient(90, true, 55, 70, 166, 78)
@@ -2024,31 +2107,29 @@ std::vector<SampleCase> SampleCases() {
             p.agent = Agent::kHalothane;
             p.bloodLossMlPerHour = 60;
           }),
-      CaseBuilder("CASE29", "Craniotomy, sitting position", 240, 5, 16, 1993)
-          .Patient(53, false, 67, 70, 132, 80)
-          .Intervals(20, 10)
-          .Start(8, 10)
+      CaseBuilder("CASE41", "Slow emergence, naloxone", 58, 8, 25, 1992)
+          .Patient(77, false, 54, 74, 150, 80)
+          .Start(12, 50)
           .With([](Pl& p, Pa&) {
-            p.procedure = Procedure::kSitting;
-            p.nitrous = false;
-            p.surgicalStimulus = 0.35;
-            p.bloodLossMlPerHour = 120;
+            p.naloxoneAtEnd = true;
+            p.opioid = Opioid::kFentanyl;
+            p.morphineAtEnd = true;
           }),
-      CaseBuilder("CASE30", "Hysterectomy, morphine", 101, 8, 18, 1995)
-          .Patient(47, false, 72, 78, 130, 80)
-          .Start(10, 0)
+  };
+}
+
+// Laryngeal and face masks, the patient breathing.
+std::vector<SampleCase> WithoutATube() {
+  return {
+      CaseBuilder("CASE21", "Knee arthroscopy, LMA", 21, 8, 30, 1996)
+          .Patient(24, true, 75, 64, 128, 74)
+          .Induction(150)
+          .Start(11, 0)
           .With([](Pl& p, Pa&) {
-            p.opioid = Opioid::kMorphine;
-            p.premed = Premed::kDiazepam;
-          }),
-      CaseBuilder("CASE31", "Nephrectomy, enflurane", 132, 3, 9, 1992)
-          .Patient(60, true, 83, 72, 144, 88)
-          .Intervals(15, 10)
-          .Start(9, 10)
-          .With([](Pl& p, Pa&) {
-            p.agent = Agent::kEnflurane;
-            p.bloodLossMlPerHour = 250;
-            p.reversal = Reversal::kEdrophonium;
+            p.airway = Airway::kLaryngealMask;
+            p.controlled = false;
+            p.relaxant = Relaxant::kNone;
+            p.bloodLossMlPerHour = 0;
           }),
       CaseBuilder("CASE32", "Dental extraction, mask", 12, 10, 3, 1994)
           .Patient(16, true, 58, 88, 120, 70)
@@ -2063,29 +2144,52 @@ std::vector<SampleCase> SampleCases() {
             p.agent = Agent::kHalothane;
             p.bloodLossMlPerHour = 0;
           }),
-      CaseBuilder("CASE33", "Cardioversion of AF", 8, 6, 13, 1995)
-          .Patient(67, true, 86, 138, 124, 82)
-          .Induction(120)
-          .Start(11, 45)
+      CaseBuilder("CASE37", "Varicose veins, LMA TIVA", 34, 5, 9, 1995)
+          .Patient(42, false, 66, 70, 126, 76)
+          .Start(14, 30)
           .With([](Pl& p, Pa&) {
-            p.induction = Induction::kEtomidate;
-            p.airway = Airway::kFaceMask;
+            p.airway = Airway::kLaryngealMask;
             p.controlled = false;
             p.relaxant = Relaxant::kNone;
-            p.opioid = Opioid::kNone;
             p.agent = Agent::kNone;
             p.nitrous = false;
-            p.procedure = Procedure::kCardioversion;
-            p.bloodLossMlPerHour = 0;
+            p.propofolInfusion = true;
+            p.bloodLossMlPerHour = 20;
           }),
-      CaseBuilder("CASE34", "Colectomy, curare", 162, 11, 22, 1992)
-          .Patient(66, false, 69, 74, 140, 82)
-          .Intervals(15, 10)
-          .Start(8, 35)
+      CaseBuilder("lower1", "Day case inguinal hernia", 37, 10, 18, 1995)
+          .Patient(50, true, 79, 70, 134, 82)
+          .Start(15, 15)
           .With([](Pl& p, Pa&) {
-            p.relaxant = Relaxant::kCurare;
-            p.induction = Induction::kThiopental;
-            p.bloodLossMlPerHour = 200;
+            p.airway = Airway::kLaryngealMask;
+            p.controlled = false;
+            p.relaxant = Relaxant::kNone;
+          }),
+  };
+}
+
+// Everyday anaesthetics with a tube and ventilation.
+std::vector<SampleCase> RoutineCases() {
+  return {
+      CaseBuilder("CASE01", "Healthy 35 yo lap chole", 75, 3, 14, 1994)
+          .Patient(35, false, 64, 78, 124, 76)
+          .Start(8, 15)
+          .With([](Pl& p, Pa&) { p.procedure = Procedure::kLaparoscopy; }),
+      CaseBuilder("CASE22", "Thyroidectomy", 112, 9, 14, 1993)
+          .Patient(45, false, 63, 92, 136, 80)
+          .Start(9, 15),
+      CaseBuilder("CASE25", "Mastectomy, 62 yo", 86, 1, 11, 1995)
+          .Patient(62, false, 70, 76, 148, 84)
+          .Start(10, 40)
+          .With([](Pl& p, Pa&) {
+            p.agent = Agent::kEnflurane;
+            p.premed = Premed::kMidazolam;
+          }),
+      CaseBuilder("CASE30", "Hysterectomy, morphine", 101, 8, 18, 1995)
+          .Patient(47, false, 72, 78, 130, 80)
+          .Start(10, 0)
+          .With([](Pl& p, Pa&) {
+            p.opioid = Opioid::kMorphine;
+            p.premed = Premed::kDiazepam;
           }),
       CaseBuilder("CASE35", "Carotid endarterectomy", 116, 1, 19, 1996)
           .Patient(72, true, 76, 64, 168, 86)
@@ -2102,32 +2206,6 @@ std::vector<SampleCase> SampleCases() {
             p.procedure = Procedure::kSitting;
             p.meperidineAtEnd = true;
           }),
-      CaseBuilder("CASE37", "Varicose veins, LMA TIVA", 34, 5, 9, 1995)
-          .Patient(42, false, 66, 70, 126, 76)
-          .Start(14, 30)
-          .With([](Pl& p, Pa&) {
-            p.airway = Airway::kLaryngealMask;
-            p.controlled = false;
-            p.relaxant = Relaxant::kNone;
-            p.agent = Agent::kNone;
-            p.nitrous = false;
-            p.propofolInfusion = true;
-            p.bloodLossMlPerHour = 20;
-          }),
-      CaseBuilder("CASE38", "Bronchoscopy, alfentanil", 15, 12, 8, 1993)
-          .Patient(64, true, 70, 84, 146, 86)
-          .Induction(120)
-          .Start(10, 20)
-          .With([](Pl& p, Pa&) {
-            p.opioid = Opioid::kAlfentanil;
-            p.airway = Airway::kLaryngealMask;
-            p.controlled = false;
-            p.relaxant = Relaxant::kNone;
-            p.agent = Agent::kNone;
-            p.nitrous = false;
-            p.propofolInfusion = true;
-            p.bloodLossMlPerHour = 0;
-          }),
       CaseBuilder("CASE39", "Middle ear, droperidol", 73, 2, 14, 1993)
           .Patient(34, false, 61, 76, 118, 72)
           .Start(9, 40)
@@ -2136,43 +2214,24 @@ std::vector<SampleCase> SampleCases() {
             p.nitrous = false;
             p.bloodLossMlPerHour = 30;
           }),
-      CaseBuilder("CASE40", "Endoscopy sedation, flumazenil", 22, 4, 4, 1996)
-          .Patient(58, true, 80, 80, 138, 84)
-          .Induction(120)
-          .Start(11, 30)
-          .With([](Pl& p, Pa&) {
-            p.procedure = Procedure::kSedation;
-            p.flumazenilAtEnd = true;
-            p.agent = Agent::kNone;
-            p.nitrous = false;
-          }),
-      CaseBuilder("CASE41", "Slow emergence, naloxone", 58, 8, 25, 1992)
-          .Patient(77, false, 54, 74, 150, 80)
-          .Start(12, 50)
-          .With([](Pl& p, Pa&) {
-            p.naloxoneAtEnd = true;
-            p.opioid = Opioid::kFentanyl;
-            p.morphineAtEnd = true;
-          }),
-      CaseBuilder("CASE42", "Burns debridement, 30% TBSA", 128, 6, 30, 1994)
-          .Patient(36, true, 74, 112, 118, 66)
-          .Intervals(15, 10)
-          .Start(16, 20)
-          .With([](Pl& p, Pa& pa) {
-            p.induction = Induction::kKetamine;
-            p.nitrous = false;
-            p.bloodLossMlPerHour = 800;
-            pa.temperature = 36.1;
-          }),
-      CaseBuilder("lower1", "Day case inguinal hernia", 37, 10, 18, 1995)
-          .Patient(50, true, 79, 70, 134, 82)
-          .Start(15, 15)
-          .With([](Pl& p, Pa&) {
-            p.airway = Airway::kLaryngealMask;
-            p.controlled = false;
-            p.relaxant = Relaxant::kNone;
-          }),
   };
+}
+
+}  // namespace
+
+std::vector<SampleCase> SampleCases() {
+  std::vector<SampleCase> cases;
+  for (const auto& group :
+       {AirwayAndBreathingIncidents, CirculationAndMetabolicIncidents, LongOperations,
+        EmergenciesAndTrauma, BriefProcedures, TheYoungAndTheOld, WithoutATube, RoutineCases}) {
+    std::vector<SampleCase> more = group();
+    cases.insert(cases.end(), std::make_move_iterator(more.begin()),
+                 std::make_move_iterator(more.end()));
+  }
+  // The seeds go by the stems' order, so that moving a case from one group to another leaves
+  // every trace as it was.
+  std::sort(cases.begin(), cases.end(),
+            [](const SampleCase& a, const SampleCase& b) { return a.stem < b.stem; });
   std::uint32_t seed = 1994;
   for (SampleCase& c : cases) {
     c.seed = seed;

@@ -145,7 +145,7 @@ struct Recording {
   std::vector<DrugTrack> drugs;
 };
 
-// The catalogue of sample cases, in no particular order.
+// The catalogue of sample cases, in the order of their stems.
 std::vector<SampleCase> SampleCases();
 
 Recording Simulate(const SampleCase&);
