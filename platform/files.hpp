@@ -103,7 +103,6 @@ class ByteFile {
   std::int64_t Size() const { return size_; }  // as it was when opened; no read goes past it
   std::int64_t ModifiedSeconds() const { return modifiedSeconds_; }
   long ModifiedNanoseconds() const { return modifiedNanoseconds_; }
-  std::int64_t Position() const { return position_; }
   void Seek(std::int64_t position);                   // positions before 0 become 0
   std::size_t Read(void* buffer, std::size_t count);  // the count actually read
   bool Eof() const { return position_ >= size_; }

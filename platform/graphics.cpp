@@ -340,9 +340,6 @@ void ResetGraphicsState() {
 void SetColour(int colour) {
   state.colour = colour & 15;
 }
-int GetColour() {
-  return state.colour;
-}
 void SetFillColour(int colour) {
   state.fillColour = colour & 15;
 }

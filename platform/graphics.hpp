@@ -30,7 +30,6 @@ enum class VJust { Bottom, Centre, Top };
 void ResetGraphicsState();
 
 void SetColour(int colour);
-int GetColour();
 void SetFillColour(int colour);  // solid fill style in this colour
 void SetBackgroundColour(int colour);
 void ClearDevice();  // the whole screen in the background colour; pen to 0,0

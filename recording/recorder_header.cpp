@@ -1,7 +1,5 @@
 #include "recording/recorder_header.hpp"
 
-#include <array>
-
 #include "recording/number_text.hpp"
 
 namespace recording {
@@ -18,6 +16,42 @@ std::string DateNumber(std::uint16_t n) {
   text.Integer(n, 0);
   text.Cut(4);
   return text.String();
+}
+
+// The panel's names, spelt as it has always spelt them; nullptr for an incident it has no name for.
+const char* ShownName(Incident incident) {
+  switch (incident) {
+    case Incident::kNone:
+      return "None";
+    case Incident::kAnaphylaxis:
+      return "Anaphylaxis";
+    case Incident::kIschaemia:
+      return "ST Seg.";
+    case Incident::kArrest:
+      return "Arrest";
+    case Incident::kDisconnection:
+      return "Circuit";
+    case Incident::kVaporizer:
+      return "Vaporizor";
+    case Incident::kDifficultAirway:
+      return "Airway";
+    case Incident::kOesophageal:
+      return "Esophageal";
+    case Incident::kKinkedTube:
+      return "Obstructed";
+    case Incident::kEndobronchial:
+      return "Endobronchial";
+    case Incident::kBronchospasm:
+      return "Bronchospasm";
+    case Incident::kExtubation:
+      return "Extubation";
+    case Incident::kMalignantHyperthermia:
+      return "M.H.";
+    case Incident::kHaemorrhage:
+    case Incident::kHypoglycaemia:
+      break;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -39,11 +73,7 @@ std::string DateText(std::uint16_t part1, std::uint16_t part2, std::uint16_t par
 }
 
 std::string IncidentName(std::uint8_t code) {
-  static const std::array<const char*, 14> names = {
-      "None",       "",       "Anaphylaxis", "ST Seg.",    "Arrest",        "Circuit",
-      "Vaporizor",  "Airway", "Esophageal",  "Obstructed", "Endobronchial", "Bronchospasm",
-      "Extubation", "M.H."};
-  if (code < names.size() && code != 1) return names[code];
+  if (const char* name = ShownName(static_cast<Incident>(code))) return name;
   recording::Text text;
   text.Append("Code ");
   text.Integer(code, 0);

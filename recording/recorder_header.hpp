@@ -23,6 +23,26 @@ bool DecodeHeader(std::string_view bytes, RecorderHeader& header);
 // 4 digits, then two blanks ("1/2/3  ").
 std::string DateText(std::uint16_t part1, std::uint16_t part2, std::uint16_t part3);
 
+// The incidents a recording's header byte can name. The simulator records a major bleed and a
+// hypoglycaemia too, but the recording panel has no names for them and shows their codes.
+enum class Incident : std::uint8_t {
+  kNone,
+  kHaemorrhage,
+  kAnaphylaxis,
+  kIschaemia,  // ST segment changes
+  kArrest,
+  kDisconnection,  // of the breathing circuit
+  kVaporizer,      // left high
+  kDifficultAirway,
+  kOesophageal,  // intubation
+  kKinkedTube,   // an obstructed tube
+  kEndobronchial,
+  kBronchospasm,
+  kExtubation,  // accidental
+  kMalignantHyperthermia,
+  kHypoglycaemia,
+};
+
 // The name shown for an incident code; codes without a name show as their number.
 std::string IncidentName(std::uint8_t code);
 

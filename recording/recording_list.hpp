@@ -31,8 +31,9 @@ struct RecordingList {
 // The recorder files "R*.dat" of a directory (a DOS-style path such as "Recorder", found
 // without regard to case). Files too short for a header are left out; directories, devices,
 // FIFOs and dangling links are not files and are passed over. The drug data file names are
-// looked up only when `withDrugFiles` is set. With `threads` above 1 the headers are read on
-// that many threads at once; the list is the same.
+// looked up only when `withDrugFiles` is set. With `threads` above 1 the headers are read on up
+// to that many threads at once, a folder of few files on this thread alone; the list is the
+// same.
 RecordingList ListRecordings(const std::string& recorderDirectory, bool withDrugFiles = true,
                              unsigned threads = 1);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
@@ -12,6 +13,8 @@
 #include "recording/drug_file.hpp"
 
 namespace casemodel {
+
+using recording::Incident;
 
 namespace {
 
@@ -418,9 +421,11 @@ class Sim {
 
   // ----- the plan of the case -------------------------------------------------------------------
 
+  // Lays out the whole case as timed actions: arrival, induction and airway, maintenance with
+  // the surgery and its incident, and emergence. Actions at the same second run in the order
+  // they are laid out here.
   void Schedule() {
     const int tIn = c_.inductionS;
-    const int inc = c_.incident;
     const int gas = GasNumber(plan_.agent);
     const double mac = gas ? GasFor(gas).mac * macAge_ : 1;
     primaryGas_ = gas;
@@ -436,74 +441,98 @@ class Sim {
     }
 
     const bool inhalational = plan_.induction == Induction::kHalothaneMask;
-    if (!inhalational)
-      At(std::max(10, tIn - 180), [this] { SetFio2(100, "Preoxygenation, O2 100%"); });
-
-    // Induction.
-    int tAirway = 0;
-    if (inhalational) {
-      At(tIn, [this] {
-        Dial(kNitrousOxide, 66);
-        breathing_ = Breathing::kSpontaneous;
-      });
-      for (int k = 0; k < 5; ++k) DialAt(tIn + 20 + 30 * k, kHalothane, 0.5 + 0.5 * k);
-      DialAt(tIn + 300, kHalothane, 2.0);
-      SayAt(tIn + 240, "IV cannula inserted");
-      if (plan_.airway == Airway::kTube) {
-        BolusAt(tIn + 270, RelaxantNumber(), RoundTo(RelaxantDosePerKg() * kg_, 1), "mg");
-        At(tIn + 300, [this] { breathing_ = Breathing::kMask; });
-        tAirway = tIn + 420;
-      } else {
-        tAirway = tIn + 330;
-      }
-      DialAt(tAirway + 30, kHalothane, 1.5);
-    } else {
-      const int opioid = OpioidNumber();
-      if (opioid && !plan_.rapidSequence) BolusAt(tIn - 60, opioid, OpioidDose(0.75), OpioidUnit());
-      At(tIn, [this] { Induce(); });
-      if (plan_.rapidSequence) {
-        SayAt(tIn, "Cricoid pressure");
-        At(tIn + 10, [this] {
-          Say("Succinylcholine " + Num(RoundTo(1.5 * kg_, 10)) + " mg IV", 1);
-          suxUntil_ = t_ + 420;
-        });
-        At(tIn + 40, [this] { breathing_ = Breathing::kApnoea; });
-        tAirway = tIn + 75;
-        if (RelaxantNumber())
-          BolusAt(tIn + 420, RelaxantNumber(), RoundTo(0.6 * RelaxantDosePerKg() * kg_, 1), "mg");
-      } else {
-        At(tIn + 45, [this] { breathing_ = Breathing::kApnoea; });
-        if (plan_.airway == Airway::kFaceMask) {
-          At(tIn + 60, [this] { breathing_ = Breathing::kMask; });
-          At(tIn + 150, [this] { breathing_ = Breathing::kSpontaneous; });
-          tAirway = tIn + 60;
-        } else if (plan_.relaxant != Relaxant::kNone) {
-          At(tIn + 60, [this] {
-            breathing_ = Breathing::kMask;
-            Say("Mask ventilation easy");
-          });
-          BolusAt(tIn + 75, RelaxantNumber(), RoundTo(RelaxantDosePerKg() * kg_, 1), "mg");
-          const int onset = plan_.relaxant == Relaxant::kAtracurium   ? 150
-                            : plan_.relaxant == Relaxant::kVecuronium ? 170
-                                                                      : 210;
-          tAirway = tIn + 75 + onset;
-        } else {
-          At(tIn + 60, [this] { breathing_ = Breathing::kMask; });
-          tAirway = tIn + 100;
-        }
-      }
-    }
-    if (inc == 7) tAirway = ScheduleDifficultAirway(tAirway);
-    At(tAirway, [this] { SecureAirway(); });
-    if (inc == 8) ScheduleOesophageal(tAirway);
-
+    const int tAirway = ScheduleAirway(tIn, inhalational);
+    // A recording that stops soon after the airway is secured has no maintenance to speak of.
     if (!plan_.emergence && L_ <= tAirway + 240) {
       if (gas) DialAt(tAirway + 30, gas, RoundTo(1.3 * mac, 0.1));
       ScheduleIncident();
       return;
     }
+    ScheduleMaintenance(tIn, tAirway, inhalational, gas, mac);
 
-    // Maintenance.
+    const int emergence = plan_.emergence ? std::clamp(L_ / 8, 420, 900) : 0;
+    ScheduleSurgery(tAirway, emergence);
+    if (plan_.emergence) ScheduleEmergence(tAirway, emergence, gas);
+  }
+
+  // Preoxygenation, induction and the airway, with the incidents that belong to it. Returns
+  // when the airway is secured.
+  int ScheduleAirway(int tIn, bool inhalational) {
+    if (!inhalational)
+      At(std::max(10, tIn - 180), [this] { SetFio2(100, "Preoxygenation, O2 100%"); });
+    int tAirway = inhalational ? ScheduleGasInduction(tIn) : ScheduleIvInduction(tIn);
+    if (c_.incident == Incident::kDifficultAirway) tAirway = ScheduleDifficultAirway(tAirway);
+    At(tAirway, [this] { SecureAirway(); });
+    if (c_.incident == Incident::kOesophageal) ScheduleOesophageal(tAirway);
+    return tAirway;
+  }
+
+  // Nitrous oxide and rising halothane by mask, the cannula once the patient is asleep, and a
+  // relaxant when a tube is to go in. Returns when the airway is secured.
+  int ScheduleGasInduction(int tIn) {
+    At(tIn, [this] {
+      Dial(kNitrousOxide, 66);
+      breathing_ = Breathing::kSpontaneous;
+    });
+    for (int k = 0; k < 5; ++k) DialAt(tIn + 20 + 30 * k, kHalothane, 0.5 + 0.5 * k);
+    DialAt(tIn + 300, kHalothane, 2.0);
+    SayAt(tIn + 240, "IV cannula inserted");
+    int tAirway = 0;
+    if (plan_.airway == Airway::kTube) {
+      BolusAt(tIn + 270, RelaxantNumber(), RoundTo(RelaxantDosePerKg() * kg_, 1), "mg");
+      At(tIn + 300, [this] { breathing_ = Breathing::kMask; });
+      tAirway = tIn + 420;
+    } else {
+      tAirway = tIn + 330;
+    }
+    DialAt(tAirway + 30, kHalothane, 1.5);
+    return tAirway;
+  }
+
+  // The opioid ahead of the induction agent, then apnoea, mask ventilation and the relaxant's
+  // onset, or a rapid sequence. Returns when the airway is secured.
+  int ScheduleIvInduction(int tIn) {
+    const int opioid = OpioidNumber();
+    if (opioid && !plan_.rapidSequence) BolusAt(tIn - 60, opioid, OpioidDose(0.75), OpioidUnit());
+    At(tIn, [this] { Induce(); });
+    if (plan_.rapidSequence) return ScheduleRapidSequence(tIn);
+    At(tIn + 45, [this] { breathing_ = Breathing::kApnoea; });
+    if (plan_.airway == Airway::kFaceMask) {
+      At(tIn + 60, [this] { breathing_ = Breathing::kMask; });
+      At(tIn + 150, [this] { breathing_ = Breathing::kSpontaneous; });
+      return tIn + 60;
+    }
+    if (plan_.relaxant != Relaxant::kNone) {
+      At(tIn + 60, [this] {
+        breathing_ = Breathing::kMask;
+        Say("Mask ventilation easy");
+      });
+      BolusAt(tIn + 75, RelaxantNumber(), RoundTo(RelaxantDosePerKg() * kg_, 1), "mg");
+      const int onset = plan_.relaxant == Relaxant::kAtracurium   ? 150
+                        : plan_.relaxant == Relaxant::kVecuronium ? 170
+                                                                  : 210;
+      return tIn + 75 + onset;
+    }
+    At(tIn + 60, [this] { breathing_ = Breathing::kMask; });
+    return tIn + 100;
+  }
+
+  // Cricoid pressure and succinylcholine, no mask ventilation; the relaxant for the surgery
+  // follows once the succinylcholine wears off. Returns when the airway is secured.
+  int ScheduleRapidSequence(int tIn) {
+    SayAt(tIn, "Cricoid pressure");
+    At(tIn + 10, [this] {
+      Say("Succinylcholine " + Num(RoundTo(1.5 * kg_, 10)) + " mg IV", 1);
+      suxUntil_ = t_ + 420;
+    });
+    At(tIn + 40, [this] { breathing_ = Breathing::kApnoea; });
+    if (RelaxantNumber())
+      BolusAt(tIn + 420, RelaxantNumber(), RoundTo(0.6 * RelaxantDosePerKg() * kg_, 1), "mg");
+    return tIn + 75;
+  }
+
+  // The gases and infusions that keep the patient asleep once the airway is secured.
+  void ScheduleMaintenance(int tIn, int tAirway, bool inhalational, int gas, double mac) {
     if (!inhalational) {
       if (plan_.nitrous)
         DialAt(tAirway + 20, kNitrousOxide, 66);
@@ -528,12 +557,16 @@ class Sim {
         Infusion(kAlfentanil, RoundTo(1.0 * kg_, 5), "Alfentanil infusion 1 mcg/kg/min");
       });
     if (plan_.droperidol) BolusAt(tAirway + 300, kDroperidol, 1.25, "mg");
+  }
 
-    const int emergence = plan_.emergence ? std::clamp(L_ / 8, 420, 900) : 0;
+  // The incision, the procedure's own events, the incident and the long-acting analgesia,
+  // between the airway and the time left for emergence.
+  void ScheduleSurgery(int tAirway, int emergence) {
     endSurgery_ = L_ - emergence;
     const int room = endSurgery_ - tAirway;
     incision_ = tAirway + std::clamp(room / 6, 90, 480);
-    if (inc == 8) incision_ = std::max(incision_, tAirway + 660);  // after the reintubation
+    if (c_.incident == Incident::kOesophageal)
+      incision_ = std::max(incision_, tAirway + 660);  // after the reintubation
     At(incision_, [this] {
       Say("Incision");
       spike_ += 0.8;
@@ -542,38 +575,21 @@ class Sim {
     At(tAirway + 300, [this] { maintenance_ = true; });
     ScheduleProcedure();
     ScheduleIncident();
-
     if (plan_.methadone) BolusAt(endSurgery_ - 3600, kMethadone, 10, "mg");
-    if (!plan_.emergence) return;
+  }
 
-    // Emergence.
-    const int off = endSurgery_ - std::min(600, room / 5);
+  // The agents off towards the end of surgery, reversal of the relaxant, then breathing,
+  // extubation and recovery.
+  void ScheduleEmergence(int tAirway, int emergence, int gas) {
+    const int off = endSurgery_ - std::min(600, (endSurgery_ - tAirway) / 5);
     if (gas) DialAt(off, gas, 0);
     if (plan_.propofolInfusion) At(off, [this] { SetPropofolRate(0); });
     if (plan_.alfentanilInfusion)
       At(off - 300, [this] { Infusion(kAlfentanil, 0, "Alfentanil infusion off"); });
-    At(endSurgery_, [this] {
-      Say("Surgery finished");
-      surgery_ = false;
-      if (gas_.count(kNitrousOxide) && gas_.at(kNitrousOxide).dial > 0) Dial(kNitrousOxide, 0);
-      if (primaryGas_ && gas_.count(primaryGas_) && gas_.at(primaryGas_).dial > 0)
-        Dial(primaryGas_, 0);
-      SetFio2(100, "O2 100%, 8 l/min");
-      circuitTau_ = 0.5;
-    });
+    At(endSurgery_, [this] { FinishSurgery(); });
     if (plan_.morphineAtEnd) BolusAt(endSurgery_ - 600, kMorphine, RoundTo(0.1 * kg_, 1), "mg");
-    if (plan_.relaxant != Relaxant::kNone && plan_.airway == Airway::kTube && plan_.controlled) {
-      At(endSurgery_ + 60, [this] {
-        if (plan_.reversal == Reversal::kEdrophonium) {
-          Bolus(kEdrophonium, RoundTo(0.5 * kg_, 5), "mg");
-          Say("Atropine 0.6 mg IV", 1);
-        } else {
-          Bolus(kNeostigmine, RoundTo(0.05 * kg_, 0.5), "mg");
-          Say("Glycopyrrolate 0.4 mg IV", 1);
-        }
-        hrBoost_ += 12;
-      });
-    }
+    if (plan_.relaxant != Relaxant::kNone && plan_.airway == Airway::kTube && plan_.controlled)
+      At(endSurgery_ + 60, [this] { ReverseRelaxant(); });
     const int spont = endSurgery_ + emergence * 2 / 5;
     At(spont, [this] {
       if (breathing_ == Breathing::kIppv) {
@@ -583,17 +599,40 @@ class Sim {
     });
     if (plan_.naloxoneAtEnd) BolusAt(spont + 60, kNaloxone, 0.1, "mg");
     const int extubate = endSurgery_ + emergence * 7 / 10;
-    At(extubate, [this] {
-      Say(plan_.airway == Airway::kTube            ? "Extubated"
-          : plan_.airway == Airway::kLaryngealMask ? "LMA removed"
-                                                   : "Mask off");
-      spike_ += 0.6;
-      intubated_ = false;
-      fio2_ = 50;
-      Say("O2 by face mask 6 l/min");
-    });
+    At(extubate, [this] { RemoveAirway(); });
     if (plan_.meperidineAtEnd) BolusAt(extubate + 90, kMeperidine, 25, "mg");
     SayAt(L_ - 20, "To recovery");
+  }
+
+  void FinishSurgery() {
+    Say("Surgery finished");
+    surgery_ = false;
+    if (gas_.count(kNitrousOxide) && gas_.at(kNitrousOxide).dial > 0) Dial(kNitrousOxide, 0);
+    if (primaryGas_ && gas_.count(primaryGas_) && gas_.at(primaryGas_).dial > 0)
+      Dial(primaryGas_, 0);
+    SetFio2(100, "O2 100%, 8 l/min");
+    circuitTau_ = 0.5;
+  }
+
+  void ReverseRelaxant() {
+    if (plan_.reversal == Reversal::kEdrophonium) {
+      Bolus(kEdrophonium, RoundTo(0.5 * kg_, 5), "mg");
+      Say("Atropine 0.6 mg IV", 1);
+    } else {
+      Bolus(kNeostigmine, RoundTo(0.05 * kg_, 0.5), "mg");
+      Say("Glycopyrrolate 0.4 mg IV", 1);
+    }
+    hrBoost_ += 12;
+  }
+
+  void RemoveAirway() {
+    Say(plan_.airway == Airway::kTube            ? "Extubated"
+        : plan_.airway == Airway::kLaryngealMask ? "LMA removed"
+                                                 : "Mask off");
+    spike_ += 0.6;
+    intubated_ = false;
+    fio2_ = 50;
+    Say("O2 by face mask 6 l/min");
   }
 
   void Induce() {
@@ -735,25 +774,9 @@ class Sim {
           pneumo_ = false;
         });
         break;
-      case Procedure::kAorticAneurysm: {
-        const int clamp = incision_ + (endSurgery_ - incision_) / 3;
-        At(clamp - 120, [this] { Say("Heparin 5000 units IV", 1); });
-        At(clamp, [this] {
-          Say("Aortic cross-clamp on");
-          clamp_ = 1;
-        });
-        At(clamp + 3000, [this] {
-          Say("Cross-clamp off");
-          clamp_ = -1;
-          extraBleed_ += 600;
-        });
-        At(clamp + 3060, [this] {
-          Say("Phenylephrine 100 mcg IV", 1);
-          pressor_ += 15;
-        });
-        At(clamp + 3400, [this] { clamp_ = 0; });
+      case Procedure::kAorticAneurysm:
+        ScheduleCrossClamp();
         break;
-      }
       case Procedure::kSitting:
         At(incision_ - 60, [this] {
           Say("Beach chair position");
@@ -766,20 +789,7 @@ class Sim {
         });
         break;
       case Procedure::kStrabismus:
-        for (int k = 0; k < 2; ++k) {
-          const int tr = incision_ + 240 + 420 * k;
-          At(tr, [this] {
-            Say("Traction on medial rectus");
-            vagal_ = 1;
-          });
-          At(tr + 25, [this] {
-            vagal_ = 0;
-            if (vagalTreated_++ == 0) {
-              Say("Atropine 0.2 mg IV", 1);
-              hrBoost_ += 20;
-            }
-          });
-        }
+        ScheduleMuscleTraction();
         break;
       case Procedure::kCardioversion:
         At(c_.inductionS + 100, [this] {
@@ -795,249 +805,355 @@ class Sim {
     }
   }
 
-  void Incident(double target, double tauOn, double tauOff) {
+  // Heparin before the clamp, the pressure up while it is on, and the blood lost and the
+  // pressure that falls when it comes off, a third of the way through the surgery.
+  void ScheduleCrossClamp() {
+    const int clamp = incision_ + (endSurgery_ - incision_) / 3;
+    At(clamp - 120, [this] { Say("Heparin 5000 units IV", 1); });
+    At(clamp, [this] {
+      Say("Aortic cross-clamp on");
+      clamp_ = 1;
+    });
+    At(clamp + 3000, [this] {
+      Say("Cross-clamp off");
+      clamp_ = -1;
+      extraBleed_ += 600;
+    });
+    At(clamp + 3060, [this] {
+      Say("Phenylephrine 100 mcg IV", 1);
+      pressor_ += 15;
+    });
+    At(clamp + 3400, [this] { clamp_ = 0; });
+  }
+
+  // Two pulls on the muscle, each slowing the heart while it lasts; atropine after the first.
+  void ScheduleMuscleTraction() {
+    for (int k = 0; k < 2; ++k) {
+      const int tr = incision_ + 240 + 420 * k;
+      At(tr, [this] {
+        Say("Traction on medial rectus");
+        vagal_ = 1;
+      });
+      At(tr + 25, [this] {
+        vagal_ = 0;
+        if (vagalTreated_++ == 0) {
+          Say("Atropine 0.2 mg IV", 1);
+          hrBoost_ += 20;
+        }
+      });
+    }
+  }
+
+  // Where the incident's level heads (0..1), and its time constants on the way up and down, in
+  // seconds.
+  void SteerIncident(double target, double tauOn, double tauOff) {
     incTarget_ = target;
     incTauOn_ = tauOn;
     incTauOff_ = tauOff;
   }
 
+  // The incident of the case, from its given onset or a quarter of an hour after the incision.
+  // The two airway incidents are not here: they belong to the induction.
   void ScheduleIncident() {
     const int t0 = c_.incidentS > 0 ? c_.incidentS : incision_ + 900;
-    const double kg = kg_;
     switch (c_.incident) {
-      case 1:  // major haemorrhage
-        SayAt(t0, "Hepatic vein torn, heavy bleeding", 2);
-        At(t0, [this] { extraBleedRate_ = 150; });
-        SayAt(t0 + 120, "Hartmann's 1000 ml fast", 1);
-        At(t0 + 120, [this] { fluid_ += 1000; });
-        At(t0 + 300, [this] {
-          Say("Packed cells 2 units", 1);
-          blood_ += 600;
-        });
-        At(t0 + 420, [this] {
-          Say("Phenylephrine 100 mcg IV", 1);
-          pressor_ += 15;
-        });
-        At(t0 + 720, [this] {
-          Say("Bleeding controlled", 2);
-          extraBleedRate_ = 0;
-        });
-        At(t0 + 780, [this] {
-          Say("Packed cells 2 units, FFP 2 units", 1);
-          blood_ += 1000;
-        });
+      case Incident::kHaemorrhage:
+        ScheduleHaemorrhage(t0);
         break;
-      case 2:  // anaphylaxis
-        SayAt(t0 - 60, "Cefazolin 1 g IV", 1);
-        At(t0, [this] {
-          Say("Rash, hypotension", 2);
-          Incident(1, 60, 400);
-        });
-        SayAt(t0 + 90, "Anaphylaxis", 2);
-        At(t0 + 100, [this] {
-          Say("Epinephrine 100 mcg IV", 1);
-          epi_ += 1;
-          if (primaryGas_) Dial(primaryGas_, 0.4);
-          SetFio2(100, "O2 100%");
-          if (gas_.count(kNitrousOxide) && gas_.at(kNitrousOxide).dial > 0) Dial(kNitrousOxide, 0);
-        });
-        At(t0 + 150, [this] {
-          Say("Hartmann's 1000 ml fast", 1);
-          fluid_ += 1000;
-        });
-        At(t0 + 220, [this] {
-          Say("Epinephrine 100 mcg IV", 1);
-          epi_ += 1;
-        });
-        At(t0 + 300, [this] {
-          Say("Hydrocortisone 200 mg IV", 1);
-          Incident(0, 60, 500);
-        });
-        At(t0 + 420, [this] { Say("Chlorpheniramine 10 mg IV", 1); });
-        if (primaryGas_) DialAt(t0 + 900, primaryGas_, RoundTo(0.8 * GasFor(primaryGas_).mac, 0.1));
+      case Incident::kAnaphylaxis:
+        ScheduleAnaphylaxis(t0);
         break;
-      case 3:  // myocardial ischaemia
-        At(t0, [this] { Incident(1, 120, 400); });
-        SayAt(t0 + 120, "ST depression 2 mm, V5", 2);
-        At(t0 + 150, [this] {
-          Say("Esmolol 20 mg IV", 1);
-          hrBoost_ -= 15;
-        });
-        At(t0 + 240, [this] {
-          Say("Nitroglycerin infusion 0.5 mcg/kg/min", 1);
-          pressor_ -= 12;
-        });
-        SayAt(t0 + 420, "ST segments improving", 2);
-        At(t0 + 420, [this] { Incident(0, 60, 400); });
+      case Incident::kIschaemia:
+        ScheduleIschaemia(t0);
         break;
-      case 4:  // cardiac arrest
-        SayAt(t0 - 30, "Bradycardia", 2);
-        At(t0 - 30, [this] { vagal_ = 0.6; });
-        At(t0, [this] {
-          Say("Asystole", 2);
-          Incident(1, 3, 90);
-          vagal_ = 0;
-          arrest_ = true;
-        });
-        At(t0 + 20, [this] {
-          Say("CPR started", 2);
-          cpr_ = true;
-          if (primaryGas_) Dial(primaryGas_, 0);
-          if (gas_.count(kNitrousOxide) && gas_.at(kNitrousOxide).dial > 0) Dial(kNitrousOxide, 0);
-          SetFio2(100, "O2 100%");
-        });
-        At(t0 + 40, [this] {
-          Say("Atropine 1 mg IV", 1);
-          hrBoost_ += 10;
-        });
-        At(t0 + 60, [this] { Say("Epinephrine 1 mg IV", 1); });
-        SayAt(t0 + 180, "Ventricular fibrillation", 2);
-        SayAt(t0 + 200, "Defibrillation 200 J", 2);
-        At(t0 + 210, [this] {
-          Say("Sinus rhythm, pulse present", 2);
-          cpr_ = false;
-          arrest_ = false;
-          Incident(0, 8, 60);
-          epi_ += 2;
-        });
-        if (primaryGas_) DialAt(t0 + 900, primaryGas_, RoundTo(0.6 * GasFor(primaryGas_).mac, 0.1));
+      case Incident::kArrest:
+        ScheduleArrest(t0);
         break;
-      case 5:  // disconnection
-        At(t0, [this] { disconnected_ = true; });
-        SayAt(t0 + 20, "Low pressure alarm", 2);
-        SayAt(t0 + 90, "Checking ventilator", 2);
-        SayAt(t0 + 140, "Circuit disconnected at the Y-piece", 2);
-        At(t0 + 150, [this] {
-          disconnected_ = false;
-          Say("Circuit reconnected", 2);
-          SetFio2(100, "O2 100%");
-        });
-        At(t0 + 400, [this] {
-          SetFio2(gas_.count(kNitrousOxide) && gas_.at(kNitrousOxide).dial > 0
-                      ? 100 - gas_.at(kNitrousOxide).dial
-                      : fio2Air_,
-                  "FiO2 back to maintenance");
-        });
+      case Incident::kDisconnection:
+        ScheduleDisconnection(t0);
         break;
-      case 6:  // vaporizer
-        At(t0, [this] {
-          if (primaryGas_) GasOf(primaryGas_).dial = 4.5;  // no event: nobody turned it
-        });
-        SayAt(t0 + 300, "Hypotension", 2);
-        At(t0 + 330, [this] {
-          Say("Ephedrine 10 mg IV", 1);
-          pressor_ += 15;
-          hrBoost_ += 6;
-        });
-        SayAt(t0 + 420, "Vaporizer found at 4.5%", 2);
-        if (primaryGas_) DialAt(t0 + 425, primaryGas_, 0);
-        At(t0 + 430, [this] {
-          SetFio2(100, "O2 100%, high flow");
-          circuitTau_ = 0.5;
-        });
-        if (primaryGas_) DialAt(t0 + 900, primaryGas_, RoundTo(0.8 * GasFor(primaryGas_).mac, 0.1));
-        At(t0 + 960, [this] { circuitTau_ = 2.0; });
+      case Incident::kVaporizer:
+        ScheduleVaporizerLeftHigh(t0);
         break;
-      case 9:  // kinked tube
-        At(t0, [this] { Incident(1, 40, 20); });
-        SayAt(t0 + 60, "High airway pressure", 2);
-        SayAt(t0 + 150, "Suction catheter will not pass", 2);
-        SayAt(t0 + 200, "Tube kinked under drapes, straightened", 2);
-        At(t0 + 200, [this] { Incident(0, 40, 15); });
+      case Incident::kKinkedTube:
+        ScheduleKinkedTube(t0);
         break;
-      case 10:  // endobronchial
-        At(t0, [this] {
-          Say("Head flexed for positioning", 2);
-          Incident(1, 30, 30);
-        });
-        SayAt(t0 + 180, "Breath sounds absent on left", 2);
-        At(t0 + 240, [this] {
-          Say("Tube withdrawn 3 cm", 2);
-          Incident(0, 30, 40);
-        });
+      case Incident::kEndobronchial:
+        ScheduleEndobronchial(t0);
         break;
-      case 11:  // bronchospasm
-        At(t0, [this] {
-          Incident(1, 50, 300);
-          spike_ += 0.5;
-        });
-        SayAt(t0 + 40, "Wheeze, high airway pressure", 2);
-        SayAt(t0 + 60, "Bronchospasm", 2);
-        At(t0 + 120, [this] {
-          SetFio2(100, "O2 100%");
-          if (primaryGas_) Dial(primaryGas_, RoundTo(1.8 * GasFor(primaryGas_).mac, 0.1));
-        });
-        SayAt(t0 + 150, "Salbutamol 6 puffs via circuit", 1);
-        At(t0 + 300, [this] {
-          Say("Aminophylline 250 mg IV slowly", 1);
-          Incident(0, 50, 300);
-        });
-        if (primaryGas_)
-          DialAt(t0 + 1200, primaryGas_, RoundTo(1.0 * GasFor(primaryGas_).mac, 0.1));
+      case Incident::kBronchospasm:
+        ScheduleBronchospasm(t0);
         break;
-      case 12:  // accidental extubation
-        At(t0, [this] {
-          Say("Head turned by surgeon", 2);
-          disconnected_ = true;
-          intubated_ = false;
-        });
-        SayAt(t0 + 60, "No CO2 trace, tube out", 2);
-        At(t0 + 90, [this] {
-          disconnected_ = false;
-          breathing_ = Breathing::kMask;
-          SetFio2(100, "Mask ventilation, O2 100%");
-        });
-        At(t0 + 200, [this] {
-          Say("Reintubated", 2);
-          intubated_ = true;
-          breathing_ = Breathing::kIppv;
-          spike_ += 0.6;
-        });
+      case Incident::kExtubation:
+        ScheduleAccidentalExtubation(t0);
         break;
-      case 13:  // malignant hyperthermia
-        At(t0, [this] { Incident(1, 420, 700); });
-        SayAt(t0 + 400, "ETCO2 rising despite more ventilation", 2);
-        At(t0 + 400, [this] { ventRr_ = 16; });
-        SayAt(t0 + 600, "Masseter rigidity, tachycardia", 2);
-        SayAt(t0 + 660, "Malignant hyperthermia", 2);
-        At(t0 + 670, [this] {
-          if (primaryGas_) Dial(primaryGas_, 0);
-          if (gas_.count(kNitrousOxide) && gas_.at(kNitrousOxide).dial > 0) Dial(kNitrousOxide, 0);
-          SetFio2(100, "Hyperventilate, O2 100% 10 l/min");
-          ventRr_ = 24;
-          circuitTau_ = 0.4;
-        });
-        At(t0 + 700, [this, kg] {
-          Infusion(kPropofol, 6 * kg / 60, "Propofol infusion 6 mg/kg/h");
-          propofolRate_ = 6;
-        });
-        At(t0 + 760, [this, kg] {
-          Say("Dantrolene " + Num(RoundTo(2.5 * kg, 20)) + " mg IV", 1);
-          Incident(0, 600, 500);
-        });
-        SayAt(t0 + 900, "Bicarbonate 50 mmol IV", 1);
-        At(t0 + 900, [this] { bicarb_ += 4; });
-        SayAt(t0 + 960, "Active cooling", 2);
-        At(t0 + 960, [this] { cooling_ = true; });
-        At(t0 + 1500, [this] { ventRr_ = 14; });
-        At(t0 + 2100, [this] { ventRr_ = 11; });
+      case Incident::kMalignantHyperthermia:
+        ScheduleMalignantHyperthermia(t0);
         break;
-      case 14:  // hypoglycaemia
-        At(t0, [this] { hypoglycaemia_ = true; });
-        SayAt(t0 + 600, "Tachycardia, sweating", 2);
-        SayAt(t0 + 660, "Blood glucose 38 mg/dl", 2);
-        At(t0 + 700, [this] {
-          Say("Glucose 50% 50 ml IV", 1);
-          hypoglycaemia_ = false;
-          glucoseGiven_ = true;
-        });
+      case Incident::kHypoglycaemia:
+        ScheduleHypoglycaemia(t0);
         break;
-      default:
+      case Incident::kNone:
+      case Incident::kDifficultAirway:
+      case Incident::kOesophageal:
         break;
     }
   }
 
-  // ----- the anaesthetist during maintenance ----------------------------------------------------
+  // A torn vein bleeds until the surgeon controls it; fluid and blood catch up.
+  void ScheduleHaemorrhage(int t0) {
+    SayAt(t0, "Hepatic vein torn, heavy bleeding", 2);
+    At(t0, [this] { extraBleedRate_ = 150; });
+    SayAt(t0 + 120, "Hartmann's 1000 ml fast", 1);
+    At(t0 + 120, [this] { fluid_ += 1000; });
+    At(t0 + 300, [this] {
+      Say("Packed cells 2 units", 1);
+      blood_ += 600;
+    });
+    At(t0 + 420, [this] {
+      Say("Phenylephrine 100 mcg IV", 1);
+      pressor_ += 15;
+    });
+    At(t0 + 720, [this] {
+      Say("Bleeding controlled", 2);
+      extraBleedRate_ = 0;
+    });
+    At(t0 + 780, [this] {
+      Say("Packed cells 2 units, FFP 2 units", 1);
+      blood_ += 1000;
+    });
+  }
+
+  // A reaction to the antibiotic: bronchospasm and vasodilatation, treated with epinephrine.
+  void ScheduleAnaphylaxis(int t0) {
+    SayAt(t0 - 60, "Cefazolin 1 g IV", 1);
+    At(t0, [this] {
+      Say("Rash, hypotension", 2);
+      SteerIncident(1, 60, 400);
+    });
+    SayAt(t0 + 90, "Anaphylaxis", 2);
+    At(t0 + 100, [this] {
+      Say("Epinephrine 100 mcg IV", 1);
+      epi_ += 1;
+      if (primaryGas_) Dial(primaryGas_, 0.4);
+      SetFio2(100, "O2 100%");
+      if (gas_.count(kNitrousOxide) && gas_.at(kNitrousOxide).dial > 0) Dial(kNitrousOxide, 0);
+    });
+    At(t0 + 150, [this] {
+      Say("Hartmann's 1000 ml fast", 1);
+      fluid_ += 1000;
+    });
+    At(t0 + 220, [this] {
+      Say("Epinephrine 100 mcg IV", 1);
+      epi_ += 1;
+    });
+    At(t0 + 300, [this] {
+      Say("Hydrocortisone 200 mg IV", 1);
+      SteerIncident(0, 60, 500);
+    });
+    At(t0 + 420, [this] { Say("Chlorpheniramine 10 mg IV", 1); });
+    if (primaryGas_) DialAt(t0 + 900, primaryGas_, RoundTo(0.8 * GasFor(primaryGas_).mac, 0.1));
+  }
+
+  // ST depression with a fast pulse and a raised pressure, treated with esmolol and
+  // nitroglycerin.
+  void ScheduleIschaemia(int t0) {
+    At(t0, [this] { SteerIncident(1, 120, 400); });
+    SayAt(t0 + 120, "ST depression 2 mm, V5", 2);
+    At(t0 + 150, [this] {
+      Say("Esmolol 20 mg IV", 1);
+      hrBoost_ -= 15;
+    });
+    At(t0 + 240, [this] {
+      Say("Nitroglycerin infusion 0.5 mcg/kg/min", 1);
+      pressor_ -= 12;
+    });
+    SayAt(t0 + 420, "ST segments improving", 2);
+    At(t0 + 420, [this] { SteerIncident(0, 60, 400); });
+  }
+
+  // Bradycardia into asystole, resuscitation, then VF shocked back to a pulse.
+  void ScheduleArrest(int t0) {
+    SayAt(t0 - 30, "Bradycardia", 2);
+    At(t0 - 30, [this] { vagal_ = 0.6; });
+    At(t0, [this] {
+      Say("Asystole", 2);
+      SteerIncident(1, 3, 90);
+      vagal_ = 0;
+      arrest_ = true;
+    });
+    At(t0 + 20, [this] {
+      Say("CPR started", 2);
+      cpr_ = true;
+      if (primaryGas_) Dial(primaryGas_, 0);
+      if (gas_.count(kNitrousOxide) && gas_.at(kNitrousOxide).dial > 0) Dial(kNitrousOxide, 0);
+      SetFio2(100, "O2 100%");
+    });
+    At(t0 + 40, [this] {
+      Say("Atropine 1 mg IV", 1);
+      hrBoost_ += 10;
+    });
+    At(t0 + 60, [this] { Say("Epinephrine 1 mg IV", 1); });
+    SayAt(t0 + 180, "Ventricular fibrillation", 2);
+    SayAt(t0 + 200, "Defibrillation 200 J", 2);
+    At(t0 + 210, [this] {
+      Say("Sinus rhythm, pulse present", 2);
+      cpr_ = false;
+      arrest_ = false;
+      SteerIncident(0, 8, 60);
+      epi_ += 2;
+    });
+    if (primaryGas_) DialAt(t0 + 900, primaryGas_, RoundTo(0.6 * GasFor(primaryGas_).mac, 0.1));
+  }
+
+  // The circuit comes apart at the Y-piece and is found by its alarm.
+  void ScheduleDisconnection(int t0) {
+    At(t0, [this] { disconnected_ = true; });
+    SayAt(t0 + 20, "Low pressure alarm", 2);
+    SayAt(t0 + 90, "Checking ventilator", 2);
+    SayAt(t0 + 140, "Circuit disconnected at the Y-piece", 2);
+    At(t0 + 150, [this] {
+      disconnected_ = false;
+      Say("Circuit reconnected", 2);
+      SetFio2(100, "O2 100%");
+    });
+    At(t0 + 400, [this] {
+      SetFio2(gas_.count(kNitrousOxide) && gas_.at(kNitrousOxide).dial > 0
+                  ? 100 - gas_.at(kNitrousOxide).dial
+                  : fio2Air_,
+              "FiO2 back to maintenance");
+    });
+  }
+
+  // The vaporizer is turned up unseen and found only when the pressure has fallen.
+  void ScheduleVaporizerLeftHigh(int t0) {
+    At(t0, [this] {
+      if (primaryGas_) GasOf(primaryGas_).dial = 4.5;  // no event: nobody turned it
+    });
+    SayAt(t0 + 300, "Hypotension", 2);
+    At(t0 + 330, [this] {
+      Say("Ephedrine 10 mg IV", 1);
+      pressor_ += 15;
+      hrBoost_ += 6;
+    });
+    SayAt(t0 + 420, "Vaporizer found at 4.5%", 2);
+    if (primaryGas_) DialAt(t0 + 425, primaryGas_, 0);
+    At(t0 + 430, [this] {
+      SetFio2(100, "O2 100%, high flow");
+      circuitTau_ = 0.5;
+    });
+    if (primaryGas_) DialAt(t0 + 900, primaryGas_, RoundTo(0.8 * GasFor(primaryGas_).mac, 0.1));
+    At(t0 + 960, [this] { circuitTau_ = 2.0; });
+  }
+
+  // A tube kinked under the drapes: the airway pressure rises and ventilation falls.
+  void ScheduleKinkedTube(int t0) {
+    At(t0, [this] { SteerIncident(1, 40, 20); });
+    SayAt(t0 + 60, "High airway pressure", 2);
+    SayAt(t0 + 150, "Suction catheter will not pass", 2);
+    SayAt(t0 + 200, "Tube kinked under drapes, straightened", 2);
+    At(t0 + 200, [this] { SteerIncident(0, 40, 15); });
+  }
+
+  // Flexing the head pushes the tube into one bronchus until it is withdrawn.
+  void ScheduleEndobronchial(int t0) {
+    At(t0, [this] {
+      Say("Head flexed for positioning", 2);
+      SteerIncident(1, 30, 30);
+    });
+    SayAt(t0 + 180, "Breath sounds absent on left", 2);
+    At(t0 + 240, [this] {
+      Say("Tube withdrawn 3 cm", 2);
+      SteerIncident(0, 30, 40);
+    });
+  }
+
+  // Bronchospasm, deepened with the agent and treated with bronchodilators.
+  void ScheduleBronchospasm(int t0) {
+    At(t0, [this] {
+      SteerIncident(1, 50, 300);
+      spike_ += 0.5;
+    });
+    SayAt(t0 + 40, "Wheeze, high airway pressure", 2);
+    SayAt(t0 + 60, "Bronchospasm", 2);
+    At(t0 + 120, [this] {
+      SetFio2(100, "O2 100%");
+      if (primaryGas_) Dial(primaryGas_, RoundTo(1.8 * GasFor(primaryGas_).mac, 0.1));
+    });
+    SayAt(t0 + 150, "Salbutamol 6 puffs via circuit", 1);
+    At(t0 + 300, [this] {
+      Say("Aminophylline 250 mg IV slowly", 1);
+      SteerIncident(0, 50, 300);
+    });
+    if (primaryGas_) DialAt(t0 + 1200, primaryGas_, RoundTo(1.0 * GasFor(primaryGas_).mac, 0.1));
+  }
+
+  // The surgeon turns the head and pulls the tube out; mask ventilation, then a new tube.
+  void ScheduleAccidentalExtubation(int t0) {
+    At(t0, [this] {
+      Say("Head turned by surgeon", 2);
+      disconnected_ = true;
+      intubated_ = false;
+    });
+    SayAt(t0 + 60, "No CO2 trace, tube out", 2);
+    At(t0 + 90, [this] {
+      disconnected_ = false;
+      breathing_ = Breathing::kMask;
+      SetFio2(100, "Mask ventilation, O2 100%");
+    });
+    At(t0 + 200, [this] {
+      Say("Reintubated", 2);
+      intubated_ = true;
+      breathing_ = Breathing::kIppv;
+      spike_ += 0.6;
+    });
+  }
+
+  // CO2 and temperature climb; the trigger is stopped, dantrolene given and the patient cooled.
+  void ScheduleMalignantHyperthermia(int t0) {
+    const double kg = kg_;
+    At(t0, [this] { SteerIncident(1, 420, 700); });
+    SayAt(t0 + 400, "ETCO2 rising despite more ventilation", 2);
+    At(t0 + 400, [this] { ventRr_ = 16; });
+    SayAt(t0 + 600, "Masseter rigidity, tachycardia", 2);
+    SayAt(t0 + 660, "Malignant hyperthermia", 2);
+    At(t0 + 670, [this] {
+      if (primaryGas_) Dial(primaryGas_, 0);
+      if (gas_.count(kNitrousOxide) && gas_.at(kNitrousOxide).dial > 0) Dial(kNitrousOxide, 0);
+      SetFio2(100, "Hyperventilate, O2 100% 10 l/min");
+      ventRr_ = 24;
+      circuitTau_ = 0.4;
+    });
+    At(t0 + 700, [this, kg] {
+      Infusion(kPropofol, 6 * kg / 60, "Propofol infusion 6 mg/kg/h");
+      propofolRate_ = 6;
+    });
+    At(t0 + 760, [this, kg] {
+      Say("Dantrolene " + Num(RoundTo(2.5 * kg, 20)) + " mg IV", 1);
+      SteerIncident(0, 600, 500);
+    });
+    SayAt(t0 + 900, "Bicarbonate 50 mmol IV", 1);
+    At(t0 + 900, [this] { bicarb_ += 4; });
+    SayAt(t0 + 960, "Active cooling", 2);
+    At(t0 + 960, [this] { cooling_ = true; });
+    At(t0 + 1500, [this] { ventRr_ = 14; });
+    At(t0 + 2100, [this] { ventRr_ = 11; });
+  }
+
+  // The glucose falls unseen until a fast pulse and sweating have it measured.
+  void ScheduleHypoglycaemia(int t0) {
+    At(t0, [this] { hypoglycaemia_ = true; });
+    SayAt(t0 + 600, "Tachycardia, sweating", 2);
+    SayAt(t0 + 660, "Blood glucose 38 mg/dl", 2);
+    At(t0 + 700, [this] {
+      Say("Glucose 50% 50 ml IV", 1);
+      hypoglycaemia_ = false;
+      glucoseGiven_ = true;
+    });
+  }
+
+  // ----- the anaesthetist during maintenance
+  // ----------------------------------------------------
 
   void Anaesthetist() {
     if (!maintenance_ || t_ > endSurgery_ - 300) return;
@@ -1060,7 +1176,7 @@ class Sim {
       return;
     }
     // Depth follows the blood pressure and heart rate, one step at a time.
-    if (t_ - lastAdjust_ >= 300 && (light || low) && c_.incident != 6) {
+    if (t_ - lastAdjust_ >= 300 && (light || low) && c_.incident != Incident::kVaporizer) {
       const int sign = light ? 1 : -1;
       if (primaryGas_ && gas_.count(primaryGas_) && gas_.at(primaryGas_).dial > 0) {
         const double mac = GasFor(primaryGas_).mac * macAge_;
@@ -1097,7 +1213,8 @@ class Sim {
     }
   }
 
-  // ----- physiology -----------------------------------------------------------------------------
+  // ----- physiology
+  // -----------------------------------------------------------------------------
 
   // Arterial PO2 from mixing end-capillary blood with shunted venous blood, by oxygen content.
   static double ShuntedPo2(double alveolar, double shunt, double cardiacFactor) {
@@ -1157,20 +1274,45 @@ class Sim {
     return b;
   }
 
+  // One second of the patient: the drugs' effects, then blood volume, breathing, gas exchange,
+  // circulation, temperature and acid-base in that order, each step using what the one before
+  // it left, and last what the monitors show.
   void Physiology() {
     const double hyp = Hypnosis();
     const double opi = OpioidEffect();
     const double block = Block();
+    FadeResponses();
+    const double I = IncidentLevel();
+    const double volume = BloodVolumeLost();
+    const Lungs lungs = LungsNow(I);
+    const Breath breath = Breathe(lungs, hyp, opi, block, I);
+    const double va = AlveolarVentilation(breath, I);
+    ExchangeCo2(va, hyp, I);
+    ExchangeO2(va, lungs.shunt);
+    Circulate(hyp, opi, volume, breath.peep, I);
+    KeepTemperature(hyp, I);
+    BalanceAcidBase(I);
+    ShowOnMonitors(breath, va, lungs.shunt, I);
+  }
+
+  // The responses to stimulation and to the drugs given for blood pressure wear off.
+  void FadeResponses() {
     spike_ *= std::exp(-1.0 / 90);
     pressor_ *= std::exp(-1.0 / 480);
     hrBoost_ *= std::exp(-1.0 / 600);
     epi_ *= std::exp(-1.0 / 180);
+  }
+
+  // How far the incident has taken hold, 0..1, moving towards its target at its own pace.
+  double IncidentLevel() {
     const double tau = incTarget_ > incLevel_ ? incTauOn_ : incTauOff_;
     incLevel_ += (incTarget_ - incLevel_) / std::max(1.0, tau);
-    const double I = incLevel_;
-    const int code = c_.incident;
+    return incLevel_;
+  }
 
-    // Volume: ordinary surgical loss, extra bleeding, and what is given back.
+  // Volume: ordinary surgical loss, extra bleeding, and what is given back. Returns the fraction
+  // of the blood volume lost.
+  double BloodVolumeLost() {
     const double lossPerS =
         (surgery_ ? plan_.bloodLossMlPerHour / 3600 : 0) + extraBleedRate_ * kg_ / 70 / 60;
     deficit_ += lossPerS;
@@ -1185,88 +1327,120 @@ class Sim {
       extraBleed_ -= std::min(extraBleed_, 5.0);
     }
     deficit_ = std::max(-300.0, deficit_);
-    const double volume = deficit_ / (70 * kg_);  // fraction of blood volume lost
+    return deficit_ / (70 * kg_);
+  }
 
-    // Ventilation.
+  struct Lungs {
+    double resist = 0, comp = 0, shunt = 0;
+  };
+  struct Breath {
     double rr = 0, tv = 0, pip = 0, peep = 0;
-    const double dead = 2.2 * lean_;
-    vaNormal_ = 0.863 * vco2Base_ / 40;
-    double resist = 6 + (p_.asthmatic ? 3 : 0);
-    double comp = compliance_ * (pneumo_ ? 0.7 : 1) * (sitting_ ? 1.05 : 1);
-    double shunt = shunt_;
+  };
+
+  // Airway resistance, compliance and shunt as the patient, the surgery and the incident make
+  // them.
+  Lungs LungsNow(double I) const {
+    const Incident code = c_.incident;
+    Lungs lungs;
+    lungs.resist = 6 + (p_.asthmatic ? 3 : 0);
+    lungs.comp = compliance_ * (pneumo_ ? 0.7 : 1) * (sitting_ ? 1.05 : 1);
+    lungs.shunt = shunt_;
     switch (code) {
-      case 2:
-        resist += 14 * I;
-        shunt += 0.3 * I;
+      case Incident::kAnaphylaxis:
+        lungs.resist += 14 * I;
+        lungs.shunt += 0.3 * I;
         break;
-      case 9:
-        resist += 40 * I;
+      case Incident::kKinkedTube:
+        lungs.resist += 40 * I;
         break;
-      case 10:
-        comp *= 1 - 0.45 * I;
-        shunt += 0.3 * I;
+      case Incident::kEndobronchial:
+        lungs.comp *= 1 - 0.45 * I;
+        lungs.shunt += 0.3 * I;
         break;
-      case 11:
-        resist += 26 * I;
-        shunt += 0.35 * I;
+      case Incident::kBronchospasm:
+        lungs.resist += 26 * I;
+        lungs.shunt += 0.35 * I;
         break;
-      case 13:
-        comp *= 1 - 0.15 * I;
+      case Incident::kMalignantHyperthermia:
+        lungs.comp *= 1 - 0.15 * I;
         break;
       default:
         break;
     }
-    if (!intubated_ && breathing_ != Breathing::kAwake) shunt += 0.03;  // atelectasis
-    if (oesophageal_ || disconnected_) shunt += 0.05;
-    const double opiE = std::min(opi, 2.5);
+    if (!intubated_ && breathing_ != Breathing::kAwake) lungs.shunt += 0.03;  // atelectasis
+    if (oesophageal_ || disconnected_) lungs.shunt += 0.05;
+    return lungs;
+  }
+
+  // The breaths the patient takes or is given.
+  Breath Breathe(const Lungs& lungs, double hyp, double opi, double block, double I) {
+    vaNormal_ = 0.863 * vco2Base_ / 40;
+    Breath b;
     switch (breathing_) {
       case Breathing::kAwake:
-      case Breathing::kSpontaneous: {
-        // Depressants damp the drive; CO2 drives it back up, so spontaneous breathing settles
-        // at a raised but stable PaCO2. Volatiles make breathing fast and shallow, opioids slow.
-        if (block > 0.6 || hyp > 3.0 || opiE > 2.4) break;
-        const double depress = 1 / (1 + 0.35 * std::min(hyp, 2.0) + 0.5 * opiE);
-        const double chemo = 1 + std::max(0.0, paco2_ - 40) * 0.1;
-        const double vaTarget = vaNormal_ * depress * chemo * (1 - block);
-        rr = Clamp((p_.age < 14 ? 20 : 14) * (1 + 0.45 * std::min(hyp, 2.0)) *
-                       (1 - 0.3 * std::min(opiE, 1.5)) * (1 + 0.1 * (chemo - 1)),
-                   4, 36);
-        tv = std::min(12 * lean_, vaTarget * 1000 / rr + dead);
-        pip = (intubated_ ? 4 : 2) + rngBreath_.value();
-        if (breathingSpont_ && !intubated_) pip = 0;
+      case Breathing::kSpontaneous:
+        b = BreatheUnaided(hyp, opi, block);
         break;
-      }
       case Breathing::kApnoea:
         break;
       case Breathing::kMask:
-        rr = 12;
-        tv = 8 * lean_ * maskQuality_;
-        pip = 12 + 10 * (1 - maskQuality_) + tv / comp * 0.5;
+        b.rr = 12;
+        b.tv = 8 * lean_ * maskQuality_;
+        b.pip = 12 + 10 * (1 - maskQuality_) + b.tv / lungs.comp * 0.5;
         break;
       case Breathing::kIppv: {
-        rr = ventRr_;
-        const double drop = code == 9 ? 0.75 * I : code == 11 ? 0.45 * I : code == 2 ? 0.2 * I : 0;
-        tv = ventTv_ * (1 - drop);
-        peep = peep_;
-        pip = peep + tv / comp + resist * (1 + 0.5 * drop);
+        const Incident code = c_.incident;
+        b.rr = ventRr_;
+        const double drop = code == Incident::kKinkedTube     ? 0.75 * I
+                            : code == Incident::kBronchospasm ? 0.45 * I
+                            : code == Incident::kAnaphylaxis  ? 0.2 * I
+                                                              : 0;
+        b.tv = ventTv_ * (1 - drop);
+        b.peep = peep_;
+        b.pip = b.peep + b.tv / lungs.comp + lungs.resist * (1 + 0.5 * drop);
         break;
       }
     }
-    if (disconnected_) {
-      pip = 1;
-      tv = 0;
-      rr = 0;
-      peep = 0;
-    }
-    double va = rr * std::max(0.0, tv - dead) / 1000;
-    if (oesophageal_) va = 0;
-    if (code == 11 || code == 9) va *= 1 - 0.2 * I;  // gas trapping, uneven ventilation
-    va_ = va;
+    if (disconnected_) b = {0, 0, 1, 0};
+    return b;
+  }
 
-    // CO2.
+  // Depressants damp the drive; CO2 drives it back up, so spontaneous breathing settles at a
+  // raised but stable PaCO2. Volatiles make breathing fast and shallow, opioids slow.
+  Breath BreatheUnaided(double hyp, double opi, double block) const {
+    Breath b;
+    const double opiE = std::min(opi, 2.5);
+    if (block > 0.6 || hyp > 3.0 || opiE > 2.4) return b;
+    const double depress = 1 / (1 + 0.35 * std::min(hyp, 2.0) + 0.5 * opiE);
+    const double chemo = 1 + std::max(0.0, paco2_ - 40) * 0.1;
+    const double vaTarget = vaNormal_ * depress * chemo * (1 - block);
+    b.rr = Clamp((p_.age < 14 ? 20 : 14) * (1 + 0.45 * std::min(hyp, 2.0)) *
+                     (1 - 0.3 * std::min(opiE, 1.5)) * (1 + 0.1 * (chemo - 1)),
+                 4, 36);
+    b.tv = std::min(12 * lean_, vaTarget * 1000 / b.rr + DeadSpace());
+    b.pip = (intubated_ ? 4 : 2) + rngBreath_.value();
+    if (breathingSpont_ && !intubated_) b.pip = 0;
+    return b;
+  }
+
+  double DeadSpace() const { return 2.2 * lean_; }
+
+  // Litres a minute that reach the alveoli.
+  double AlveolarVentilation(const Breath& b, double I) {
+    const Incident code = c_.incident;
+    double va = b.rr * std::max(0.0, b.tv - DeadSpace()) / 1000;
+    if (oesophageal_) va = 0;
+    // Gas trapping, uneven ventilation.
+    if (code == Incident::kBronchospasm || code == Incident::kKinkedTube) va *= 1 - 0.2 * I;
+    va_ = va;
+    return va;
+  }
+
+  // CO2 produced against CO2 breathed out.
+  void ExchangeCo2(double va, double hyp, double I) {
     double vco2 = vco2Base_ * (1 - 0.15 * std::min(hyp, 1.0)) * (1 + 0.07 * (temp_ - 37));
     if (pneumo_) vco2 *= 1.25;
-    if (code == 13) vco2 *= 1 + 3.5 * I;
+    if (c_.incident == Incident::kMalignantHyperthermia) vco2 *= 1 + 3.5 * I;
     if (arrest_) vco2 *= 0.5;
     // CO2 mass balance. The store that fills during apnoea is larger than the one that sets how
     // quickly PaCO2 follows a change of ventilation; elimination also needs pulmonary blood flow.
@@ -1277,8 +1451,10 @@ class Sim {
     paco2_ += (vco2 - eliminated) / store / 60;
     paco2_ = Clamp(paco2_, 20, 130);
     if (breathing_ == Breathing::kAwake) paco2_ += (39 - paco2_) / 60;
+  }
 
-    // O2.
+  // Arterial oxygen, and the saturation that follows it.
+  void ExchangeO2(double va, double shunt) {
     const double pao2Alv = fio2_ / 100 * 713 - paco2_ / 0.8;
     const double pao2Target = ShuntedPo2(std::max(30.0, pao2Alv - 5), shunt, co_ / baseCo_);
     // With too little ventilation the lungs' oxygen store runs down; preoxygenation makes that
@@ -1290,14 +1466,35 @@ class Sim {
     if (arrest_) pao2_ += (45 - pao2_) / 60;
     const double sat = Severinghaus(pao2_);
     spo2_ += (sat - spo2_) / 15;
+  }
 
-    // Haemodynamics.
+  struct Targets {
+    double map = 0, hr = 0, cvpShift = 0;
+  };
+
+  // Heart rate, pressures and cardiac output move towards what the drugs, the stimulation, the
+  // blood volume and the incident ask of them.
+  void Circulate(double hyp, double opi, double volume, double peep, double I) {
+    const double drive = SympatheticDrive(hyp, opi);
+    Targets target = HaemodynamicTargets(hyp, opi, drive, volume);
+    GlucoseResponse(drive, target);
+    IncidentHaemodynamics(I, target);
+    FollowTargets(target, volume, peep, I);
+  }
+
+  // Stimulation, less what the opioids and the hypnotics blunt.
+  double SympatheticDrive(double hyp, double opi) {
     const double hypE = std::min(hyp, 3.0);
     const double blunt = opi / (opi + 0.5);
     double drive = (surgery_ ? plan_.surgicalStimulus * (1 + 0.35 * stimWander_.Step(rng_)) : 0) +
                    spike_ + (intubated_ && hyp < 0.6 ? 0.3 * (0.6 - hyp) / 0.6 : 0);
     drive = std::max(0.0, drive) * (1 - blunt) * (1 - 0.25 * std::min(hypE, 1.2));
     if (hyp < 0.2 && !surgery_ && t_ < c_.inductionS) drive += 0.1;  // anxious before induction
+    return drive;
+  }
+
+  Targets HaemodynamicTargets(double hyp, double opi, double drive, double volume) const {
+    const double hypE = std::min(hyp, 3.0);
     const double ket = Ce(kKetamine) / 1.2;
     double mapT = baseMap_ * (1 - 0.2 * std::min(hypE, 1.0) - 0.14 * std::max(0.0, hypE - 1.0) -
                               0.05 * std::min(opi, 2.0) + 0.12 * std::min(ket, 1.5)) +
@@ -1312,90 +1509,111 @@ class Sim {
     const double baro = (p_.age > 70 ? 0.12 : 0.3) * std::max(0.0, 0.85 * baseMap_ - map_);
     hrT += baro;
     if (vagal_ > 0) hrT *= 1 - 0.45 * vagal_;
-    if (c_.incident == 14) {
+    return {mapT, hrT, 0};
+  }
+
+  // The glucose follows the stress of surgery; when it falls too far, the pulse and pressure
+  // rise with it.
+  void GlucoseResponse(double drive, Targets& target) {
+    if (c_.incident == Incident::kHypoglycaemia) {
       if (hypoglycaemia_) glucose_ = std::max(36.0, glucose_ - 0.1);
       if (glucoseGiven_) glucose_ += (170 - glucose_) / 120;
       const double low = Clamp((70 - glucose_) / 30, 0, 1);
-      hrT += 25 * low;
-      mapT += 12 * low;
+      target.hr += 25 * low;
+      target.map += 12 * low;
     } else {
       glucose_ += (p_.glucose + 20 * std::min(drive, 1.0) - glucose_) / 900;
     }
-    double cvpShift = 0;
-    switch (code) {
-      case 2:
-        mapT -= 0.62 * baseMap_ * I;
-        hrT += 45 * I;
-        cvpShift -= 4 * I;
+  }
+
+  void IncidentHaemodynamics(double I, Targets& target) const {
+    switch (c_.incident) {
+      case Incident::kAnaphylaxis:
+        target.map -= 0.62 * baseMap_ * I;
+        target.hr += 45 * I;
+        target.cvpShift -= 4 * I;
         break;
-      case 3:
-        mapT += 18 * I;
-        hrT += 28 * I;
+      case Incident::kIschaemia:
+        target.map += 18 * I;
+        target.hr += 28 * I;
         break;
-      case 6:
+      case Incident::kEndobronchial:
+        target.hr += 6 * I;
         break;
-      case 10:
-        hrT += 6 * I;
+      case Incident::kBronchospasm:
+        target.hr += 18 * I;
         break;
-      case 11:
-        hrT += 18 * I;
-        break;
-      case 13:
-        hrT += 60 * I;
-        mapT += 15 * I;
+      case Incident::kMalignantHyperthermia:
+        target.hr += 60 * I;
+        target.map += 15 * I;
         break;
       default:
         break;
     }
     if (cpr_) {
-      hrT = 100;
-      mapT = 32;
-    } else if (code == 4) {
-      hrT *= 1 - I;
-      mapT = mapT * (1 - I) + 12 * I;
+      target.hr = 100;
+      target.map = 32;
+    } else if (c_.incident == Incident::kArrest) {
+      target.hr *= 1 - I;
+      target.map = target.map * (1 - I) + 12 * I;
     }
-    mapT = Clamp(mapT, 10, 190);
-    hrT = Clamp(hrT, 0, 190);
+  }
+
+  void FollowTargets(const Targets& target, double volume, double peep, double I) {
+    const Incident code = c_.incident;
+    const double mapT = Clamp(target.map, 10, 190);
+    const double hrT = Clamp(target.hr, 0, 190);
     hr_ += (hrT - hr_) / (arrest_ ? 2.0 : 12.0);
     map_ += (mapT - map_) / (arrest_ ? 4.0 : 18.0);
     const double sv =
         sv_ * std::sqrt(std::max(0.05, map_ / baseMap_)) * (1 - 1.2 * std::max(0.0, volume));
     co_ = cpr_ ? 1.4 : std::max(0.0, hr_ * sv / 1000);
     cvp_ = 6 + peep / 2 + (breathing_ == Breathing::kIppv ? 2 : 0) - 30 * std::max(0.0, volume) +
-           cvpShift + (code == 3 ? 4 * I : 0) + (sitting_ ? -3 : 0) + (arrest_ ? 8 * I : 0);
-    paop_ = cvp_ + 3 + (code == 3 ? 8 * I : 0);
-    papMean_ = paop_ + 6 + (spo2_ < 90 ? (90 - spo2_) * 0.4 : 0) + (code == 11 ? 6 * I : 0);
+           target.cvpShift + (code == Incident::kIschaemia ? 4 * I : 0) + (sitting_ ? -3 : 0) +
+           (arrest_ ? 8 * I : 0);
+    paop_ = cvp_ + 3 + (code == Incident::kIschaemia ? 8 * I : 0);
+    papMean_ = paop_ + 6 + (spo2_ < 90 ? (90 - spo2_) * 0.4 : 0) +
+               (code == Incident::kBronchospasm ? 6 * I : 0);
+  }
 
-    // Temperature: redistribution after induction, then slow loss; malignant hyperthermia heats.
+  // Temperature: redistribution after induction, then slow loss; malignant hyperthermia heats.
+  void KeepTemperature(double hyp, double I) {
     if (t_ > c_.inductionS && hyp > 0.5) {
       const double rate = t_ < c_.inductionS + 3600 ? 0.6 : 0.15;
       temp_ -= rate / 3600 * Clamp(temp_ - 35.2, 0, 1);
     }
-    if (code == 13) temp_ += 0.25 / 60 * I;  // a degree every 4 minutes at full tilt
+    // A degree every 4 minutes at full tilt.
+    if (c_.incident == Incident::kMalignantHyperthermia) temp_ += 0.25 / 60 * I;
     if (cooling_) temp_ += (37.0 - temp_) / 1200;
     temp_ = Clamp(temp_, 34.5, 41.5);
+  }
 
-    // Acid-base.
+  // Bicarbonate, used up by lactate and by the incident; the pH follows it and the PaCO2.
+  void BalanceAcidBase(double I) {
+    const Incident code = c_.incident;
     double hco3 = 24 + bicarb_;
-    if (code == 13) hco3 -= 5 * I;
-    if (code == 2) hco3 -= 3 * I;
-    if (code == 4) hco3 -= 6 * I;
+    if (code == Incident::kMalignantHyperthermia) hco3 -= 5 * I;
+    if (code == Incident::kAnaphylaxis) hco3 -= 3 * I;
+    if (code == Incident::kArrest) hco3 -= 6 * I;
     if (map_ < 55) lactate_ += 0.01;
     lactate_ = std::max(0.0, lactate_ - 0.003);
     bicarb_ *= std::exp(-1.0 / 1200);
     hco3 -= std::min(lactate_, 6.0);
     ph_ = 6.1 + std::log10(std::max(5.0, hco3) / (0.0307 * paco2_));
+  }
 
-    // What the monitors show.
-    rrShown_ = rr;
-    tvShown_ = tv;
-    pipShown_ = pip;
-    peepShown_ = peep;
+  // What the monitors show.
+  void ShowOnMonitors(const Breath& b, double va, double shunt, double I) {
+    const Incident code = c_.incident;
+    rrShown_ = b.rr;
+    tvShown_ = b.tv;
+    pipShown_ = b.pip;
+    peepShown_ = b.peep;
     double et = 0;
     if (va > 0.3 && !oesophageal_ && !disconnected_) {
       const double perfusion = std::min(1.0, co_ / (0.8 * baseCo_));
       et = (paco2_ - 3 - 25 * (shunt - shunt_)) * std::sqrt(std::max(0.1, perfusion));
-      if (code == 11 || code == 9) et -= 6 * I;
+      if (code == Incident::kBronchospasm || code == Incident::kKinkedTube) et -= 6 * I;
     }
     if (oesophageal_ && t_ % 60 < 20) et = 3;  // a little CO2 from the stomach, then nothing
     etco2_ += (std::max(0.0, et) - etco2_) / 4;
@@ -1522,7 +1740,7 @@ std::string RecorderBodyBytes(const Recording& rec) {
 CaseFiles CaseFileBytes(const SampleCase& c, const Recording& rec) {
   samples::HeaderFields header;
   header.name = c.title;
-  header.incident = c.incident;
+  header.incident = static_cast<std::uint8_t>(c.incident);
   header.datePart1 = static_cast<std::uint16_t>(c.month);
   header.datePart2 = static_cast<std::uint16_t>(c.day);
   header.datePart3 = static_cast<std::uint16_t>(c.year);
@@ -1558,7 +1776,7 @@ struct CaseBuilder {
     c.patient.diastolic = dia;
     return *this;
   }
-  CaseBuilder& Incident(std::uint8_t code, int minute) {
+  CaseBuilder& Incident(recording::Incident code, int minute) {
     c.incident = code;
     c.incidentS = minute * 60;
     return *this;
@@ -1587,87 +1805,40 @@ struct CaseBuilder {
 using Pl = Plan;
 using Pa = Patient;
 
-}  // namespace
-
-std::vector<SampleCase> SampleCases() {
-  std::vector<SampleCase> cases = {
-      CaseBuilder("CASE01", "Healthy 35 yo lap chole", 75, 3, 14, 1994)
-          .Patient(35, false, 64, 78, 124, 76)
-          .Start(8, 15)
-          .With([](Pl& p, Pa&) { p.procedure = Procedure::kLaparoscopy; }),
-      CaseBuilder("CASE02", "Elderly hip fracture", 105, 11, 2, 1993)
-          .Patient(84, false, 52, 88, 158, 82)
-          .Start(14, 40)
-          .With([](Pl& p, Pa&) {
-            p.induction = Induction::kThiopental;
-            p.relaxant = Relaxant::kAtracurium;
-            p.surgicalStimulus = 0.4;
-            p.bloodLossMlPerHour = 350;
-            p.morphineAtEnd = true;
-          }),
-      CaseBuilder("CASE03", "Anaphylaxis to antibiotic", 62, 6, 21, 1995)
-          .Patient(46, false, 71, 74, 128, 78)
-          .Incident(2, 18)
-          .Start(9, 5),
-      CaseBuilder("CASE04", "Malignant hyperthermia", 92, 8, 9, 1992)
-          .Patient(22, true, 78, 70, 126, 72)
-          .Incident(13, 14)
-          .Start(10, 30)
-          .With([](Pl& p, Pa&) {
-            p.induction = Induction::kThiopental;
-            p.rapidSequence = true;
-            p.agent = Agent::kHalothane;
-          }),
+// The incidents of the airway and of breathing.
+std::vector<SampleCase> AirwayAndBreathingIncidents() {
+  return {
       CaseBuilder("CASE05", "Asthmatic, bronchospasm", 51, 2, 17, 1996)
           .Patient(29, false, 60, 84, 118, 70)
-          .Incident(11, 12)
+          .Incident(Incident::kBronchospasm, 12)
           .Start(11, 20)
           .With([](Pl& p, Pa& pa) {
             pa.asthmatic = true;
             p.nitrous = false;
           }),
-      CaseBuilder("CASE06", "Induction only, ASA 1", 4, 5, 3, 1994)
-          .Patient(31, true, 82, 72, 132, 80)
-          .Induction(80)
-          .Start(8, 0)
-          .With([](Pl& p, Pa&) {
-            p.emergence = false;
-            p.relaxant = Relaxant::kNone;
-            p.rapidSequence = true;
-          }),
-      CaseBuilder("CASE07", "Arrest during laparotomy", 83, 10, 12, 1995)
-          .Patient(71, true, 77, 80, 150, 88)
-          .Incident(4, 40)
-          .Start(13, 10)
-          .With([](Pl& p, Pa&) { p.bloodLossMlPerHour = 400; }),
       CaseBuilder("CASE08", "Circuit disconnection", 46, 1, 26, 1993)
           .Patient(52, true, 90, 70, 138, 86)
-          .Incident(5, 24)
+          .Incident(Incident::kDisconnection, 24)
           .Start(9, 45),
-      CaseBuilder("CASE09", "Vaporizer left high", 56, 4, 8, 1992)
-          .Patient(58, false, 66, 72, 142, 84)
-          .Incident(6, 16)
-          .Start(15, 0)
-          .With([](Pl& p, Pa&) { p.agent = Agent::kEnflurane; }),
       CaseBuilder("CASE10", "Difficult airway, obese", 35, 7, 19, 1994)
           .Patient(44, true, 128, 90, 148, 92)
-          .Incident(7, 0)
+          .Incident(Incident::kDifficultAirway, 0)
           .Start(8, 30)
           .With([](Pl&, Pa& pa) { pa.obese = true; }),
       CaseBuilder("CASE11", "Oesophageal intubation", 44, 9, 5, 1996)
           .Patient(27, false, 58, 82, 116, 72)
-          .Incident(8, 0)
+          .Incident(Incident::kOesophageal, 0)
           .Start(10, 10)
           .With([](Pl& p, Pa&) { p.relaxant = Relaxant::kAtracurium; }),
       CaseBuilder("CASE12", "Kinked tube, prone spine", 124, 12, 1, 1995)
           .Patient(49, true, 84, 68, 134, 84)
-          .Incident(9, 55)
+          .Incident(Incident::kKinkedTube, 55)
           .Intervals(15, 10)
           .Start(8, 20)
           .With([](Pl& p, Pa&) { p.bloodLossMlPerHour = 300; }),
       CaseBuilder("CASE13", "Endobronchial intubation", 41, 3, 30, 1993)
           .Patient(8, true, 26, 100, 102, 60)
-          .Incident(10, 12)
+          .Incident(Incident::kEndobronchial, 12)
           .Start(9, 0)
           .With([](Pl& p, Pa&) {
             p.relaxant = Relaxant::kAtracurium;
@@ -1676,11 +1847,40 @@ std::vector<SampleCase> SampleCases() {
           }),
       CaseBuilder("CASE14", "Accidental extubation", 68, 5, 24, 1996)
           .Patient(38, false, 62, 76, 122, 74)
-          .Incident(12, 30)
+          .Incident(Incident::kExtubation, 30)
           .Start(14, 0),
+  };
+}
+
+// The incidents of the circulation, of a drug and of the metabolism.
+std::vector<SampleCase> CirculationAndMetabolicIncidents() {
+  return {
+      CaseBuilder("CASE03", "Anaphylaxis to antibiotic", 62, 6, 21, 1995)
+          .Patient(46, false, 71, 74, 128, 78)
+          .Incident(Incident::kAnaphylaxis, 18)
+          .Start(9, 5),
+      CaseBuilder("CASE04", "Malignant hyperthermia", 92, 8, 9, 1992)
+          .Patient(22, true, 78, 70, 126, 72)
+          .Incident(Incident::kMalignantHyperthermia, 14)
+          .Start(10, 30)
+          .With([](Pl& p, Pa&) {
+            p.induction = Induction::kThiopental;
+            p.rapidSequence = true;
+            p.agent = Agent::kHalothane;
+          }),
+      CaseBuilder("CASE07", "Arrest during laparotomy", 83, 10, 12, 1995)
+          .Patient(71, true, 77, 80, 150, 88)
+          .Incident(Incident::kArrest, 40)
+          .Start(13, 10)
+          .With([](Pl& p, Pa&) { p.bloodLossMlPerHour = 400; }),
+      CaseBuilder("CASE09", "Vaporizer left high", 56, 4, 8, 1992)
+          .Patient(58, false, 66, 72, 142, 84)
+          .Incident(Incident::kVaporizer, 16)
+          .Start(15, 0)
+          .With([](Pl& p, Pa&) { p.agent = Agent::kEnflurane; }),
       CaseBuilder("CASE15", "ST changes, elderly smoker", 96, 2, 2, 1994)
           .Patient(74, true, 81, 72, 156, 90)
-          .Incident(3, 35)
+          .Incident(Incident::kIschaemia, 35)
           .Start(8, 45)
           .With([](Pl& p, Pa&) {
             p.induction = Induction::kEtomidate;
@@ -1689,7 +1889,7 @@ std::vector<SampleCase> SampleCases() {
           }),
       CaseBuilder("CASE16", "Liver resection, major bleed", 185, 10, 28, 1993)
           .Patient(57, true, 74, 74, 136, 82)
-          .Incident(1, 70)
+          .Incident(Incident::kHaemorrhage, 70)
           .Intervals(15, 10)
           .Start(8, 5)
           .With([](Pl& p, Pa&) {
@@ -1699,12 +1899,18 @@ std::vector<SampleCase> SampleCases() {
           }),
       CaseBuilder("CASE17", "Diabetic, hypoglycaemia", 66, 7, 7, 1995)
           .Patient(63, false, 88, 80, 146, 86)
-          .Incident(14, 20)
+          .Incident(Incident::kHypoglycaemia, 20)
           .Start(12, 15)
           .With([](Pl&, Pa& pa) {
             pa.diabetic = true;
             pa.glucose = 110;
           }),
+  };
+}
+
+// Operations of two hours and more, their vital signs sampled less often.
+std::vector<SampleCase> LongOperations() {
+  return {
       CaseBuilder("CASE18", "Aortic aneurysm repair", 300, 11, 15, 1994)
           .Patient(69, true, 79, 66, 162, 88)
           .Intervals(30, 15)
@@ -1731,32 +1937,40 @@ std::vector<SampleCase> SampleCases() {
             p.alfentanilInfusion = true;
             p.bloodLossMlPerHour = 250;
           }),
-      CaseBuilder("CASE20", "Child strabismus, halothane", 27, 6, 6, 1992)
-          .Patient(5, false, 19, 108, 96, 56)
-          .Induction(90)
-          .Start(9, 30)
+      CaseBuilder("CASE29", "Craniotomy, sitting position", 240, 5, 16, 1993)
+          .Patient(53, false, 67, 70, 132, 80)
+          .Intervals(20, 10)
+          .Start(8, 10)
           .With([](Pl& p, Pa&) {
-            p.induction = Induction::kHalothaneMask;
-            p.agent = Agent::kHalothane;
-            p.relaxant = Relaxant::kAtracurium;
-            p.procedure = Procedure::kStrabismus;
-            p.opioid = Opioid::kNone;
-            p.bloodLossMlPerHour = 0;
-            p.droperidol = true;
+            p.procedure = Procedure::kSitting;
+            p.nitrous = false;
+            p.surgicalStimulus = 0.35;
+            p.bloodLossMlPerHour = 120;
           }),
-      CaseBuilder("CASE21", "Knee arthroscopy, LMA", 21, 8, 30, 1996)
-          .Patient(24, true, 75, 64, 128, 74)
-          .Induction(150)
-          .Start(11, 0)
+      CaseBuilder("CASE31", "Nephrectomy, enflurane", 132, 3, 9, 1992)
+          .Patient(60, true, 83, 72, 144, 88)
+          .Intervals(15, 10)
+          .Start(9, 10)
           .With([](Pl& p, Pa&) {
-            p.airway = Airway::kLaryngealMask;
-            p.controlled = false;
-            p.relaxant = Relaxant::kNone;
-            p.bloodLossMlPerHour = 0;
+            p.agent = Agent::kEnflurane;
+            p.bloodLossMlPerHour = 250;
+            p.reversal = Reversal::kEdrophonium;
           }),
-      CaseBuilder("CASE22", "Thyroidectomy", 112, 9, 14, 1993)
-          .Patient(45, false, 63, 92, 136, 80)
-          .Start(9, 15),
+      CaseBuilder("CASE34", "Colectomy, curare", 162, 11, 22, 1992)
+          .Patient(66, false, 69, 74, 140, 82)
+          .Intervals(15, 10)
+          .Start(8, 35)
+          .With([](Pl& p, Pa&) {
+            p.relaxant = Relaxant::kCurare;
+            p.induction = Induction::kThiopental;
+            p.bloodLossMlPerHour = 200;
+          }),
+  };
+}
+
+// Rapid sequence inductions for a full stomach, and ketamine for the shocked and the burnt.
+std::vector<SampleCase> EmergenciesAndTrauma() {
+  return {
       CaseBuilder("CASE23", "Caesarean, GA rapid sequence", 48, 12, 19, 1994)
           .Patient(31, false, 82, 96, 128, 78)
           .Induction(200)
@@ -1772,13 +1986,6 @@ std::vector<SampleCase> SampleCases() {
           .Patient(19, true, 70, 96, 124, 70)
           .Start(22, 10)
           .With([](Pl& p, Pa&) { p.rapidSequence = true; }),
-      CaseBuilder("CASE25", "Mastectomy, 62 yo", 86, 1, 11, 1995)
-          .Patient(62, false, 70, 76, 148, 84)
-          .Start(10, 40)
-          .With([](Pl& p, Pa&) {
-            p.agent = Agent::kEnflurane;
-            p.premed = Premed::kMidazolam;
-          }),
       CaseBuilder("CASE26", "Trauma, ketamine induction", 72, 7, 4, 1993)
           .Patient(26, true, 80, 118, 98, 58)
           .Start(23, 30)
@@ -1787,6 +1994,99 @@ std::vector<SampleCase> SampleCases() {
             p.rapidSequence = true;
             p.bloodLossMlPerHour = 900;
             p.nitrous = false;
+          }),
+      CaseBuilder("CASE42", "Burns debridement, 30% TBSA", 128, 6, 30, 1994)
+          .Patient(36, true, 74, 112, 118, 66)
+          .Intervals(15, 10)
+          .Start(16, 20)
+          .With([](Pl& p, Pa& pa) {
+            p.induction = Induction::kKetamine;
+            p.nitrous = false;
+            p.bloodLossMlPerHour = 800;
+            pa.temperature = 36.1;
+          }),
+  };
+}
+
+// Procedures of minutes: an induction alone, a cardioversion, a bronchoscopy, a sedation.
+std::vector<SampleCase> BriefProcedures() {
+  return {
+      CaseBuilder("CASE06", "Induction only, ASA 1", 4, 5, 3, 1994)
+          .Patient(31, true, 82, 72, 132, 80)
+          .Induction(80)
+          .Start(8, 0)
+          .With([](Pl& p, Pa&) {
+            p.emergence = false;
+            p.relaxant = Relaxant::kNone;
+            p.rapidSequence = true;
+          }),
+      CaseBuilder("CASE33", "Cardioversion of AF", 8, 6, 13, 1995)
+          .Patient(67, true, 86, 138, 124, 82)
+          .Induction(120)
+          .Start(11, 45)
+          .With([](Pl& p, Pa&) {
+            p.induction = Induction::kEtomidate;
+            p.airway = Airway::kFaceMask;
+            p.controlled = false;
+            p.relaxant = Relaxant::kNone;
+            p.opioid = Opioid::kNone;
+            p.agent = Agent::kNone;
+            p.nitrous = false;
+            p.procedure = Procedure::kCardioversion;
+            p.bloodLossMlPerHour = 0;
+          }),
+      CaseBuilder("CASE38", "Bronchoscopy, alfentanil", 15, 12, 8, 1993)
+          .Patient(64, true, 70, 84, 146, 86)
+          .Induction(120)
+          .Start(10, 20)
+          .With([](Pl& p, Pa&) {
+            p.opioid = Opioid::kAlfentanil;
+            p.airway = Airway::kLaryngealMask;
+            p.controlled = false;
+            p.relaxant = Relaxant::kNone;
+            p.agent = Agent::kNone;
+            p.nitrous = false;
+            p.propofolInfusion = true;
+            p.bloodLossMlPerHour = 0;
+          }),
+      CaseBuilder("CASE40", "Endoscopy sedation, flumazenil", 22, 4, 4, 1996)
+          .Patient(58, true, 80, 80, 138, 84)
+          .Induction(120)
+          .Start(11, 30)
+          .With([](Pl& p, Pa&) {
+            p.procedure = Procedure::kSedation;
+            p.flumazenilAtEnd = true;
+            p.agent = Agent::kNone;
+            p.nitrous = false;
+          }),
+  };
+}
+
+// Small children and the elderly, with their doses, volumes and slower recovery.
+std::vector<SampleCase> TheYoungAndTheOld() {
+  return {
+      CaseBuilder("CASE02", "Elderly hip fracture", 105, 11, 2, 1993)
+          .Patient(84, false, 52, 88, 158, 82)
+          .Start(14, 40)
+          .With([](Pl& p, Pa&) {
+            p.induction = Induction::kThiopental;
+            p.relaxant = Relaxant::kAtracurium;
+            p.surgicalStimulus = 0.4;
+            p.bloodLossMlPerHour = 350;
+            p.morphineAtEnd = true;
+          }),
+      CaseBuilder("CASE20", "Child strabismus, halothane", 27, 6, 6, 1992)
+          .Patient(5, false, 19, 108, 96, 56)
+          .Induction(90)
+          .Start(9, 30)
+          .With([](Pl& p, Pa&) {
+            p.induction = Induction::kHalothaneMask;
+            p.agent = Agent::kHalothane;
+            p.relaxant = Relaxant::kAtracurium;
+            p.procedure = Procedure::kStrabismus;
+            p.opioid = Opioid::kNone;
+            p.bloodLossMlPerHour = 0;
+            p.droperidol = true;
           }),
       CaseBuilder("CASE27", "Frail 90 yo hernia, etomidate", 39, 2, 23, 1992)
           .Patient(90, true, 55, 70, 166, 78)
@@ -1807,31 +2107,29 @@ std::vector<SampleCase> SampleCases() {
             p.agent = Agent::kHalothane;
             p.bloodLossMlPerHour = 60;
           }),
-      CaseBuilder("CASE29", "Craniotomy, sitting position", 240, 5, 16, 1993)
-          .Patient(53, false, 67, 70, 132, 80)
-          .Intervals(20, 10)
-          .Start(8, 10)
+      CaseBuilder("CASE41", "Slow emergence, naloxone", 58, 8, 25, 1992)
+          .Patient(77, false, 54, 74, 150, 80)
+          .Start(12, 50)
           .With([](Pl& p, Pa&) {
-            p.procedure = Procedure::kSitting;
-            p.nitrous = false;
-            p.surgicalStimulus = 0.35;
-            p.bloodLossMlPerHour = 120;
+            p.naloxoneAtEnd = true;
+            p.opioid = Opioid::kFentanyl;
+            p.morphineAtEnd = true;
           }),
-      CaseBuilder("CASE30", "Hysterectomy, morphine", 101, 8, 18, 1995)
-          .Patient(47, false, 72, 78, 130, 80)
-          .Start(10, 0)
+  };
+}
+
+// Laryngeal and face masks, the patient breathing.
+std::vector<SampleCase> WithoutATube() {
+  return {
+      CaseBuilder("CASE21", "Knee arthroscopy, LMA", 21, 8, 30, 1996)
+          .Patient(24, true, 75, 64, 128, 74)
+          .Induction(150)
+          .Start(11, 0)
           .With([](Pl& p, Pa&) {
-            p.opioid = Opioid::kMorphine;
-            p.premed = Premed::kDiazepam;
-          }),
-      CaseBuilder("CASE31", "Nephrectomy, enflurane", 132, 3, 9, 1992)
-          .Patient(60, true, 83, 72, 144, 88)
-          .Intervals(15, 10)
-          .Start(9, 10)
-          .With([](Pl& p, Pa&) {
-            p.agent = Agent::kEnflurane;
-            p.bloodLossMlPerHour = 250;
-            p.reversal = Reversal::kEdrophonium;
+            p.airway = Airway::kLaryngealMask;
+            p.controlled = false;
+            p.relaxant = Relaxant::kNone;
+            p.bloodLossMlPerHour = 0;
           }),
       CaseBuilder("CASE32", "Dental extraction, mask", 12, 10, 3, 1994)
           .Patient(16, true, 58, 88, 120, 70)
@@ -1846,29 +2144,52 @@ std::vector<SampleCase> SampleCases() {
             p.agent = Agent::kHalothane;
             p.bloodLossMlPerHour = 0;
           }),
-      CaseBuilder("CASE33", "Cardioversion of AF", 8, 6, 13, 1995)
-          .Patient(67, true, 86, 138, 124, 82)
-          .Induction(120)
-          .Start(11, 45)
+      CaseBuilder("CASE37", "Varicose veins, LMA TIVA", 34, 5, 9, 1995)
+          .Patient(42, false, 66, 70, 126, 76)
+          .Start(14, 30)
           .With([](Pl& p, Pa&) {
-            p.induction = Induction::kEtomidate;
-            p.airway = Airway::kFaceMask;
+            p.airway = Airway::kLaryngealMask;
             p.controlled = false;
             p.relaxant = Relaxant::kNone;
-            p.opioid = Opioid::kNone;
             p.agent = Agent::kNone;
             p.nitrous = false;
-            p.procedure = Procedure::kCardioversion;
-            p.bloodLossMlPerHour = 0;
+            p.propofolInfusion = true;
+            p.bloodLossMlPerHour = 20;
           }),
-      CaseBuilder("CASE34", "Colectomy, curare", 162, 11, 22, 1992)
-          .Patient(66, false, 69, 74, 140, 82)
-          .Intervals(15, 10)
-          .Start(8, 35)
+      CaseBuilder("lower1", "Day case inguinal hernia", 37, 10, 18, 1995)
+          .Patient(50, true, 79, 70, 134, 82)
+          .Start(15, 15)
           .With([](Pl& p, Pa&) {
-            p.relaxant = Relaxant::kCurare;
-            p.induction = Induction::kThiopental;
-            p.bloodLossMlPerHour = 200;
+            p.airway = Airway::kLaryngealMask;
+            p.controlled = false;
+            p.relaxant = Relaxant::kNone;
+          }),
+  };
+}
+
+// Everyday anaesthetics with a tube and ventilation.
+std::vector<SampleCase> RoutineCases() {
+  return {
+      CaseBuilder("CASE01", "Healthy 35 yo lap chole", 75, 3, 14, 1994)
+          .Patient(35, false, 64, 78, 124, 76)
+          .Start(8, 15)
+          .With([](Pl& p, Pa&) { p.procedure = Procedure::kLaparoscopy; }),
+      CaseBuilder("CASE22", "Thyroidectomy", 112, 9, 14, 1993)
+          .Patient(45, false, 63, 92, 136, 80)
+          .Start(9, 15),
+      CaseBuilder("CASE25", "Mastectomy, 62 yo", 86, 1, 11, 1995)
+          .Patient(62, false, 70, 76, 148, 84)
+          .Start(10, 40)
+          .With([](Pl& p, Pa&) {
+            p.agent = Agent::kEnflurane;
+            p.premed = Premed::kMidazolam;
+          }),
+      CaseBuilder("CASE30", "Hysterectomy, morphine", 101, 8, 18, 1995)
+          .Patient(47, false, 72, 78, 130, 80)
+          .Start(10, 0)
+          .With([](Pl& p, Pa&) {
+            p.opioid = Opioid::kMorphine;
+            p.premed = Premed::kDiazepam;
           }),
       CaseBuilder("CASE35", "Carotid endarterectomy", 116, 1, 19, 1996)
           .Patient(72, true, 76, 64, 168, 86)
@@ -1885,32 +2206,6 @@ std::vector<SampleCase> SampleCases() {
             p.procedure = Procedure::kSitting;
             p.meperidineAtEnd = true;
           }),
-      CaseBuilder("CASE37", "Varicose veins, LMA TIVA", 34, 5, 9, 1995)
-          .Patient(42, false, 66, 70, 126, 76)
-          .Start(14, 30)
-          .With([](Pl& p, Pa&) {
-            p.airway = Airway::kLaryngealMask;
-            p.controlled = false;
-            p.relaxant = Relaxant::kNone;
-            p.agent = Agent::kNone;
-            p.nitrous = false;
-            p.propofolInfusion = true;
-            p.bloodLossMlPerHour = 20;
-          }),
-      CaseBuilder("CASE38", "Bronchoscopy, alfentanil", 15, 12, 8, 1993)
-          .Patient(64, true, 70, 84, 146, 86)
-          .Induction(120)
-          .Start(10, 20)
-          .With([](Pl& p, Pa&) {
-            p.opioid = Opioid::kAlfentanil;
-            p.airway = Airway::kLaryngealMask;
-            p.controlled = false;
-            p.relaxant = Relaxant::kNone;
-            p.agent = Agent::kNone;
-            p.nitrous = false;
-            p.propofolInfusion = true;
-            p.bloodLossMlPerHour = 0;
-          }),
       CaseBuilder("CASE39", "Middle ear, droperidol", 73, 2, 14, 1993)
           .Patient(34, false, 61, 76, 118, 72)
           .Start(9, 40)
@@ -1919,50 +2214,32 @@ std::vector<SampleCase> SampleCases() {
             p.nitrous = false;
             p.bloodLossMlPerHour = 30;
           }),
-      CaseBuilder("CASE40", "Endoscopy sedation, flumazenil", 22, 4, 4, 1996)
-          .Patient(58, true, 80, 80, 138, 84)
-          .Induction(120)
-          .Start(11, 30)
-          .With([](Pl& p, Pa&) {
-            p.procedure = Procedure::kSedation;
-            p.flumazenilAtEnd = true;
-            p.agent = Agent::kNone;
-            p.nitrous = false;
-          }),
-      CaseBuilder("CASE41", "Slow emergence, naloxone", 58, 8, 25, 1992)
-          .Patient(77, false, 54, 74, 150, 80)
-          .Start(12, 50)
-          .With([](Pl& p, Pa&) {
-            p.naloxoneAtEnd = true;
-            p.opioid = Opioid::kFentanyl;
-            p.morphineAtEnd = true;
-          }),
-      CaseBuilder("CASE42", "Burns debridement, 30% TBSA", 128, 6, 30, 1994)
-          .Patient(36, true, 74, 112, 118, 66)
-          .Intervals(15, 10)
-          .Start(16, 20)
-          .With([](Pl& p, Pa& pa) {
-            p.induction = Induction::kKetamine;
-            p.nitrous = false;
-            p.bloodLossMlPerHour = 800;
-            pa.temperature = 36.1;
-          }),
-      CaseBuilder("lower1", "Day case inguinal hernia", 37, 10, 18, 1995)
-          .Patient(50, true, 79, 70, 134, 82)
-          .Start(15, 15)
-          .With([](Pl& p, Pa&) {
-            p.airway = Airway::kLaryngealMask;
-            p.controlled = false;
-            p.relaxant = Relaxant::kNone;
-          }),
   };
+}
+
+}  // namespace
+
+std::vector<SampleCase> SampleCases() {
+  std::vector<SampleCase> cases;
+  for (const auto& group :
+       {AirwayAndBreathingIncidents, CirculationAndMetabolicIncidents, LongOperations,
+        EmergenciesAndTrauma, BriefProcedures, TheYoungAndTheOld, WithoutATube, RoutineCases}) {
+    std::vector<SampleCase> more = group();
+    cases.insert(cases.end(), std::make_move_iterator(more.begin()),
+                 std::make_move_iterator(more.end()));
+  }
+  // The seeds go by the stems' order, so that moving a case from one group to another leaves
+  // every trace as it was.
+  std::sort(cases.begin(), cases.end(),
+            [](const SampleCase& a, const SampleCase& b) { return a.stem < b.stem; });
   std::uint32_t seed = 1994;
   for (SampleCase& c : cases) {
     c.seed = seed;
     seed = seed * 2654435761u + 97;
     c.lowerCase = c.stem == "lower1";
     if (c.stem == "CASE22") c.drugFieldHighBits = 0x100;  // the drug number is only the low byte
-    if (c.incident == 7 || c.incident == 8) c.incidentS = 0;
+    if (c.incident == Incident::kDifficultAirway || c.incident == Incident::kOesophageal)
+      c.incidentS = 0;
   }
   return cases;
 }

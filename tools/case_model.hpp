@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "recording/recorder_header.hpp"
 #include "tools/recording_files.hpp"
 
 namespace casemodel {
@@ -111,7 +112,7 @@ struct SampleCase {
   std::string stem;        // R<stem>.DAT and D<stem>.DAT
   bool lowerCase = false;  // file names in small letters
   std::string title;       // at most 30 characters
-  std::uint8_t incident = 0;
+  recording::Incident incident = recording::Incident::kNone;
   int month = 1, day = 1, year = 1994;
   int startMinuteOfDay = 8 * 60;
   Patient patient;
@@ -144,7 +145,7 @@ struct Recording {
   std::vector<DrugTrack> drugs;
 };
 
-// The catalogue of sample cases, in no particular order.
+// The catalogue of sample cases, in the order of their stems.
 std::vector<SampleCase> SampleCases();
 
 Recording Simulate(const SampleCase&);

@@ -29,5 +29,23 @@ if [ "$(id -u)" -ne 0 ]; then
   as_root=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get install -y "${missing[@]}" ||
-  { "${as_root[@]}" apt-get update && "${as_root[@]}" apt-get install -y "${missing[@]}"; }
+# Another package manager may be at work (an unattended upgrade, a second install): apt-get then
+# waits up to three minutes for the lock it holds instead of failing at once. That wait does not
+# cover the lock of the package lists, so an update that finds them locked is tried again over
+# the same three minutes.
+apt=("${as_root[@]}" apt-get -o DPkg::Lock::Timeout=180)
+update() {
+  local err tries=18
+  err=$(mktemp)
+  until "${apt[@]}" update 2>"$err"; do
+    cat "$err" >&2
+    if ! grep -q "Could not get lock" "$err" || [ $((tries -= 1)) -eq 0 ]; then
+      rm -f "$err"
+      return 1
+    fi
+    sleep 10
+  done
+  cat "$err" >&2
+  rm -f "$err"
+}
+"${apt[@]}" install -y "${missing[@]}" || { update && "${apt[@]}" install -y "${missing[@]}"; }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: unit, scenario and real-window tests.
+# Builds everything and runs every test there is, those of rectool, the packaging and the real
+# windows included, not only the unit and scenario tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}

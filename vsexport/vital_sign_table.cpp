@@ -15,9 +15,6 @@ namespace {
 
 constexpr std::string_view kOutOfMemory = "Out of memory!";
 
-// Whether the last WriteVitalSignTable ran out of memory, so that the command says so.
-bool writerOutOfMemory = false;
-
 }  // namespace
 
 recording::VitalSignSet TickedSigns() {
@@ -27,15 +24,14 @@ recording::VitalSignSet TickedSigns() {
   return signs;
 }
 
-bool WriteVitalSignTable(const std::string& fileName) {
-  writerOutOfMemory = false;
+recording::TableResult WriteVitalSignTable(const std::string& fileName) {
   platform::OutputFile file;
-  if (!file.Create(fileName)) return false;
+  if (!file.Create(fileName)) return recording::TableResult::WriteFailed;
   const recording::TableResult result =
       recording::WriteVitalSignTable(loadedTimeline, TickedSigns(), file);
-  writerOutOfMemory = result == recording::TableResult::OutOfMemory;
   // A table not written whole is abandoned: an old file of the name stays as it was.
-  return result == recording::TableResult::Written && file.Finish();
+  if (result != recording::TableResult::Written) return result;
+  return file.Finish() ? recording::TableResult::Written : recording::TableResult::WriteFailed;
 }
 
 void OutputData(const shell::PointerEvent& /*event*/) {
@@ -47,17 +43,19 @@ void OutputData(const shell::PointerEvent& /*event*/) {
   // finds no memory (a message being put together, a box) ends the command here, not the
   // program. What was read is given back first, so that the boxes have room to be shown.
   bool outOfMemoryShown = false;  // a box thrown out of was never drawn
-  bool written = false;
+  recording::TableResult result = recording::TableResult::WriteFailed;
   try {
     ReadTimeline();
     outOfMemoryShown = loadedTimeline.failure == recording::BodyFailure::OutOfMemory;
-    written = WriteVitalSignTable(name);
+    result = WriteVitalSignTable(name);
   } catch (const std::bad_alloc&) {
-    writerOutOfMemory = true;
+    result = recording::TableResult::OutOfMemory;
   }
   ReleaseTimeline();
-  if (writerOutOfMemory && !outOfMemoryShown) shell::ShowErrorBox(kOutOfMemory);
-  if (!written) shell::ShowErrorBox(platform::CannotWriteMessage(name));
+  if (result == recording::TableResult::OutOfMemory && !outOfMemoryShown)
+    shell::ShowErrorBox(kOutOfMemory);
+  if (result != recording::TableResult::Written)
+    shell::ShowErrorBox(platform::CannotWriteMessage(name));
 }
 
 }  // namespace vsexport

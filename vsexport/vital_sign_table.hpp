@@ -11,9 +11,10 @@ namespace vsexport {
 // Asks for a file name, reads the recorder file, writes the table and releases what was read;
 // a table that cannot be written is reported in the error box.
 void OutputData(const shell::PointerEvent& event);
-// Writes the table of the loaded timeline with the signs ticked now. True when the whole table
-// reached the file; an existing file is replaced only then.
-bool WriteVitalSignTable(const std::string& fileName);
+// Writes the table of the loaded timeline with the signs ticked now. Written when the whole table
+// reached the file, and an existing file is replaced only then; OutOfMemory when there was no
+// room to put the table together; WriteFailed when the file could not be made or written.
+recording::TableResult WriteVitalSignTable(const std::string& fileName);
 // The signs ticked in the list panel.
 recording::VitalSignSet TickedSigns();
 

@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "platform/graphics.hpp"
-#include "platform/png.hpp"
 
 namespace platform {
 void ResetPointerCount();
@@ -197,10 +196,6 @@ void OnDelay(std::function<void(int)> hook) {
 }
 void CloseWindow() {
   if (hs.closeHandler != nullptr) hs.closeHandler();
-}
-
-bool SavePng(const std::string& path) {
-  return WritePng(path, TheScreen().pixels.data(), kScreenWidth, kScreenHeight, Palette());
 }
 
 }  // namespace headless

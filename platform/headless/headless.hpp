@@ -31,7 +31,6 @@ void Check(std::function<void()> check);
 std::size_t StepsLeft();
 long DelayTotal();                 // milliseconds waited since Reset
 const std::string& WindowTitle();  // as the program last set it
-bool SavePng(const std::string& path);
 // Called each time the program starts to read a key, so a test can look at a box while it waits.
 void OnKeyRead(std::function<void()> hook);
 // Called at each delay, with its length.

@@ -16,9 +16,9 @@
 #include <fstream>
 #include <iostream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "rectool/parallel.hpp"
 #include "tests/support/scenario.hpp"
 #include "tests/window/window_harness.hpp"
 
@@ -26,14 +26,15 @@ namespace {
 
 using namespace testsupport;
 
-// Busy loops, two for every processor so that no core is ever free, started with the object
-// and stopped when it goes.
+// Busy loops, two for every core the test may run on so that none is ever free, started with
+// the object and stopped when it goes. The cores are those of the process's CPU mask, not the
+// machine's: under taskset or a container's cpuset, loops for the whole machine would only
+// make the test slower.
 class CpuLoad {
  public:
   CpuLoad() {
     std::fflush(nullptr);  // nothing buffered may be written twice
-    const unsigned cores = std::thread::hardware_concurrency();
-    const unsigned count = 2 * (cores == 0 ? 4 : cores);
+    const unsigned count = 2 * rectool::AllCores();
     for (unsigned i = 0; i < count; ++i) {
       const pid_t pid = fork();
       if (pid == 0) {
