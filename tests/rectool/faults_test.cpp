@@ -32,7 +32,6 @@ using testsupport::WorkDir;
 using testsupport::Files;
 using testsupport::Outcome;
 using testsupport::Process;
-using testsupport::ReadAll;
 using testsupport::Rectool;
 using testsupport::Stdout;
 
