@@ -16,11 +16,11 @@ namespace drugview {
 
 namespace {
 
-// The list's cell of a drug, or null for a number that names none.
+// The list's cell of a drug, or null for a number that names none (the empty cells hold 0).
 DrugCell* CellOf(int drug) {
   for (int column = 1; column <= kSelectionColumns; ++column)
     for (int row = 1; row <= kSelectionRows; ++row)
-      if (DrugCellAt(column, row).drug == drug) return &DrugCellAt(column, row);
+      if (drug != 0 && DrugCellAt(column, row).drug == drug) return &DrugCellAt(column, row);
   return nullptr;
 }
 
