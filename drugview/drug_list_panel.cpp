@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "drugview/concentration_plot.hpp"
 #include "drugview/drug_file.hpp"
+#include "drugview/plot_screen.hpp"
 #include "platform/graphics.hpp"
 #include "shell/colours.hpp"
 #include "shell/menus.hpp"
@@ -137,8 +137,7 @@ void SelectDrug(const shell::PointerEvent& event) {
   }
   DrugCell& picked = DrugCellAt(event.column, event.row);
   picked.selected = true;
-  PlotDrug(static_cast<std::int8_t>(picked.drug));
-  shell::DrawOptionsPanel();
+  ShowDrugPlot(static_cast<std::int8_t>(picked.drug));
 }
 
 }  // namespace drugview

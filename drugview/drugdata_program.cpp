@@ -1,12 +1,11 @@
 #include "drugview/drugdata_program.hpp"
 
 #include "catalogue/recording_panel.hpp"
-#include "drugview/concentration_plot.hpp"
 #include "drugview/concentration_table.hpp"
 #include "drugview/drug_file.hpp"
 #include "drugview/drug_list_panel.hpp"
+#include "drugview/plot_screen.hpp"
 #include "recording/recording_list.hpp"
-#include "shell/menus.hpp"
 
 namespace drugview {
 
@@ -24,18 +23,6 @@ void RecordingLoaded() {
   catalogue::drugFileName =
       recording::DrugFileNameFor(catalogue::loadedFileName).substr(0, kMaxFileName);
   ReadDrugIndex();
-}
-
-// The list, and the picked drug's plot with the options panel again.
-void ShowDrugList() {
-  DrawDrugListPanel();
-  for (int column = 1; column <= kSelectionColumns; ++column) {
-    for (int row = 1; row <= kSelectionRows; ++row) {
-      if (!DrugCellAt(column, row).selected) continue;
-      PlotDrug(static_cast<std::int8_t>(DrugCellAt(column, row).drug));
-      shell::DrawOptionsPanel();
-    }
-  }
 }
 
 }  // namespace

@@ -16,15 +16,14 @@ struct PlotResult {
   bool drawn = false;  // false: the drug has no data in the recording, or the files were unusable
   std::string error;   // why nothing was drawn, when it was not for want of data
   std::string png;     // the screen, each pixel scale x scale
-  std::string said;    // what drugdata itself wrote on its way, by line
   // Why config.asc was not used, when it was not (it is missing or cannot be read): the plot
   // then has the built-in colours, as drugdata shows them without it.
   std::string configFailure;
 };
 
-// Runs drugdata itself on the scripted backend, in a scratch working directory that holds copies
-// of the three files: it loads the recording, opens the drug list, picks the drug and leaves the
-// pointer on no item. Only one plot at a time: the program's tables are global.
+// Reads the recording's header, its drug index and the drug's series and draws drugdata's
+// screen from them, as the program shows it once the recording is loaded and the drug picked.
+// Only one plot at a time: the screen and the program's tables are global.
 PlotResult PlotScreen(const PlotRequest& request);
 
 }  // namespace rectool

@@ -1,7 +1,6 @@
 #include "rectool/single.hpp"
 
 #include <filesystem>
-#include <sstream>
 
 #include "platform/files.hpp"
 #include "recording/concentration_table.hpp"
@@ -177,8 +176,8 @@ int RunPlot(const Options& o, Messages& messages) {
     SayNoHeader(messages, files.fileName, files.recorderPath);
     return 1;
   }
-  // drugdata reads the drug data file itself; what is wrong with it is said here, with the
-  // reason, and a file that is no regular file (a FIFO would hold the copy up) is left out.
+  // The plot reads the drug data file as drugdata does, without a word; what is wrong with it
+  // is said here, with the reason, and a file that is no regular file is left out.
   bool whole = true;
   DrugIndexOf(files, messages, whole);
   PlotRequest request;
@@ -188,9 +187,6 @@ int RunPlot(const Options& o, Messages& messages) {
   request.drug = o.drug;
   request.scale = o.scale;
   const PlotResult plot = PlotScreen(request);
-  std::istringstream said(plot.said);
-  // drugdata's words name no file: they are said as the recording's.
-  for (std::string line; std::getline(said, line);) messages.Say(files.fileName + ": " + line);
   if (!plot.configFailure.empty())
     messages.Say(platform::JoinHostPath(o.dir, "config.asc") + ": " + plot.configFailure +
                  "; the plot has the built-in colours");

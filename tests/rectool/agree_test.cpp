@@ -116,6 +116,7 @@ TEST_F(AgreeTest, PlotIsDrugDatasScreen) {
   // on standard error).
   const std::string colour = dir.Read("config.asc");
   std::size_t plots = 0;
+  bool inhaled = false, intravenous = false;
   for (std::size_t i = 0; i < list.entries.size(); i += 7) {
     const recording::RecordingListing& entry = list.entries[i];
     if (entry.drugFileName.empty()) continue;
@@ -146,9 +147,11 @@ TEST_F(AgreeTest, PlotIsDrugDatasScreen) {
       EXPECT_EQ(ScreenDiff(std::string(png.indices.begin(), png.indices.end()), screen), "")
           << entry.fileName << " " << drug;
       ++plots;
+      (recording::IsInhaled(drug) ? inhaled : intravenous) = true;
     }
   }
   EXPECT_GE(plots, 8u);
+  EXPECT_TRUE(inhaled && intravenous);
 }
 
 TEST_F(AgreeTest, PlotScaleRepeatsEveryPixel) {

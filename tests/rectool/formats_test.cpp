@@ -648,6 +648,7 @@ TEST_F(FormatsTest, ADrugDataFileThatCannotBeReadIsNamedWithItsReason) {
   };
   const std::vector<std::vector<std::string>> commands = {
       {"drug", "R1.DAT", "propofol", "-o", "out"},
+      {"plot", "R1.DAT", "propofol", "-o", "out.png"},
       {"figure", "R1.DAT", "-o", "out.svg"},
       {"report", "R1.DAT", "-o", "out.html"},
       {"report", "--out", "pages"},

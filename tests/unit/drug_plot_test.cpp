@@ -3,14 +3,18 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "drugview/concentration_plot.hpp"
 #include "drugview/drug_file.hpp"
+#include "drugview/drug_list_panel.hpp"
 #include "drugview/drugdata_program.hpp"
+#include "drugview/plot_screen.hpp"
 #include "platform/graphics.hpp"
 #include "shell/colours.hpp"
 #include "shell/frame.hpp"
@@ -414,3 +418,30 @@ TEST_F(PlotTest, AbsurdValuesAreDrawnWithoutFault) {
 }
 
 }  // namespace
+
+// The whole screen is drawn only for a real drug that the index offers and whose series is the
+// one given; otherwise the screen stays as it was.
+TEST_F(PlotTest, TheWholeScreenIsDrawnOnlyForTheDrugOfTheSeries) {
+  const auto data = [](int drug, int indexed, int seriesOf) {
+    drugview::PlotScreenData d;
+    d.drug = drug;
+    d.index.recordingLength = 600;
+    d.index.present[static_cast<std::size_t>(indexed)] = true;
+    d.index.count[static_cast<std::size_t>(indexed)] = 2;
+    d.series.loadedDrug = static_cast<std::int8_t>(seriesOf);
+    d.series.bufferBytes = 2 * sizeof(drugview::DrugSample);
+    d.series.samples = std::make_unique<drugview::DrugSample[]>(2);
+    return d;
+  };
+  const std::string before = testsupport::ScreenCopy();
+  for (const auto& [drug, indexed, seriesOf] : std::vector<std::tuple<int, int, int>>{
+           {0, 0, 0}, {28, 28, 28}, {11, 12, 11}, {11, 11, 12}, {11, 11, 0}}) {
+    EXPECT_FALSE(drugview::DrawPlotScreen(data(drug, indexed, seriesOf))) << drug;
+    EXPECT_EQ(testsupport::ScreenCopy(), before) << drug;
+  }
+  ASSERT_TRUE(drugview::DrawPlotScreen(data(11, 11, 11)));
+  EXPECT_NE(testsupport::ScreenCopy(), before);
+  EXPECT_EQ(drugview::PickedDrug(), 11);
+  EXPECT_EQ(drugview::drugSeries.loadedDrug, 11);
+  drugview::ClearDrugSelection();
+}
