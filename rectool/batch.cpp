@@ -116,6 +116,11 @@ bool MakeOutFolder(const std::string& dir, Messages& messages) {
   return true;
 }
 
+bool FolderCannotTakeFiles(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EROFS || error == EACCES ||
+         error == EPERM || error == ENOENT || error == ENOTDIR;
+}
+
 std::vector<std::string> StemsOf(const std::vector<Listed>& list, Messages& messages) {
   std::vector<std::string> names;
   for (const Listed& e : list) names.push_back(e.files.fileName);
@@ -298,12 +303,6 @@ struct ExportCounts {
   // The output folder takes no more files: said once, and nothing more is tried.
   std::atomic<bool> stopped{false};
 };
-
-// Failures that no other file in the same folder would escape.
-bool FolderCannotTakeFiles(int error) {
-  return error == ENOSPC || error == EDQUOT || error == EROFS || error == EACCES ||
-         error == EPERM || error == ENOENT || error == ENOTDIR;
-}
 
 // A directory at `path`, made when missing, and opened; 0, or the error number when it cannot
 // be made or a file that is not a folder stands there. A link there is replaced by the folder,

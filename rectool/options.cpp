@@ -340,23 +340,28 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
       ->type_name("DIR");
   addSigns(exportCommand);
   addFormat(exportCommand, {"table", "csv"});
-  exportCommand
-      ->add_option("--jobs", o.jobs,
-                   "Recordings done at one time (default: every core rectool may run on)")
-      ->check(CLI::Range(1u, 4096u))
-      ->type_name("N");
-  exportCommand
-      ->add_option("--memory", o.memory,
-                   "Room for the recordings being read at one time, in bytes or with K, M or G "
-                   "(default: a quarter of the memory, at most 1G); a larger recording is done "
-                   "alone")
-      ->transform(CLI::AsSizeValue(false).description(""))
-      ->check(CLI::Validator(
-          [](const std::string& bytes) {
-            return bytes == "0" ? std::string("the room must be more than nothing") : std::string();
-          },
-          ""))
-      ->type_name("SIZE");
+  // The batch commands' threads and memory, alike for each.
+  const auto addJobsAndMemory = [&o](CLI::App* command) {
+    command
+        ->add_option("--jobs", o.jobs,
+                     "Recordings done at one time (default: every core rectool may run on)")
+        ->check(CLI::Range(1u, 4096u))
+        ->type_name("N");
+    command
+        ->add_option("--memory", o.memory,
+                     "Room for the recordings being read at one time, in bytes or with K, M or G "
+                     "(default: a quarter of the memory, at most 1G); a larger recording is done "
+                     "alone")
+        ->transform(CLI::AsSizeValue(false).description(""))
+        ->check(CLI::Validator(
+            [](const std::string& bytes) {
+              return bytes == "0" ? std::string("the room must be more than nothing")
+                                  : std::string();
+            },
+            ""))
+        ->type_name("SIZE");
+  };
+  addJobsAndMemory(exportCommand);
 
   // figure and report.
   std::string chartSigns = "hr,abp,spo2,etco2";
@@ -389,6 +394,7 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
   figure->add_option("-o,--output", o.output, "The file to write: FILE.svg or FILE.png")
       ->required()
       ->type_name("FILE");
+  addJobsAndMemory(figure);
 
   CLI::App* report = app.add_subcommand(
       "report", "A debrief page of a recording, or of every recording with --out, as HTML");
@@ -404,6 +410,7 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
                    "Normal range bounds, replacing a sign's defaults: spo2<90, abp<65, "
                    "hr<50,hr>120 (repeatable)")
       ->type_name("BOUNDS");
+  addJobsAndMemory(report);
   std::string drugs = "all", interval, from, to, around, before = "60", after = "300";
   CLI::App* dataset = app.add_subcommand(
       "dataset", "Vital signs and drug concentrations of many recordings in one table");

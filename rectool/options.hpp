@@ -63,9 +63,9 @@ struct Options {
   std::string outDir;  // export --out
   bool details = false;
   int scale = 1;
-  ChartOptions chart;        // figure and report
-  unsigned jobs = 0;         // export --jobs; 0: every core rectool may run on
-  std::uint64_t memory = 0;  // export --memory, in bytes; 0: the default budget
+  ChartOptions chart;  // figure and report
+  unsigned jobs = 0;   // --jobs of export, report and figure; 0: every core rectool may run on
+  std::uint64_t memory = 0;  // their --memory, in bytes; 0: the default budget
   // dataset
   std::vector<std::string> recordings;  // none: every recording, in the list's order
   bool allDrugs = true;                 // every drug usable in any chosen recording
