@@ -136,6 +136,15 @@ int OpenOutFolder(const std::string& dir, platform::OutputFolder& folder) {
   return ec ? error : folder.Open(target.string(), false);
 }
 
+// No more threads than pages of the largest share that fit the room at once: more would
+// only wait for their share, each holding its stack meanwhile, and the stacks of finished
+// threads stay mapped for the next ones, which under a limit on the address space leaves a
+// page done alone at the end too little.
+unsigned ThreadsWithin(unsigned threads, std::uint64_t room, std::uint64_t share) {
+  constexpr std::uint64_t kStack = std::uint64_t{8} << 20;
+  return static_cast<unsigned>(std::clamp<std::uint64_t>(room / (share + kStack), 1, threads));
+}
+
 }  // namespace
 
 std::vector<RangeBound> EffectiveRanges(const std::vector<RangeBound>& given) {
@@ -368,7 +377,14 @@ int RunReportAll(const Options& o, Messages& messages, unsigned threads) {
       messages.Say(o.outDir + ": " + platform::ErrorText(error) +
                    "; the folder takes no more files, report stopped");
   };
-  MemoryBudget budget(o.memory != 0 ? o.memory : DefaultMemoryBudget());
+  std::vector<std::uint64_t> shares(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i)
+    shares[i] =
+        ChartShareOf(FileSize(list[i].files.recorderPath), FileSize(list[i].files.drugPath));
+  const std::uint64_t room = o.memory != 0 ? o.memory : DefaultMemoryBudget();
+  MemoryBudget budget(room);
+  threads = ThreadsWithin(threads, room,
+                          shares.empty() ? 0 : *std::max_element(shares.begin(), shares.end()));
   std::size_t failures = unlisted;
   std::size_t missing = unlisted;
   failures += ForEachRecording(
@@ -380,8 +396,7 @@ int RunReportAll(const Options& o, Messages& messages, unsigned threads) {
           return a;
         }
         const RecordingFiles& files = list[i].files;
-        const BudgetShare share(
-            budget, ChartShareOf(FileSize(files.recorderPath), FileSize(files.drugPath)));
+        const BudgetShare share(budget, shares[i]);
         MadePage made = MakeReportPage(files, list[i].header, o.chart, said, "index.html");
         made.row.href = rows[i].href;
         a.ok = made.complete;
