@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "charts/number.hpp"
 #include "platform/font_small.hpp"
@@ -260,7 +261,8 @@ Scene LayOut(const Chart& chart) {
   scene.width = std::max(chart.width, 200);
   scene.height = std::max(chart.height, 150);
   const double W = scene.width, H = scene.height;
-  const auto [from, to] = Window(chart);
+  const std::pair<double, double> window = Window(chart);
+  const double from = window.first, to = window.second;
   scene.shapes.push_back(RectShape(0, 0, W, H, kWhite, 0, "background"));
 
   // The legend's room: the widest label beside a short piece of its line.

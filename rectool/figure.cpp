@@ -206,9 +206,17 @@ std::int64_t FileSize(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
 }
 
-std::uint64_t ChartShareOf(std::int64_t recorderBytes, std::int64_t drugBytes) {
-  return MemoryShareOf(recorderBytes, drugBytes) +
-         2 * static_cast<std::uint64_t>(std::max<std::int64_t>(recorderBytes, 0));
+std::uint64_t ChartShareOf(std::int64_t recorderBytes, std::int64_t drugBytes,
+                           const SignSet& signs) {
+  // Measured on 65,000 samples with three events after each: the body and the page's own
+  // figures about twice the recorder file, and each line of the chart some 20 bytes a sample
+  // (its minutes and values, and their points while it is laid out), which is at most 0.3
+  // bytes for each byte of the file, a sample taking 69 of them.
+  std::uint64_t lines = 0;
+  for (const recording::VitalSignFacts& f : recording::kVitalSigns)
+    if (signs[static_cast<std::size_t>(f.sign)]) lines += f.ColumnCount();
+  const auto recorder = static_cast<std::uint64_t>(std::max<std::int64_t>(recorderBytes, 0));
+  return MemoryShareOf(recorderBytes, drugBytes) + recorder + recorder * lines * 3 / 10;
 }
 
 namespace {
@@ -272,8 +280,8 @@ int RunFigure(const Options& o, Messages& messages, unsigned threads) {
       one, threads, messages,
       [&](std::size_t, Messages& said) {
         const RecordingFiles& files = one[0].files;
-        const BudgetShare share(
-            budget, ChartShareOf(FileSize(files.recorderPath), FileSize(files.drugPath)));
+        const BudgetShare share(budget, ChartShareOf(FileSize(files.recorderPath),
+                                                     FileSize(files.drugPath), o.chart.signs));
         return DrawFigure(o, files, said);
       },
       [](std::size_t, const Attempt&) {});

@@ -45,9 +45,10 @@ bool ReadCurves(const RecordingFiles& files, const recording::DrugIndex& index,
 
 // The size of the file at `path`; 0 when there is none.
 std::int64_t FileSize(const std::string& path);
-// What making a recording's chart, and its picture or page, holds at its peak: the recording as
-// read, the signs' lines and their layout, and the text of the picture or page.
-std::uint64_t ChartShareOf(std::int64_t recorderBytes, std::int64_t drugBytes);
+// What making a recording's chart of `signs`, and its picture or page, holds at its peak: the
+// recording as read, the signs' lines and their layout, and the text of the picture or page.
+std::uint64_t ChartShareOf(std::int64_t recorderBytes, std::int64_t drugBytes,
+                           const SignSet& signs);
 
 // On `threads` threads, though a figure is one recording's.
 int RunFigure(const Options& o, Messages& messages, unsigned threads);

@@ -379,8 +379,8 @@ int RunReportAll(const Options& o, Messages& messages, unsigned threads) {
   };
   std::vector<std::uint64_t> shares(list.size());
   for (std::size_t i = 0; i < list.size(); ++i)
-    shares[i] =
-        ChartShareOf(FileSize(list[i].files.recorderPath), FileSize(list[i].files.drugPath));
+    shares[i] = ChartShareOf(FileSize(list[i].files.recorderPath), FileSize(list[i].files.drugPath),
+                             o.chart.signs);
   const std::uint64_t room = o.memory != 0 ? o.memory : DefaultMemoryBudget();
   MemoryBudget budget(room);
   threads = ThreadsWithin(threads, room,
