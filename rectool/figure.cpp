@@ -230,6 +230,11 @@ Attempt DrawFigure(const Options& o, const RecordingFiles& files, Messages& mess
   const recording::DrugIndex index = DrugIndexOf(files);
   std::vector<DrugCurve> curves;
   if (!ReadCurves(files, index, o.chart, curves, messages, &a.outOfMemory)) a.ok = false;
+  // A picture that would lack a part for want of memory is not drawn: it is made again whole.
+  if (a.outOfMemory) {
+    a.ok = false;
+    return a;
+  }
 
   std::string file;
   {

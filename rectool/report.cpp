@@ -344,9 +344,35 @@ int RunReport(const Options& o, Messages& messages) {
       return 1;
     }
   }
-  const MadePage made = MakeReportPage(files, header, o.chart, messages);
-  const bool written = WriteOutputBytes(o.output, messages, made.html);
-  return made.complete && written ? 0 : 1;
+  // In the batch commands' frame, for one recording: what runs short of memory is tried again,
+  // and a failure, however it ends, names the recording.
+  std::vector<Listed> one(1);
+  one[0].files = files;
+  const std::size_t failed = ForEachRecording(
+      one, 1, messages,
+      [&](std::size_t, Messages& said) {
+        const MadePage made = MakeReportPage(files, header, o.chart, said);
+        Attempt a;
+        a.outOfMemory = made.outOfMemory;
+        // A page that lacks a part for want of memory is not written: the standard output
+        // would take it and then the whole one made again.
+        if (made.outOfMemory) {
+          a.ok = false;
+          return a;
+        }
+        const Written written = WriteOutputQuietly(o.output, [&made](platform::ByteSink& sink) {
+          sink.Write(made.html);
+          return true;
+        });
+        if (!written.ok) {
+          said.Say(written.message);
+          a.outOfMemory = a.outOfMemory || written.outOfMemory;
+        }
+        a.ok = made.complete && written.ok;
+        return a;
+      },
+      [](std::size_t, const Attempt&) {});
+  return failed == 0 ? 0 : 1;
 }
 
 int RunReportAll(const Options& o, Messages& messages, unsigned threads) {
