@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "charts/number.hpp"
 #include "platform/font_small.hpp"
@@ -228,7 +229,20 @@ Scale ValueScale(double lo, double hi, double wanted) {
   return s;
 }
 
+// The chart's window in minutes, made sensible: a window of no width is a minute wide.
+std::pair<double, double> Window(const Chart& chart) {
+  const double from = std::isfinite(chart.from) ? chart.from : 0;
+  double to = std::isfinite(chart.to) ? chart.to : from + 1;
+  if (!(to > from)) to = from + 1;
+  return {from, to};
+}
+
 }  // namespace
+
+bool InWindow(const Chart& chart, double minute) {
+  const auto [from, to] = Window(chart);
+  return std::isfinite(minute) && minute >= from && minute <= to;
+}
 
 double TextWidth(const std::string& utf8, double size) {
   // The stroked font's advances, in its units at size 12, scaled to the text's size; every
@@ -247,9 +261,8 @@ Scene LayOut(const Chart& chart) {
   scene.width = std::max(chart.width, 200);
   scene.height = std::max(chart.height, 150);
   const double W = scene.width, H = scene.height;
-  double from = std::isfinite(chart.from) ? chart.from : 0;
-  double to = std::isfinite(chart.to) ? chart.to : from + 1;
-  if (!(to > from)) to = from + 1;
+  const std::pair<double, double> window = Window(chart);
+  const double from = window.first, to = window.second;
   scene.shapes.push_back(RectShape(0, 0, W, H, kWhite, 0, "background"));
 
   // The legend's room: the widest label beside a short piece of its line.
@@ -267,11 +280,31 @@ Scene LayOut(const Chart& chart) {
     return plotLeft + (minute - from) / (to - from) * plotWidth;
   };
 
-  std::vector<const Event*> events;
+  // The events drawn, and those the list takes: the same, or when there are too many to draw
+  // one by one, the first event of each pixel column, which stands for the column, and the
+  // first ones of the window for the list.
+  std::vector<const Event*> events, firstEvents;
   for (const Event& e : chart.events)
-    if (std::isfinite(e.minute) && e.minute >= from && e.minute <= to) events.push_back(&e);
+    if (InWindow(chart, e.minute)) events.push_back(&e);
+  const std::size_t eventCount = events.size() + chart.eventsLeftOut;
+  const bool marksOnly = eventCount > kEventsInFull;
+  if (marksOnly) {
+    firstEvents.assign(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                            events.size(), kEventsInFull)));
+    std::vector<bool> taken(static_cast<std::size_t>(W) + 1, false);
+    std::vector<const Event*> marks;
+    for (const Event* e : events) {
+      const auto column = static_cast<std::size_t>(std::clamp(std::floor(X(e->minute)), 0.0, W));
+      if (taken[column]) continue;
+      taken[column] = true;
+      marks.push_back(e);
+    }
+    events.swap(marks);
+  }
+  const std::vector<const Event*>& listEvents = marksOnly ? firstEvents : events;
 
-  // Event labels in rows over the panels, each in the first row where it meets no other.
+  // Event labels in rows over the panels, each in the first row where it meets no other. A mark
+  // whose number finds no room goes without one.
   std::vector<int> labelRow(events.size(), 0);
   int rows = 0;
   {
@@ -283,6 +316,10 @@ Scene LayOut(const Chart& chart) {
       std::size_t r = 0;
       while (r < rowEnd.size() && rowEnd[r] > x - half) ++r;
       if (r == rowEnd.size()) {
+        if (marksOnly && r >= 4) {
+          labelRow[i] = -1;
+          continue;
+        }
         if (r >= 4) {  // four rows at most: a crowd of labels then shares the least full one
           r = static_cast<std::size_t>(std::min_element(rowEnd.begin(), rowEnd.end()) -
                                        rowEnd.begin());
@@ -302,13 +339,13 @@ Scene LayOut(const Chart& chart) {
   const double axisRoom = 38;
   std::size_t listColumns = 1, listRows = 0, listed = 0;
   double listHeight = 0;
-  if (chart.eventList && !events.empty()) {
+  if (chart.eventList && eventCount != 0) {
     const double maxHeight = H / 3;
     const std::size_t maxColumns =
         std::max<std::size_t>(1, static_cast<std::size_t>((W - 2 * 10) / 260));
     // Rows the list takes in `columns` columns.
     const auto rowsIn = [&](std::size_t columns) {
-      const std::size_t rows = (events.size() + columns - 1) / columns;  // rounded up
+      const std::size_t rows = (eventCount + columns - 1) / columns;  // rounded up
       return static_cast<double>(rows);
     };
     listColumns = 1;
@@ -316,9 +353,10 @@ Scene LayOut(const Chart& chart) {
       ++listColumns;
     const std::size_t fitRows =
         std::max<std::size_t>(1, static_cast<std::size_t>((maxHeight - 8) / kListLine));
-    listRows = std::min(fitRows, (events.size() + listColumns - 1) / listColumns);
-    listed = std::min(events.size(), listRows * listColumns);
-    if (listed < events.size()) listed = listRows * listColumns - 1;  // room for "+N more"
+    listRows = std::min(fitRows, (eventCount + listColumns - 1) / listColumns);
+    listed = std::min(eventCount, listRows * listColumns);
+    if (listed < eventCount) listed = listRows * listColumns - 1;  // room for "+N more"
+    listed = std::min(listed, listEvents.size());
     listHeight = static_cast<double>(listRows) * kListLine + 8;
   }
 
@@ -461,6 +499,7 @@ Scene LayOut(const Chart& chart) {
 
   // The events' numbers over the panels.
   for (std::size_t i = 0; i < events.size(); ++i) {
+    if (labelRow[i] < 0) continue;
     const Event& e = *events[i];
     const double x = Round1(X(e.minute));
     const std::string number = IntegerText(e.number);
@@ -481,7 +520,7 @@ Scene LayOut(const Chart& chart) {
       const std::size_t column = i / listRows, row = i % listRows;
       const double x = 10 + static_cast<double>(column) * columnWidth;
       const double y = y0 + static_cast<double>(row) * kListLine;
-      const Event& e = *events[i];
+      const Event& e = *listEvents[i];
       Shape number = TextShape(x + 22, y, IntegerText(e.number), kListSize, Anchor::End);
       number.bold = true;
       scene.shapes.push_back(number);
@@ -492,13 +531,13 @@ Scene LayOut(const Chart& chart) {
       text.role = "event-text";
       scene.shapes.push_back(text);
     }
-    if (listed < events.size()) {
+    if (listed < eventCount) {
       const std::size_t column = listed / listRows, row = listed % listRows;
-      scene.shapes.push_back(TextShape(
-          10 + static_cast<double>(column) * columnWidth + 28,
-          y0 + static_cast<double>(row) * kListLine,
-          "+" + IntegerText(static_cast<long long>(events.size() - listed)) + " more events",
-          kListSize, Anchor::Start, kEventGrey));
+      scene.shapes.push_back(
+          TextShape(10 + static_cast<double>(column) * columnWidth + 28,
+                    y0 + static_cast<double>(row) * kListLine,
+                    "+" + IntegerText(static_cast<long long>(eventCount - listed)) + " more events",
+                    kListSize, Anchor::Start, kEventGrey));
     }
   }
   return scene;

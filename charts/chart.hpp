@@ -3,6 +3,7 @@
 // with numbered labels, and the list of the events under the chart. A chart is laid out once
 // into a scene of simple shapes, which the SVG writer and the rasteriser both draw, so that the
 // two pictures agree to the pixel's worth of rounding.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,6 +34,14 @@ struct Event {
   std::string text;   // UTF-8
 };
 
+// The most events a chart draws one by one, each with its line, its number and its place in
+// the list. A window with more draws them as marks: one line for each pixel column that holds
+// any, the number of the first one there over it where the number finds room in the rows of
+// labels, and the list takes no more than this many and counts the rest. A picture of many
+// thousands of lines a pixel apart shows no more, and the chart's size stays bounded by its
+// width however many events the recording holds.
+constexpr std::size_t kEventsInFull = 2000;
+
 struct Chart {
   int width = 1200;
   int height = 800;
@@ -40,7 +49,10 @@ struct Chart {
   double to = 0;
   std::vector<Panel> panels;
   std::vector<Event> events;  // those inside the window are drawn
-  bool eventList = true;      // the numbered list under the chart
+  // Events in the window left out of `events`, each at the minute of one that is there: they
+  // are counted, as the marks of that one.
+  std::size_t eventsLeftOut = 0;
+  bool eventList = true;  // the numbered list under the chart
 };
 
 // ---- the scene -------------------------------------------------------------------------------
@@ -92,6 +104,9 @@ struct Scene {
   int height = 0;
   std::vector<Shape> shapes;  // in drawing order
 };
+
+// Whether an event at `minute` lies in the chart's window, as LayOut finds it.
+bool InWindow(const Chart& chart, double minute);
 
 // Lays the chart out. Never throws on odd data: an empty window, NaN everywhere or no panel at
 // all give a chart that says so.

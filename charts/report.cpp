@@ -119,8 +119,11 @@ std::string ReportHtml(const ReportPage& page) {
     out += "</tr></thead>\n<tbody>\n";
     for (const EventRow& e : page.events) {
       const std::string number = IntegerText(e.number);
-      out += "<tr id=\"event-" + number + "\"><td class=\"n\"><a href=\"#chart-event-" + number +
-             "\">" + number + "</a></td>";
+      if (e.charted)
+        out += "<tr id=\"event-" + number + "\"><td class=\"n\"><a href=\"#chart-event-" + number +
+               "\">" + number + "</a></td>";
+      else
+        out += "<tr id=\"event-" + number + "\"><td class=\"n\">" + number + "</td>";
       Cell(out, e.clock, true);
       Cell(out, e.minutes, true);
       Cell(out, e.text);
@@ -130,6 +133,14 @@ std::string ReportHtml(const ReportPage& page) {
       out += "</tr>\n";
     }
     out += "</tbody>\n</table>\n";
+    if (page.moreEvents != 0) {
+      out += "<p class=\"note\" id=\"more-events\">";
+      out += IntegerText(static_cast<long long>(page.moreEvents));
+      out += page.moreEvents == 1 ? " more event is" : " more events are";
+      out += " not shown here; <code>";
+      AppendEscaped(out, page.allEventsCommand);
+      out += "</code> lists every one.</p>\n";
+    }
   }
   out += "</body>\n</html>\n";
   return out;
@@ -147,6 +158,14 @@ std::string IndexHtml(const IndexPage& page) {
   for (const std::string& h : page.outsideHeadings) HeadCell(out, "Minutes " + h, true);
   out += "</tr></thead>\n<tbody>\n";
   for (const IndexRow& r : page.rows) {
+    if (r.missing) {
+      out += "<tr class=\"missing\"><td>";
+      AppendEscaped(out, r.name.empty() ? r.href : r.name);
+      out += "</td><td colspan=\"" +
+             IntegerText(static_cast<long long>(4 + page.outsideHeadings.size())) +
+             "\">no page</td></tr>\n";
+      continue;
+    }
     out += "<tr><td><a href=\"";
     AppendEscaped(out, r.href);
     out += "\">";
@@ -159,7 +178,14 @@ std::string IndexHtml(const IndexPage& page) {
     for (const std::string& m : r.outside) Cell(out, m, true);
     out += "</tr>\n";
   }
-  out += "</tbody>\n</table>\n</body>\n</html>\n";
+  out += "</tbody>\n</table>\n";
+  if (page.missing != 0) {
+    out += "<p class=\"note\" id=\"missing\">";
+    out += IntegerText(static_cast<long long>(page.missing));
+    out += page.missing == 1 ? " recording has" : " recordings have";
+    out += " no page; the reason for each was given as the pages were made.</p>\n";
+  }
+  out += "</body>\n</html>\n";
   return out;
 }
 

@@ -128,6 +128,11 @@ bool MakeOutFolder(const std::string& dir, Messages& messages, platform::OutputF
   return true;
 }
 
+bool FolderCannotTakeFiles(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EROFS || error == EACCES ||
+         error == EPERM || error == ENOENT || error == ENOTDIR;
+}
+
 std::vector<std::string> StemsOf(const std::vector<Listed>& list, Messages& messages) {
   std::vector<std::string> names;
   for (const Listed& e : list) names.push_back(e.files.fileName);
@@ -304,12 +309,6 @@ struct ExportCounts {
   // The output folder takes no more files: said once, and nothing more is tried.
   std::atomic<bool> stopped{false};
 };
-
-// Failures that no other file in the same folder would escape.
-bool FolderCannotTakeFiles(int error) {
-  return error == ENOSPC || error == EDQUOT || error == EROFS || error == EACCES ||
-         error == EPERM || error == ENOENT || error == ENOTDIR;
-}
 
 // Every output of one recording, in its own folder `stem`. What concerns the recording is said
 // on `messages`, a folder that takes no more files once on `always`.

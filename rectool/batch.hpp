@@ -32,6 +32,9 @@ std::size_t SayUnlisted(const Listing& listing, Messages& messages);
 // Makes the folder `dir` for a command's outputs and opens it in `folder`, for every output to be
 // made inside it; false, and said, when it cannot be one.
 bool MakeOutFolder(const std::string& dir, Messages& messages, platform::OutputFolder& folder);
+// Whether a failure to make a file in a command's output folder is one that no other file in
+// the folder would escape (a full disk, no right to write), so that the command stops.
+bool FolderCannotTakeFiles(int error);
 // YYYY-MM-DD where the header's date is one, else the recording panel's text without its blanks.
 std::string DateOf(const recording::RecorderHeader& h);
 void AppendZeroPadded(std::string& out, unsigned v, std::size_t places);

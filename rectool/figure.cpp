@@ -1,5 +1,7 @@
 #include "rectool/figure.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -7,6 +9,7 @@
 #include "charts/raster.hpp"
 #include "charts/svg.hpp"
 #include "recording/vital_signs.hpp"
+#include "rectool/each_recording.hpp"
 #include "rectool/emit.hpp"
 #include "rectool/single.hpp"
 #include "rectool/text.hpp"
@@ -138,22 +141,39 @@ std::vector<charts::Panel> DrugPanels(const recording::DrugIndex& index,
   return panels;
 }
 
-std::vector<charts::Event> ChartEvents(const recording::RecorderBody& body,
-                                       const std::string& text) {
-  std::vector<charts::Event> events;
+void MarkEvents(const recording::RecorderBody& body, charts::Chart& chart,
+                const std::string& text) {
+  // Events at one time share a mark, and the times are whole seconds of 16 bits: past the
+  // events kept whole, no more than one event for each second is kept.
+  std::vector<bool> timeTaken(std::size_t{1} << 16, false);
+  std::size_t whole = 0;
   int number = 0;
   body.ForEachEvent([&](const recording::Event& e) {
     ++number;
-    std::string utf8 = Cp437ToUtf8(e.text);
-    if (!text.empty() && utf8.find(text) == std::string::npos) return;
+    const std::uint16_t seconds =
+        e.sampleBefore == recording::kNoSample ? 0 : body.Sample(e.sampleBefore).Time();
+    const double minute = seconds / 60.0;
+    if (!charts::InWindow(chart, minute)) return;
+    std::string utf8;
+    if (!text.empty() || whole < charts::kEventsInFull) {
+      utf8 = Cp437ToUtf8(e.text);
+      if (!text.empty() && utf8.find(text) == std::string::npos) return;
+    }
+    if (whole < charts::kEventsInFull) {
+      ++whole;
+    } else if (timeTaken[seconds]) {
+      ++chart.eventsLeftOut;
+      return;
+    } else {
+      utf8.clear();
+    }
+    timeTaken[seconds] = true;
     charts::Event event;
     event.number = number;
-    event.minute =
-        e.sampleBefore == recording::kNoSample ? 0 : body.Sample(e.sampleBefore).Time() / 60.0;
+    event.minute = minute;
     event.text = std::move(utf8);
-    events.push_back(std::move(event));
+    chart.events.push_back(std::move(event));
   });
-  return events;
 }
 
 double RecordingMinutes(const recording::RecorderBody& body, const recording::DrugIndex& index) {
@@ -164,51 +184,113 @@ double RecordingMinutes(const recording::RecorderBody& body, const recording::Dr
 }
 
 bool ReadCurves(const RecordingFiles& files, const recording::DrugIndex& index,
-                const ChartOptions& c, std::vector<DrugCurve>& curves, Messages& messages) {
+                const ChartOptions& c, std::vector<DrugCurve>& curves, Messages& messages,
+                bool* outOfMemory) {
   const std::vector<int> drugs = c.drugs ? *c.drugs : recording::UsableDrugs(index);
   bool all = true;
   for (const int drug : drugs) {
     DrugCurve curve;
     curve.drug = drug;
-    if (ReadSeries(files, index, drug, curve.series, messages))
+    bool ranShort = false;
+    if (ReadSeries(files, index, drug, curve.series, messages, nullptr, &ranShort))
       curves.push_back(std::move(curve));
     else
       all = false;
+    if (outOfMemory != nullptr) *outOfMemory = *outOfMemory || ranShort;
   }
   return all;
 }
 
-int RunFigure(const Options& o, Messages& messages) {
-  RecordingFiles files;
-  if (!FindRecording(o.dir, o.recording, files))
-    return NoSuchRecording(messages, o.dir, o.recording);
+std::int64_t FileSize(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+}
+
+std::uint64_t ChartShareOf(std::int64_t recorderBytes, std::int64_t drugBytes,
+                           const SignSet& signs) {
+  // Measured on 65,000 samples with three events after each: the body and the page's own
+  // figures about twice the recorder file, and each line of the chart some 20 bytes a sample
+  // (its minutes and values, and their points while it is laid out), which is at most 0.3
+  // bytes for each byte of the file, a sample taking 69 of them.
+  std::uint64_t lines = 0;
+  for (const recording::VitalSignFacts& f : recording::kVitalSigns)
+    if (signs[static_cast<std::size_t>(f.sign)]) lines += f.ColumnCount();
+  const auto recorder = static_cast<std::uint64_t>(std::max<std::int64_t>(recorderBytes, 0));
+  return MemoryShareOf(recorderBytes, drugBytes) + recorder + recorder * lines * 3 / 10;
+}
+
+namespace {
+
+// The figure of one recording, drawn and written.
+Attempt DrawFigure(const Options& o, const RecordingFiles& files, Messages& messages) {
+  Attempt a;
   const recording::RecorderBody body = recording::ReadRecorderBody(files.recorderPath);
-  bool complete = ReportBody(body, files, messages);
-  const recording::DrugIndex index = DrugIndexOf(files, messages, complete);
+  a.ok = ReportBody(body, files, messages);
+  a.outOfMemory = body.failure == recording::BodyFailure::OutOfMemory;
+  const recording::DrugIndex index = DrugIndexOf(files, messages, a.ok);
   std::vector<DrugCurve> curves;
-  if (!ReadCurves(files, index, o.chart, curves, messages)) complete = false;
+  if (!ReadCurves(files, index, o.chart, curves, messages, &a.outOfMemory)) a.ok = false;
+  // A picture that would lack a part for want of memory is not drawn: it is made again whole.
+  if (a.outOfMemory) {
+    a.ok = false;
+    return a;
+  }
 
-  charts::Chart chart;
-  chart.width = o.chart.width;
-  chart.height = o.chart.height;
-  chart.from = o.chart.from.value_or(0);
-  chart.to = o.chart.to.value_or(std::max(RecordingMinutes(body, index), chart.from + 1));
-  chart.panels = SignPanels(body, o.chart.signs);
-  for (charts::Panel& p : DrugPanels(index, curves)) chart.panels.push_back(std::move(p));
-  if (o.chart.events) chart.events = ChartEvents(body, o.chart.eventText);
+  std::string file;
+  {
+    charts::Chart chart;
+    chart.width = o.chart.width;
+    chart.height = o.chart.height;
+    chart.from = o.chart.from.value_or(0);
+    chart.to = o.chart.to.value_or(std::max(RecordingMinutes(body, index), chart.from + 1));
+    chart.panels = SignPanels(body, o.chart.signs);
+    for (charts::Panel& p : DrugPanels(index, curves)) chart.panels.push_back(std::move(p));
+    if (o.chart.events) MarkEvents(body, chart, o.chart.eventText);
 
-  const charts::Scene scene = charts::LayOut(chart);
-  std::string ext = std::filesystem::path(o.output).extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-  const std::string file =
-      ext == ".png" ? charts::PngFile(scene) : charts::SvgFile(scene, files.ShownName());
+    const charts::Scene scene = charts::LayOut(chart);
+    chart = charts::Chart{};
+    std::string ext = std::filesystem::path(o.output).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    file = ext == ".png" ? charts::PngFile(scene) : charts::SvgFile(scene, files.ShownName());
+  }
   if (file.empty()) {
     messages.Say(o.output + ": Out of memory!");
-    return 1;
+    a.ok = false;
+    a.outOfMemory = true;
+    return a;
   }
-  const bool written = WriteOutputBytes(o.output, messages, file);
-  return complete && written ? 0 : 1;
+  const Written written = WriteOutputQuietly(o.output, [&file](platform::ByteSink& sink) {
+    sink.Write(file);
+    return true;
+  });
+  if (!written.ok) {
+    messages.Say(written.message);
+    a.ok = false;
+    a.outOfMemory = a.outOfMemory || written.outOfMemory;
+  }
+  return a;
+}
+
+}  // namespace
+
+int RunFigure(const Options& o, Messages& messages, unsigned threads) {
+  std::vector<Listed> one(1);
+  if (!FindRecording(o.dir, o.recording, one[0].files))
+    return NoSuchRecording(messages, o.dir, o.recording);
+  // The frame of the batch commands, for one recording: what runs short of memory is tried
+  // again, and a failure, however it ends, names the recording.
+  MemoryBudget budget(o.memory != 0 ? o.memory : DefaultMemoryBudget());
+  const std::size_t failed = ForEachRecording(
+      one, threads, messages,
+      [&](std::size_t, Messages& said, Attempt& a) {
+        const RecordingFiles& files = one[0].files;
+        const BudgetShare share(budget, ChartShareOf(FileSize(files.recorderPath),
+                                                     FileSize(files.drugPath), o.chart.signs));
+        a = DrawFigure(o, files, said);
+      },
+      [](std::size_t, const Attempt&) {});
+  return failed == 0 ? 0 : 1;
 }
 
 }  // namespace rectool

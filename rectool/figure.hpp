@@ -1,6 +1,7 @@
 #pragma once
 // rectool figure: a recording's vital signs, drug curves and events as a trend chart, and the
 // pieces of it the report shares.
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,18 +26,31 @@ std::vector<charts::Panel> SignPanels(const recording::RecorderBody& body, const
 // line's unit.
 std::vector<charts::Panel> DrugPanels(const recording::DrugIndex& index,
                                       const std::vector<DrugCurve>& curves);
-// Every event numbered from 1 in file order, at the time of the sample before it; with `text`,
-// only those whose text holds it (their numbers stay).
-std::vector<charts::Event> ChartEvents(const recording::RecorderBody& body,
-                                       const std::string& text = "");
+// Adds to the chart every event of its window, numbered from 1 in file order, at the time of
+// the sample before it; with `text`, only those whose text holds it (their numbers stay). The
+// first charts::kEventsInFull come whole; of the later ones only the first at each time,
+// without its text, the rest counted in eventsLeftOut. However many events a recording holds,
+// the chart then holds no more than some 65,536 of them.
+void MarkEvents(const recording::RecorderBody& body, charts::Chart& chart,
+                const std::string& text = "");
 // The recording's span in minutes: from its start to its last sample or drug time.
 double RecordingMinutes(const recording::RecorderBody& body, const recording::DrugIndex& index);
 
 // The drugs asked for (every one the index offers when none were named), read; false when one
-// could not be, with the reason said (the rest are still read).
+// could not be, with the reason said (the rest are still read); `outOfMemory`, when given, is
+// set when memory ran short for one.
 bool ReadCurves(const RecordingFiles& files, const recording::DrugIndex& index,
-                const ChartOptions& c, std::vector<DrugCurve>& curves, Messages& messages);
+                const ChartOptions& c, std::vector<DrugCurve>& curves, Messages& messages,
+                bool* outOfMemory = nullptr);
 
-int RunFigure(const Options& o, Messages& messages);
+// The size of the file at `path`; 0 when there is none.
+std::int64_t FileSize(const std::string& path);
+// What making a recording's chart of `signs`, and its picture or page, holds at its peak: the
+// recording as read, the signs' lines and their layout, and the text of the picture or page.
+std::uint64_t ChartShareOf(std::int64_t recorderBytes, std::int64_t drugBytes,
+                           const SignSet& signs);
+
+// On `threads` threads, though a figure is one recording's.
+int RunFigure(const Options& o, Messages& messages, unsigned threads);
 
 }  // namespace rectool

@@ -394,6 +394,7 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
   figure->add_option("-o,--output", o.output, "The file to write: FILE.svg or FILE.png")
       ->required()
       ->type_name("FILE");
+  addBudget(figure);
 
   CLI::App* report = app.add_subcommand(
       "report", "A debrief page of a recording, or of every recording with --out, as HTML");
@@ -409,6 +410,7 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
                    "Normal range bounds, replacing a sign's defaults: spo2<90, abp<65, "
                    "hr<50,hr>120 (repeatable)")
       ->type_name("BOUNDS");
+  addBudget(report);
   std::string drugs = "all", interval, from, to, around, before = "60", after = "300";
   CLI::App* dataset = app.add_subcommand(
       "dataset", "Vital signs and drug concentrations of many recordings in one table");

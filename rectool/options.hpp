@@ -64,8 +64,8 @@ struct Options {
   bool details = false;
   int scale = 1;
   ChartOptions chart;        // figure and report
-  unsigned jobs = 0;         // export's and dataset's --jobs; 0: every core rectool may run on
-  std::uint64_t memory = 0;  // export's and dataset's --memory, in bytes; 0: the default budget
+  unsigned jobs = 0;         // --jobs of the batch commands; 0: every core rectool may run on
+  std::uint64_t memory = 0;  // their --memory, in bytes; 0: the default budget
   // dataset
   std::vector<std::string> recordings;  // none: every recording, in the list's order
   bool allDrugs = true;                 // every drug usable in any chosen recording

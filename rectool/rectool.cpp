@@ -98,9 +98,10 @@ int RunCommand(const Options& o, std::ostream& out, Messages& messages, bool err
     case Command::Signs:
       return RunSigns(o, messages);
     case Command::Figure:
-      return RunFigure(o, messages);
+      return RunFigure(o, messages, o.jobs != 0 ? o.jobs : AllCores());
     case Command::Report:
-      return o.outDir.empty() ? RunReport(o, messages) : RunReportAll(o, messages, AllCores());
+      return o.outDir.empty() ? RunReport(o, messages)
+                              : RunReportAll(o, messages, o.jobs != 0 ? o.jobs : AllCores());
   }
   return 1;
 }

@@ -4,6 +4,8 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -15,6 +17,7 @@
 #include "recording/drug_file.hpp"
 #include "recording/vital_signs.hpp"
 #include "rectool/batch.hpp"
+#include "rectool/each_recording.hpp"
 #include "rectool/figure.hpp"
 #include "rectool/single.hpp"
 #include "rectool/text.hpp"
@@ -122,6 +125,15 @@ std::string LinkTo(const std::string& name) {
   return out;
 }
 
+// No more threads than pages of the largest share that fit the room at once: more would
+// only wait for their share, each holding its stack meanwhile, and the stacks of finished
+// threads stay mapped for the next ones, which under a limit on the address space leaves a
+// page done alone at the end too little.
+unsigned ThreadsWithin(unsigned threads, std::uint64_t room, std::uint64_t share) {
+  constexpr std::uint64_t kStack = std::uint64_t{8} << 20;
+  return static_cast<unsigned>(std::clamp<std::uint64_t>(room / (share + kStack), 1, threads));
+}
+
 }  // namespace
 
 std::vector<RangeBound> EffectiveRanges(const std::vector<RangeBound>& given) {
@@ -155,9 +167,10 @@ MadePage MakeReportPage(const RecordingFiles& files, const recording::RecorderHe
   MadePage made;
   const recording::RecorderBody body = recording::ReadRecorderBody(files.recorderPath);
   made.complete = ReportBody(body, files, messages);
+  made.outOfMemory = body.failure == recording::BodyFailure::OutOfMemory;
   const recording::DrugIndex index = DrugIndexOf(files, messages, made.complete);
   std::vector<DrugCurve> curves;
-  if (!ReadCurves(files, index, c, curves, messages)) made.complete = false;
+  if (!ReadCurves(files, index, c, curves, messages, &made.outOfMemory)) made.complete = false;
   const std::vector<RangeBound> ranges = EffectiveRanges(c.ranges);
   const auto columns = ByColumn(ranges);
 
@@ -225,16 +238,34 @@ MadePage MakeReportPage(const RecordingFiles& files, const recording::RecorderHe
   }
 
   // The trend chart with the events, and the drugs' curves under it.
-  const std::vector<charts::Event> events = ChartEvents(body);
   const double span = std::max(RecordingMinutes(body, index), 1.0);
   charts::Chart trend;
   trend.width = 1200;
   trend.height = 640;
   trend.to = span;
   trend.panels = SignPanels(body, c.signs);
-  trend.events = events;
+  MarkEvents(body, trend);
   trend.eventList = false;  // the event log below is the list, linked to the labels
-  page.chartSvg = charts::SvgElement(charts::LayOut(trend), "Trends of " + page.title);
+  // The event log shows the first events; the rest are counted.
+  const std::size_t shown = std::min(body.EventCount(), charts::kEventsInFull);
+  charts::Scene trendScene = charts::LayOut(trend);
+  // With more events than the chart draws one by one, not every event has its label there, nor
+  // every label its row in the log: a link goes only where its other end is.
+  std::vector<bool> labelled;
+  if (body.EventCount() > charts::kEventsInFull) {
+    labelled.assign(shown + 1, false);
+    for (charts::Shape& shape : trendScene.shapes) {
+      if (shape.role != "event-label") continue;
+      std::size_t n = 0;
+      std::from_chars(shape.text.data(), shape.text.data() + shape.text.size(), n);
+      if (n >= 1 && n <= shown)
+        labelled[n] = true;
+      else
+        shape.link.clear();
+    }
+  }
+  page.chartSvg = charts::SvgElement(trendScene, "Trends of " + page.title);
+  trendScene = charts::Scene{};
   if (!curves.empty()) {
     charts::Chart drugChart;
     drugChart.width = 1200;
@@ -252,9 +283,12 @@ MadePage MakeReportPage(const RecordingFiles& files, const recording::RecorderHe
         body.Sample(e.sampleBefore).Integer(f.ColumnOffset(f.ColumnCount() - 1)));
   };
   int number = 0;
+  page.events.reserve(shown);
   body.ForEachEvent([&](const recording::Event& e) {
+    if (static_cast<std::size_t>(number) == shown) return;
     charts::EventRow row;
     row.number = ++number;
+    row.charted = labelled.empty() || labelled[static_cast<std::size_t>(number)];
     if (e.sampleBefore != recording::kNoSample) {
       const std::uint16_t t = body.Sample(e.sampleBefore).Time();
       row.clock = charts::ClockText(t);
@@ -266,6 +300,9 @@ MadePage MakeReportPage(const RecordingFiles& files, const recording::RecorderHe
     row.spo2 = at(e, VitalSign::O2Sat);
     page.events.push_back(std::move(row));
   });
+  page.moreEvents = body.EventCount() - shown;
+  if (page.moreEvents != 0)
+    page.allEventsCommand = "rectool events " + ControlsAsPictures(files.fileName);
   made.html = charts::ReportHtml(page);
 
   made.row.name = page.title;
@@ -296,47 +333,135 @@ int RunReport(const Options& o, Messages& messages) {
       return 1;
     }
   }
-  const MadePage made = MakeReportPage(files, header, o.chart, messages);
-  const bool written = WriteOutputBytes(o.output, messages, made.html);
-  return made.complete && written ? 0 : 1;
+  // In the batch commands' frame, for one recording: what runs short of memory is tried again,
+  // and a failure, however it ends, names the recording.
+  std::vector<Listed> one(1);
+  one[0].files = files;
+  const std::size_t failed = ForEachRecording(
+      one, 1, messages,
+      [&](std::size_t, Messages& said, Attempt& a) {
+        const MadePage made = MakeReportPage(files, header, o.chart, said);
+        a.outOfMemory = made.outOfMemory;
+        // A page that lacks a part for want of memory is not written: the standard output
+        // would take it and then the whole one made again.
+        if (made.outOfMemory) {
+          a.ok = false;
+          return;
+        }
+        const Written written = WriteOutputQuietly(o.output, [&made](platform::ByteSink& sink) {
+          sink.Write(made.html);
+          return true;
+        });
+        if (!written.ok) {
+          said.Say(written.message);
+          a.outOfMemory = a.outOfMemory || written.outOfMemory;
+        }
+        a.ok = made.complete && written.ok;
+      },
+      [](std::size_t, const Attempt&) {});
+  return failed == 0 ? 0 : 1;
 }
 
 int RunReportAll(const Options& o, Messages& messages, unsigned threads) {
-  const Listing listing = ListAll(o.dir, messages);
+  const Listing listing = ListAll(o.dir, messages, threads);
   const std::vector<Listed>& list = listing.recordings;
-  platform::OutputFolder out;
-  if (!MakeOutFolder(o.outDir, messages, out)) return 1;
+  // The folder is opened once and every page made in it: a link put in its place while the
+  // pages are made sends none of them elsewhere.
+  platform::OutputFolder folder;
+  if (!MakeOutFolder(o.outDir, messages, folder)) return 1;
   // A recorder file that cannot be read or is too short for a header failed, though no page
   // can be made for it.
-  std::atomic<std::size_t> failures{SayUnlisted(listing, messages)};
+  const std::size_t unlisted = SayUnlisted(listing, messages);
   // One page a recording, named as export names its files.
   const std::vector<std::string> stems = StemsOf(list, messages);
   std::vector<charts::IndexRow> rows(list.size());
-  ForEachInParallel(
-      list.size(), threads,
-      [&](std::size_t i) {
-        const std::string page = stems[i] + ".html";
-        rows[i].href = LinkTo(page);
-        rows[i].name = list[i].files.ShownName();
-        MadePage made =
-            MakeReportPage(list[i].files, list[i].header, o.chart, messages, "index.html");
-        const bool ok =
-            WriteOutputBytes(platform::JoinHostPath(o.outDir, page), messages, made.html) &&
-            made.complete;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    rows[i].href = LinkTo(stems[i] + ".html");
+    rows[i].name = list[i].files.ShownName();
+  }
+  // The folder takes no more files: said once, and nothing more is tried.
+  std::atomic<bool> stopped{false};
+  const auto stop = [&](int error) {
+    if (!stopped.exchange(true))
+      messages.Say(o.outDir + ": " + platform::ErrorText(error) +
+                   "; the folder takes no more files, report stopped");
+  };
+  std::vector<std::uint64_t> shares(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i)
+    shares[i] = ChartShareOf(FileSize(list[i].files.recorderPath), FileSize(list[i].files.drugPath),
+                             o.chart.signs);
+  const std::uint64_t room = o.memory != 0 ? o.memory : DefaultMemoryBudget();
+  MemoryBudget budget(room);
+  threads = ThreadsWithin(threads, room,
+                          shares.empty() ? 0 : *std::max_element(shares.begin(), shares.end()));
+  std::size_t failures = unlisted;
+  std::size_t missing = unlisted;
+  failures += ForEachRecording(
+      list, threads, messages,
+      [&](std::size_t i, Messages& said, Attempt& a) {
+        if (stopped) {
+          a.ok = false;
+          return;
+        }
+        const RecordingFiles& files = list[i].files;
+        const BudgetShare share(budget, shares[i]);
+        MadePage made = MakeReportPage(files, list[i].header, o.chart, said, "index.html");
         made.row.href = rows[i].href;
+        a.ok = made.complete;
+        a.outOfMemory = made.outOfMemory;
+        if (stopped) {
+          a.ok = false;
+          return;
+        }
+        const std::string name = stems[i] + ".html";
+        // Inside its folder only: a link found there is replaced, not written through.
+        const Written written = WriteOutputIn(
+            folder, name,
+            [&made](platform::ByteSink& sink) {
+              sink.Write(made.html);
+              return true;
+            },
+            platform::LinkPolicy::Replace);
+        if (!written.ok) {
+          a.ok = false;
+          a.outOfMemory = a.outOfMemory || written.outOfMemory;
+          if (FolderCannotTakeFiles(written.error))
+            stop(written.error);
+          else
+            said.Say(written.message);
+          return;
+        }
+        a.Wrote(0, written.bytes);
         rows[i] = std::move(made.row);
-        if (!ok) ++failures;
       },
-      [&](std::size_t i, const std::exception_ptr& failure) {
-        messages.Say(list[i].files.fileName + ": " + FailureText(failure));
-        ++failures;
+      [&](std::size_t i, const Attempt& a) {
+        if (a.files != 0) return;
+        rows[i].missing = true;
+        ++missing;
       });
-  charts::IndexPage index;
-  index.title = "Recordings";
-  index.outsideHeadings = OutsideHeadings(EffectiveRanges(o.chart.ranges));
-  index.rows = std::move(rows);
-  const std::string html = charts::IndexHtml(index);
-  if (!WriteOutputBytes(platform::JoinHostPath(o.outDir, "index.html"), messages, html)) ++failures;
+  if (stopped) return 1;
+  try {
+    charts::IndexPage index;
+    index.title = "Recordings";
+    index.outsideHeadings = OutsideHeadings(EffectiveRanges(o.chart.ranges));
+    index.rows = std::move(rows);
+    index.missing = missing;
+    const std::string html = charts::IndexHtml(index);
+    const Written written = WriteOutputIn(
+        folder, "index.html",
+        [&html](platform::ByteSink& sink) {
+          sink.Write(html);
+          return true;
+        },
+        platform::LinkPolicy::Replace);
+    if (!written.ok) {
+      messages.Say(written.message);
+      ++failures;
+    }
+  } catch (...) {
+    messages.SayFailure(platform::JoinHostPath(o.outDir, "index.html"), std::current_exception());
+    ++failures;
+  }
   return failures == 0 ? 0 : 1;
 }
 

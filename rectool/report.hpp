@@ -15,8 +15,9 @@ std::vector<RangeBound> EffectiveRanges(const std::vector<RangeBound>& given);
 
 struct MadePage {
   std::string html;
-  charts::IndexRow row;  // the recording's line of the index; href left to the caller
-  bool complete = true;  // false: something could not be read (said already)
+  charts::IndexRow row;      // the recording's line of the index; href left to the caller
+  bool complete = true;      // false: something could not be read (said already)
+  bool outOfMemory = false;  // a part was left out for want of memory
 };
 
 // The page of one recording; `header` as the list read it. `back` links to an index beside it.

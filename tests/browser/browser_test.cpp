@@ -18,6 +18,7 @@
 #include "tests/charts/fixture.hpp"
 #include "tests/support/rectool_run.hpp"
 #include "tests/support/scenario.hpp"
+#include "tools/recording_files.hpp"
 
 namespace {
 
@@ -432,6 +433,30 @@ TEST_F(BrowserTest, FigureIsValidSvgAndItsPngMatchesItsRendering) {
   EXPECT_GE(static_cast<double>(agree) / static_cast<double>(cells), 0.95);
   // Compressed: far below the 480,000 bytes of its pixels at four bits each.
   EXPECT_LT(png.size(), 100000u);
+}
+
+// A recording of a million events makes a page a browser opens whole: the first events in the
+// log, the rest counted.
+TEST_F(BrowserTest, APageOfAMillionEventsOpens) {
+  samples::HeaderFields h;
+  h.name = "crowded";
+  std::string bytes = samples::RecorderHeaderBytes(h);
+  const std::string event = samples::EventRecordBytes(2, 0, "");
+  for (int i = 0; i < 1000; ++i) {
+    samples::VitalSignSample sample;
+    sample.time = static_cast<std::uint16_t>(i * 10);
+    sample.heartRate = static_cast<std::int16_t>(60 + i % 30);
+    bytes += samples::SampleRecordBytes(sample);
+    for (int k = 0; k < 1000; ++k) bytes += event;
+  }
+  dir_.Write("Recorder/RCROWD.DAT", bytes);
+  ASSERT_EQ(Rectool({"report", "RCROWD.DAT", "-o", "crowd.html"}), 0);
+  const std::string dom = Browser(dir_.path()).Dom(dir_.path() / "crowd.html");
+  ASSERT_TRUE(Holds(dom, "</html>")) << dom.substr(0, 500);
+  EXPECT_TRUE(Holds(dom, "<dt>Events</dt><dd>1000000</dd>"));
+  EXPECT_TRUE(Holds(dom, "<tr id=\"event-2000\">"));
+  EXPECT_TRUE(Holds(dom, "998000 more events are not shown here"));
+  EXPECT_TRUE(Holds(dom, "id=\"chart-event-1\""));
 }
 
 }  // namespace

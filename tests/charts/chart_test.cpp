@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -135,6 +136,46 @@ TEST(ChartLayout, EventsGetLinesLabelsAndTheListInTheirNumbers) {
   const auto texts = WithRole(s, "event-text");
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[1]->text, "Intubated");
+}
+
+// Past the events drawn one by one, a pixel column draws one mark, numbers stand only where
+// they find room, and the list takes the first events and counts the rest, those left out of
+// the chart's events included.
+TEST(ChartLayout, ManyEventsAreMarksAndTheListCountsThem) {
+  for (const std::size_t count : {charts::kEventsInFull, charts::kEventsInFull + 1}) {
+    charts::Chart c = OnePanel({0, 10}, {70, 80}, 0, 10);
+    c.width = c.height = 8000;
+    for (std::size_t i = 0; i < count; ++i)
+      c.events.push_back({static_cast<int>(i + 1), static_cast<double>(i % 50) / 5.0,
+                          "e" + std::to_string(i + 1)});
+    const bool marks = count > charts::kEventsInFull;
+    if (marks) c.eventsLeftOut = 3000;
+    const charts::Scene s = charts::LayOut(c);
+    const auto lines = WithRole(s, "event");
+    const auto labels = WithRole(s, "event-label");
+    const auto texts = WithRole(s, "event-text");
+    if (!marks) {
+      EXPECT_EQ(lines.size(), count);
+      EXPECT_EQ(labels.size(), count);
+      EXPECT_EQ(texts.size(), count);
+      continue;
+    }
+    EXPECT_EQ(lines.size(), 50u);
+    EXPECT_LE(labels.size(), 50u);
+    EXPECT_EQ(labels.front()->text, "1");
+    std::vector<double> rows;
+    for (const charts::Shape* l : labels)
+      if (std::find(rows.begin(), rows.end(), l->at.y) == rows.end()) rows.push_back(l->at.y);
+    EXPECT_LE(rows.size(), 4u);
+    ASSERT_EQ(texts.size(), charts::kEventsInFull);
+    EXPECT_EQ(texts.front()->text, "e1");
+    EXPECT_EQ(texts.back()->text, "e2000");
+    const auto more = std::find_if(s.shapes.begin(), s.shapes.end(), [](const charts::Shape& x) {
+      return x.text.find("more events") != std::string::npos;
+    });
+    ASSERT_NE(more, s.shapes.end());
+    EXPECT_EQ(more->text, "+3001 more events");
+  }
 }
 
 TEST(ChartLayout, OddInputStillGivesAChart) {

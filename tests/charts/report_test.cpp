@@ -109,6 +109,28 @@ TEST(Report, EveryRecordingAndAnIndexInTheListsOrder) {
   EXPECT_TRUE(Holds(dir.Read("pages/R&2.html"), "The recording holds no event."));
 }
 
+// The pages made on many threads within a room smaller than any of them: each is made alone,
+// and the pages are those of one thread with room to spare. The room must be something.
+TEST(Report, ARoomSmallerThanAnyPageStillMakesEveryPage) {
+  testsupport::WorkDir dir;
+  chartfixture::WriteDebriefRecording(dir.path().string());
+  for (int r = 0; r < 6; ++r)
+    std::filesystem::copy_file(dir.path() / "Recorder/RDEBRIEF.DAT",
+                               dir.path() / ("Recorder/RCOPY" + std::to_string(r) + ".DAT"));
+  std::string err;
+  ASSERT_EQ(Rectool({"report", "--out", "one", "--jobs", "1"}, &err), 0) << err;
+  ASSERT_EQ(Rectool({"report", "--out", "small", "--jobs", "8", "--memory", "1k"}, &err), 0) << err;
+  for (const char* page : {"index.html", "RDEBRIEF.html", "RCOPY0.html", "RCOPY5.html"})
+    EXPECT_EQ(dir.Read(std::string("small/") + page), dir.Read(std::string("one/") + page)) << page;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"report", "--out", "none", "--memory", "0"},
+        {"figure", "RDEBRIEF.DAT", "-o", "f.svg", "--jobs", "0"}}) {
+    EXPECT_EQ(Rectool(args, &err), 2) << args[0];
+    EXPECT_TRUE(Holds(err, args[0] == "report" ? "the room must be more than nothing" : "--jobs"))
+        << err;
+  }
+}
+
 TEST(Figure, SvgAndPngOfTheRecording) {
   testsupport::WorkDir dir;
   chartfixture::WriteDebriefRecording(dir.path().string());

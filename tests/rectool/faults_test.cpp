@@ -345,4 +345,167 @@ TEST_F(FaultsTest, ControlBytesInFileNamesAreShownNotObeyed) {
   }
 }
 
+// A recording of `samples` samples ten seconds apart with `eventsPerSample` empty events after
+// each: many events in a small file.
+std::string ManyEventsBytes(int samples, int eventsPerSample) {
+  samples::HeaderFields h;
+  h.name = "events";
+  std::string bytes = samples::RecorderHeaderBytes(h);
+  const std::string event = samples::EventRecordBytes(2, 0, "");
+  for (int i = 0; i < samples; ++i) {
+    bytes += samples::SampleRecordBytes(Sample(i));
+    for (int k = 0; k < eventsPerSample; ++k) bytes += event;
+  }
+  return bytes;
+}
+
+// report --out under limits on the address space, on few threads and many: the same pages as
+// without a limit, or exit 1 with every recording whose page is missing named, and the index
+// counting them; never a page cut short, never a bare "Out of memory!".
+TEST_F(FaultsTest, ReportUnderAMemoryLimitGivesTheSamePagesOrNamesTheMissing) {
+  for (int r = 0; r < 12; ++r) Recording("RLONG" + std::to_string(r) + ".DAT", "long", 30000);
+  ASSERT_EQ(Rectool({"report", "--out", "free"}).status, 0);
+  const auto free = Files(dir.path() / "free");
+  ASSERT_EQ(free.size(), 13u);
+  for (const rlim_t limit : {rlim_t{25} << 20, rlim_t{40} << 20, rlim_t{80} << 20}) {
+    for (const char* jobs : {"2", "15"}) {
+      const std::string where = "limit" + std::to_string(limit >> 20) + "-" + jobs;
+      const Outcome run = Rectool({"report", "--out", where, "--jobs", jobs}, Stdout::File, limit);
+      const auto files = Files(dir.path() / where);
+      EXPECT_EQ(run.err.find("rectool: Out of memory!"), std::string::npos) << where;
+      if (run.status == 0) {
+        EXPECT_TRUE(files == free) << where;
+        continue;
+      }
+      ASSERT_EQ(run.status, 1) << where << "\n" << run.err;
+      std::size_t missing = 0;
+      for (const auto& [name, bytes] : free) {
+        if (name == "index.html") continue;
+        if (files.count(name) != 0) {
+          EXPECT_EQ(files.at(name), bytes) << where << " " << name;
+          continue;
+        }
+        ++missing;
+        const std::string recording = name.substr(0, name.size() - 5) + ".DAT";
+        EXPECT_NE(run.err.find("rectool: " + recording + ": "), std::string::npos)
+            << where << " " << recording << "\n"
+            << run.err;
+      }
+      if (files.count("index.html") != 0 && missing != 0) {
+        EXPECT_NE(files.at("index.html").find(std::to_string(missing) + " recording"),
+                  std::string::npos)
+            << where;
+      }
+    }
+  }
+}
+
+// A recording of a million events in a 3 MB file: the page and the figure take no more memory
+// than 64 MiB and twenty times the file, and the page shows the first events and counts the
+// rest.
+TEST_F(FaultsTest, PagesAndFiguresOfAMillionEventsStayWithinTheirMemory) {
+  const std::string bytes = ManyEventsBytes(1000, 1000);
+  dir.Write("Recorder/REVENTS.DAT", bytes);
+  const rlim_t limit = (rlim_t{64} << 20) + 20 * bytes.size();
+  Outcome run = Rectool({"report", "REVENTS", "-o", "page.html"}, Stdout::File, limit);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string page = dir.Read("page.html");
+  EXPECT_LT(page.size(), std::size_t{2} << 20);
+  EXPECT_NE(page.find("<dt>Events</dt><dd>1000000</dd>"), std::string::npos);
+  EXPECT_NE(page.find("<tr id=\"event-2000\">"), std::string::npos);
+  EXPECT_EQ(page.find("<tr id=\"event-2001\">"), std::string::npos);
+  EXPECT_NE(page.find("998000 more events are not shown here; <code>rectool events "
+                      "REVENTS.DAT</code> lists every one."),
+            std::string::npos);
+  for (const char* figure : {"f.svg", "f.png"}) {
+    run = Rectool({"figure", "REVENTS", "--events", "-o", figure}, Stdout::File, limit);
+    EXPECT_EQ(run.status, 0) << figure << "\n" << run.err;
+    EXPECT_LT(dir.Read(figure).size(), std::size_t{1} << 20) << figure;
+  }
+  EXPECT_NE(dir.Read("f.svg").find("more events"), std::string::npos);
+  run = Rectool({"report", "--out", "pages"}, Stdout::File, limit);
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
+// report --out writes inside its folder only: a link there, to a file outside or dangling, is
+// replaced by the page, and nothing outside is written or made.
+TEST_F(FaultsTest, ReportReplacesLinksInItsFolder) {
+  Recording("RCASE11.DAT", "eleven");
+  Recording("RCASE12.DAT", "twelve");
+  dir.Write("outside/victim.html", "victim");
+  fs::create_directories(dir.path() / "pages");
+  fs::create_symlink("../outside/victim.html", dir.path() / "pages/RCASE11.html");
+  fs::create_symlink("../outside/made12.html", dir.path() / "pages/RCASE12.html");
+  fs::create_symlink("../outside/index.html", dir.path() / "pages/index.html");
+  const Outcome run = Rectool({"report", "--out", "pages"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Files(dir.path() / "outside"),
+            (std::map<std::string, std::string>{{"victim.html", "victim"}}));
+  for (const char* page : {"RCASE11.html", "RCASE12.html", "index.html"}) {
+    EXPECT_FALSE(fs::is_symlink(dir.path() / "pages" / page)) << page;
+    EXPECT_NE(dir.Read(std::string("pages/") + page).find("</html>"), std::string::npos) << page;
+  }
+}
+
+// The folder report --out opened is the one it writes into to the end: put aside while a page
+// is being written and a link put in its place, it still takes the pages, and the link's
+// target takes none. A page that is a FIFO holds the run up for the swap.
+TEST_F(FaultsTest, ReportKeepsTheFolderItOpened) {
+  dir.Write("Recorder/RFIRST.DAT", ManyEventsBytes(200, 10));
+  dir.SetTime("Recorder/RFIRST.DAT", 5000);  // newest, so done first on one thread
+  for (int r = 0; r < 4; ++r) {
+    Recording("RNEXT" + std::to_string(r) + ".DAT", "next");
+    dir.SetTime("Recorder/RNEXT" + std::to_string(r) + ".DAT", 1000 + r);
+  }
+  fs::create_directories(dir.path() / "pages");
+  fs::create_directories(dir.path() / "elsewhere");
+  ASSERT_EQ(mkfifo((dir.path() / "pages/RFIRST.html").c_str(), 0600), 0);
+  const int fifo = open((dir.path() / "pages/RFIRST.html").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fifo, 0);
+  Process report({"report", "--out", "pages", "--jobs", "1"});
+  // The first page's bytes in the FIFO: the run is writing it, and waits for room.
+  std::string first;
+  char buffer[65536];
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (first.empty() && std::chrono::steady_clock::now() < until) {
+    const ssize_t n = read(fifo, buffer, 1);
+    if (n > 0) first.append(buffer, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_FALSE(first.empty());
+  fs::rename(dir.path() / "pages", dir.path() / "aside");
+  fs::create_directory_symlink("elsewhere", dir.path() / "pages");
+  fcntl(fifo, F_SETFL, 0);
+  for (ssize_t n; (n = read(fifo, buffer, sizeof buffer)) > 0;)
+    first.append(buffer, static_cast<std::size_t>(n));
+  close(fifo);
+  const Outcome run = report.Wait();
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(first.find("</html>"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(dir.path() / "elsewhere"));
+  for (const char* page : {"RNEXT0.html", "RNEXT3.html", "index.html"})
+    EXPECT_TRUE(dir.Exists(std::string("aside/") + page)) << page;
+}
+
+// A folder that takes no more files is said once, and the report stops there.
+TEST_F(FaultsTest, ReportIntoAFolderThatTakesNoFilesSaysSoOnce) {
+  for (int r = 0; r < 6; ++r) Recording("R" + std::to_string(r) + ".DAT", "r", 200);
+  const testsupport::SmallDisk disk(dir.path() / "full", 4 << 20, 3);
+  if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (needs CAP_SYS_ADMIN)";
+  fs::create_directory(dir.path() / "full/pages");
+  for (int i = 0; i < 100; ++i) {  // what is left of the inodes
+    const int fd = open((dir.path() / "full" / ("f" + std::to_string(i))).c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) break;
+    close(fd);
+  }
+  const Outcome run = Rectool({"report", "--out", "full/pages"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "rectool: full/pages: No space left on device; the folder takes no more files, report "
+            "stopped\n");
+  EXPECT_TRUE(fs::is_empty(dir.path() / "full/pages"));
+}
+
 }  // namespace
