@@ -42,21 +42,23 @@ std::vector<std::vector<std::string_view>> Cells(std::string_view text) {
   return rows;
 }
 
-double Number(std::string_view cell) {
+// A cell read whole as a number by `read` (strtod, or strtof for a single's text, which its
+// shortest digits are made to be read as).
+template <class Read>
+auto Parsed(std::string_view cell, Read read) {
   const std::string text(cell);
   char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
+  const auto v = read(text.c_str(), &end);
   Check(!text.empty() && end == text.c_str() + text.size());
   return v;
 }
 
-// A single's text read as a single, as its shortest digits are made to be read.
+double Number(std::string_view cell) {
+  return Parsed(cell, [](const char* t, char** e) { return std::strtod(t, e); });
+}
+
 float Single(std::string_view cell) {
-  const std::string text(cell);
-  char* end = nullptr;
-  const float v = std::strtof(text.c_str(), &end);
-  Check(!text.empty() && end == text.c_str() + text.size());
-  return v;
+  return Parsed(cell, [](const char* t, char** e) { return std::strtof(t, e); });
 }
 
 // The same value: NaN for NaN, and -0 apart from 0.
