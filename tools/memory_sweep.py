@@ -108,11 +108,11 @@ def classify(command, want, out, code, err):
     diff = differing(want, outputs(command, out))
     if code == 0:
         return "same" if not diff else "silent"
-    whole = ("rectool: %s: " % os.path.basename(out)) in err or ("rectool: %s: " % out) in err
-    if whole and command == "dataset":
+    # An output failed as a whole names itself, and so every recording in it.
+    if ("rectool: %s: " % out) in err:
         return "named"
     unnamed = [k for k in diff if k and k not in err]
-    if "" in diff and not (len(diff) > 1 or whole):
+    if "" in diff and len(diff) == 1:
         unnamed.append("")
     return "named" if not unnamed else "silent"
 
