@@ -373,9 +373,10 @@ ListPlan PlanList(const Chart& chart, const ShownEvents& shown, double W, double
   const double maxHeight = H / 3;
   const std::size_t maxColumns =
       std::max<std::size_t>(1, static_cast<std::size_t>((W - 2 * 10) / 260));
-  // Rows the list takes in `columns` columns, rounded up.
+  // Rows the list takes in `columns` columns.
   const auto rowsIn = [&](std::size_t columns) {
-    return static_cast<double>((count + columns - 1) / columns);
+    const std::size_t rows = (count + columns - 1) / columns;  // rounded up
+    return static_cast<double>(rows);
   };
   while (plan.columns < maxColumns && rowsIn(plan.columns) * kListLine + 8 > maxHeight)
     ++plan.columns;
