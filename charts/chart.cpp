@@ -267,7 +267,8 @@ struct Across {
   double X(double minute) const { return left + (minute - from) / (to - from) * width; }
 };
 
-// The legend's room: the widest label beside a short piece of its line.
+// The plot ends where the legend begins, which takes the room of its widest label beside a
+// short piece of its line, within bounds.
 Across AcrossOf(const Chart& chart, double W) {
   double legend = 0;
   for (const Panel& p : chart.panels) {
