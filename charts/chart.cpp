@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 #include "charts/number.hpp"
@@ -256,16 +257,19 @@ double TextWidth(const std::string& utf8, double size) {
   return platform::SmallTextWidth(ascii, 12) * HersheyScale(size);
 }
 
-Scene LayOut(const Chart& chart) {
-  Scene scene;
-  scene.width = std::max(chart.width, 200);
-  scene.height = std::max(chart.height, 150);
-  const double W = scene.width, H = scene.height;
-  const std::pair<double, double> window = Window(chart);
-  const double from = window.first, to = window.second;
-  scene.shapes.push_back(RectShape(0, 0, W, H, kWhite, 0, "background"));
+namespace {
 
-  // The legend's room: the widest label beside a short piece of its line.
+// The chart's width: the window, the plot's edges and the legend's room beside it.
+struct Across {
+  double from = 0, to = 1;                // the window, in minutes
+  double left = 0, right = 0, width = 0;  // the plot's, in pixels
+  double legend = 0;                      // room right of the plot
+  double X(double minute) const { return left + (minute - from) / (to - from) * width; }
+};
+
+// The plot ends where the legend begins, which takes the room of its widest label beside a
+// short piece of its line, within bounds.
+Across AcrossOf(const Chart& chart, double W) {
   double legend = 0;
   for (const Panel& p : chart.panels) {
     for (const Line& l : p.lines)
@@ -273,273 +277,395 @@ Scene LayOut(const Chart& chart) {
                          TextWidth(l.label + ": no value here", kLegendSize - 1)});
     for (const std::string& n : p.notes) legend = std::max(legend, TextWidth(n, kLegendSize - 1));
   }
-  const double right = std::clamp(legend + 46, 100.0, W * 0.3);
-  const double plotLeft = kLeft, plotRight = W - right;
-  const double plotWidth = plotRight - plotLeft;
-  const auto X = [&](double minute) {
-    return plotLeft + (minute - from) / (to - from) * plotWidth;
-  };
+  Across across;
+  std::tie(across.from, across.to) = Window(chart);
+  across.legend = std::clamp(legend + 46, 100.0, W * 0.3);
+  across.left = kLeft;
+  across.right = W - across.legend;
+  across.width = across.right - across.left;
+  return across;
+}
 
-  // The events drawn, and those the list takes: the same, or when there are too many to draw
-  // one by one, the first event of each pixel column, which stands for the column, and the
-  // first ones of the window for the list.
-  std::vector<const Event*> events, firstEvents;
+struct ShownEvents {
+  std::vector<const Event*> drawn;   // each with its line, and its number where it finds room
+  std::vector<const Event*> listed;  // those the list may take, in order
+  std::size_t count = 0;             // in the window, with those left out of the chart
+  bool marksOnly = false;            // too many to draw one by one
+};
+
+// The events drawn, and those the list takes: the same, or when there are too many to draw one
+// by one, the first event of each pixel column, which stands for the column, and the first ones
+// of the window for the list.
+ShownEvents ShownEventsOf(const Chart& chart, const Across& across, double W) {
+  ShownEvents shown;
   for (const Event& e : chart.events)
-    if (InWindow(chart, e.minute)) events.push_back(&e);
-  const std::size_t eventCount = events.size() + chart.eventsLeftOut;
-  const bool marksOnly = eventCount > kEventsInFull;
-  if (marksOnly) {
-    firstEvents.assign(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(std::min(
-                                                            events.size(), kEventsInFull)));
-    std::vector<bool> taken(static_cast<std::size_t>(W) + 1, false);
-    std::vector<const Event*> marks;
-    for (const Event* e : events) {
-      const auto column = static_cast<std::size_t>(std::clamp(std::floor(X(e->minute)), 0.0, W));
-      if (taken[column]) continue;
-      taken[column] = true;
-      marks.push_back(e);
-    }
-    events.swap(marks);
+    if (InWindow(chart, e.minute)) shown.drawn.push_back(&e);
+  shown.count = shown.drawn.size() + chart.eventsLeftOut;
+  shown.marksOnly = shown.count > kEventsInFull;
+  if (!shown.marksOnly) {
+    shown.listed = shown.drawn;
+    return shown;
   }
-  const std::vector<const Event*>& listEvents = marksOnly ? firstEvents : events;
-
-  // Event labels in rows over the panels, each in the first row where it meets no other. A mark
-  // whose number finds no room goes without one.
-  std::vector<int> labelRow(events.size(), 0);
-  int rows = 0;
-  {
-    std::vector<double> rowEnd;
-    for (std::size_t i = 0; i < events.size(); ++i) {
-      const std::string number = IntegerText(events[i]->number);
-      const double half = TextWidth(number, kLabelSize) / 2 + 2;
-      const double x = X(events[i]->minute);
-      std::size_t r = 0;
-      while (r < rowEnd.size() && rowEnd[r] > x - half) ++r;
-      if (r == rowEnd.size()) {
-        if (marksOnly && r >= 4) {
-          labelRow[i] = -1;
-          continue;
-        }
-        if (r >= 4) {  // four rows at most: a crowd of labels then shares the least full one
-          r = static_cast<std::size_t>(std::min_element(rowEnd.begin(), rowEnd.end()) -
-                                       rowEnd.begin());
-        } else {
-          rowEnd.push_back(0);
-        }
-      }
-      rowEnd[r] = std::max(rowEnd[r], x + half);
-      labelRow[i] = static_cast<int>(r);
-    }
-    rows = static_cast<int>(rowEnd.size());
+  shown.listed.assign(shown.drawn.begin(),
+                      shown.drawn.begin() +
+                          static_cast<std::ptrdiff_t>(std::min(shown.drawn.size(), kEventsInFull)));
+  std::vector<bool> taken(static_cast<std::size_t>(W) + 1, false);
+  std::vector<const Event*> marks;
+  for (const Event* e : shown.drawn) {
+    const auto column =
+        static_cast<std::size_t>(std::clamp(std::floor(across.X(e->minute)), 0.0, W));
+    if (taken[column]) continue;
+    taken[column] = true;
+    marks.push_back(e);
   }
-  const double top = 10 + rows * kLabelRow + (rows > 0 ? 4 : 0);
+  shown.drawn.swap(marks);
+  return shown;
+}
 
-  // The list of events under the time axis, in as many columns as it takes to stay within a
-  // third of the height; what does not fit is counted at its end.
-  const double axisRoom = 38;
-  std::size_t listColumns = 1, listRows = 0, listed = 0;
-  double listHeight = 0;
-  if (chart.eventList && eventCount != 0) {
-    const double maxHeight = H / 3;
-    const std::size_t maxColumns =
-        std::max<std::size_t>(1, static_cast<std::size_t>((W - 2 * 10) / 260));
-    // Rows the list takes in `columns` columns.
-    const auto rowsIn = [&](std::size_t columns) {
-      const std::size_t rows = (eventCount + columns - 1) / columns;  // rounded up
-      return static_cast<double>(rows);
-    };
-    listColumns = 1;
-    while (listColumns < maxColumns && rowsIn(listColumns) * kListLine + 8 > maxHeight)
-      ++listColumns;
-    const std::size_t fitRows =
-        std::max<std::size_t>(1, static_cast<std::size_t>((maxHeight - 8) / kListLine));
-    listRows = std::min(fitRows, (eventCount + listColumns - 1) / listColumns);
-    listed = std::min(eventCount, listRows * listColumns);
-    if (listed < eventCount) listed = listRows * listColumns - 1;  // room for "+N more"
-    listed = std::min(listed, listEvents.size());
-    listHeight = static_cast<double>(listRows) * kListLine + 8;
-  }
+struct LabelRows {
+  std::vector<int> of;  // each drawn event's row, -1 for a mark that goes without its number
+  int count = 0;
+};
 
-  const double bottom = H - axisRoom - listHeight;
-  const std::size_t panelCount = std::max<std::size_t>(chart.panels.size(), 1);
-  const double panelHeight =
-      std::max(20.0, (bottom - top - kPanelGap * static_cast<double>(panelCount - 1)) /
-                         static_cast<double>(panelCount));
-
-  if (chart.panels.empty())
-    scene.shapes.push_back(TextShape((plotLeft + plotRight) / 2, top + panelHeight / 2,
-                                     "No vital sign or drug to show", kLegendSize + 1,
-                                     Anchor::Middle, kEventGrey));
-
-  // Time ticks and their vertical grid lines first, under everything else.
-  const double minuteStep = MinuteStep(to - from, plotWidth);
-  std::vector<double> ticks;
-  const auto firstTick = static_cast<long long>(std::ceil(from / minuteStep - 1e-9));
-  const auto lastTick = static_cast<long long>(std::floor(to / minuteStep + 1e-9));
-  for (long long k = firstTick; k <= lastTick; ++k)
-    ticks.push_back(static_cast<double>(k) * minuteStep);
-  const double lastBottom = top + static_cast<double>(panelCount) * panelHeight +
-                            kPanelGap * static_cast<double>(panelCount - 1);
-
-  // The events' lines first, under everything the panels draw.
-  for (const Event* e : events) {
-    const double x = Round1(X(e->minute));
-    scene.shapes.push_back(LineShape(x, top - 2, x, lastBottom, kEventGrey, 0.8, "event"));
-  }
-
-  for (std::size_t p = 0; p < chart.panels.size(); ++p) {
-    const Panel& panel = chart.panels[p];
-    const double y0 = top + static_cast<double>(p) * (panelHeight + kPanelGap);
-    const double y1 = y0 + panelHeight;
-    // The lines within the window, and the span of their values.
-    std::vector<std::vector<std::vector<Point>>> lineRuns;
-    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-    for (const Line& line : panel.lines) {
-      lineRuns.push_back(Runs(line, from, to));
-      for (const auto& run : lineRuns.back())
-        for (const Point& pt : run) {
-          lo = std::min(lo, pt.y);
-          hi = std::max(hi, pt.y);
-        }
-    }
-    const bool anyValue = lo <= hi;
-    const Scale s = anyValue ? ValueScale(lo, hi, std::clamp(panelHeight / 30, 1.5, 6.0)) : Scale{};
-    const auto Y = [&](double v) { return y1 - (v - s.lo) / (s.hi - s.lo) * (y1 - y0); };
-
-    for (double m : ticks)
-      scene.shapes.push_back(LineShape(Round1(X(m)), y0, Round1(X(m)), y1, kGrid, 1, "grid"));
-    if (anyValue) {
-      const int decimals = DecimalsOf(s.step);
-      const int count = static_cast<int>(std::lround((s.hi - s.lo) / s.step));
-      for (int k = 0; k <= count; ++k) {
-        const double v = s.lo + k * s.step;
-        const double y = Round1(Y(v));
-        if (k > 0 && k < count)
-          scene.shapes.push_back(LineShape(plotLeft, y, plotRight, y, kGrid, 1, "grid"));
-        scene.shapes.push_back(LineShape(plotLeft - 4, y, plotLeft, y, kFrame, 1, "tick"));
-        scene.shapes.push_back(
-            TextShape(plotLeft - 6, y + 4, FixedText(v, decimals), kTickSize, Anchor::End));
-      }
-    }
-    Shape unit = TextShape(14, (y0 + y1) / 2, Fitted(panel.unit, kTickSize, panelHeight), kTickSize,
-                           Anchor::Middle);
-    unit.bold = true;
-    unit.upright = true;
-    unit.role = "unit";
-    if (!panel.unit.empty()) scene.shapes.push_back(unit);
-
-    // The frame, then the lines over it, so that a value at the scale's end stays in sight.
-    scene.shapes.push_back(RectShape(plotLeft, y0, plotWidth, panelHeight, kFrame, 1, "panel"));
-    double legendY = y0 + 13;
-    std::vector<std::string> undrawn;  // the notes for lines without a value in the window
-    for (std::size_t l = 0; l < panel.lines.size(); ++l) {
-      const Line& line = panel.lines[l];
-      bool drawn = false;
-      Shape path;
-      path.kind = Shape::Kind::Path;
-      path.colour =
-          static_cast<std::uint8_t>(kFirstLineColour + std::clamp(line.colour, 0, kStyleCount - 1));
-      path.width = 1.6;
-      path.dash = std::clamp(line.dash, 0, kStyleCount - 1);
-      path.role = "line";
-      path.text = line.label;
-      for (const auto& run : lineRuns[l]) {
-        std::vector<Point> px;
-        px.reserve(run.size());
-        for (const Point& pt : run) px.push_back({X(pt.x), Y(pt.y)});
-        std::vector<Point> thin = Straightened(Thinned(px));
-        for (Point& pt : thin) pt = {Round1(pt.x), Round1(pt.y)};
-        if (!thin.empty()) path.runs.push_back(std::move(thin));
-        drawn = true;
-      }
-      if (!drawn) {
-        undrawn.push_back(line.label + ": no value here");
+// Event labels in rows over the panels, each in the first row where it meets no other. A mark
+// whose number finds no room goes without one.
+LabelRows PlaceLabels(const ShownEvents& shown, const Across& across) {
+  const std::vector<const Event*>& events = shown.drawn;
+  LabelRows rows;
+  rows.of.assign(events.size(), 0);
+  std::vector<double> rowEnd;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const std::string number = IntegerText(events[i]->number);
+    const double half = TextWidth(number, kLabelSize) / 2 + 2;
+    const double x = across.X(events[i]->minute);
+    std::size_t r = 0;
+    while (r < rowEnd.size() && rowEnd[r] > x - half) ++r;
+    if (r == rowEnd.size()) {
+      if (shown.marksOnly && r >= 4) {
+        rows.of[i] = -1;
         continue;
       }
-      scene.shapes.push_back(std::move(path));
-      // Its legend entry: a piece of the line and the label.
-      Shape sample = LineShape(
-          plotRight + 10, legendY - 4, plotRight + 34, legendY - 4,
-          static_cast<std::uint8_t>(kFirstLineColour + std::clamp(line.colour, 0, kStyleCount - 1)),
-          1.6, "legend-line");
-      sample.dash = std::clamp(line.dash, 0, kStyleCount - 1);
-      scene.shapes.push_back(sample);
-      Shape label = TextShape(plotRight + 40, legendY, Fitted(line.label, kLegendSize, right - 44),
-                              kLegendSize, Anchor::Start);
-      label.role = "legend";
-      scene.shapes.push_back(label);
-      legendY += 15;
+      if (r >= 4) {  // four rows at most: a crowd of labels then shares the least full one
+        r = static_cast<std::size_t>(std::min_element(rowEnd.begin(), rowEnd.end()) -
+                                     rowEnd.begin());
+      } else {
+        rowEnd.push_back(0);
+      }
     }
-    undrawn.insert(undrawn.begin(), panel.notes.begin(), panel.notes.end());
-    for (const std::string& note : undrawn) {
-      Shape n = TextShape(plotRight + 10, legendY, Fitted(note, kLegendSize - 1, right - 14),
-                          kLegendSize - 1, Anchor::Start, kEventGrey);
-      n.role = "note";
-      scene.shapes.push_back(n);
-      legendY += 14;
-    }
-    if (!anyValue && undrawn.empty())
-      scene.shapes.push_back(TextShape((plotLeft + plotRight) / 2, (y0 + y1) / 2 + 4,
-                                       "no values in this window", kLegendSize, Anchor::Middle,
-                                       kEventGrey));
+    rowEnd[r] = std::max(rowEnd[r], x + half);
+    rows.of[i] = static_cast<int>(r);
   }
+  rows.count = static_cast<int>(rowEnd.size());
+  return rows;
+}
 
-  // The time axis under the last panel: minutes from the start, the clock time below them.
-  for (double m : ticks) {
-    const double x = Round1(X(m));
-    scene.shapes.push_back(LineShape(x, lastBottom, x, lastBottom + 4, kFrame, 1, "tick"));
+struct ListPlan {
+  std::size_t columns = 1, rows = 0;
+  std::size_t listed = 0;  // events written out; the rest are counted
+  double height = 0;
+};
+
+// The list of events under the time axis, in as many columns as it takes to stay within a third
+// of the height; what does not fit is counted at its end.
+ListPlan PlanList(const Chart& chart, const ShownEvents& shown, double W, double H) {
+  ListPlan plan;
+  const std::size_t count = shown.count;
+  if (!chart.eventList || count == 0) return plan;
+  const double maxHeight = H / 3;
+  const std::size_t maxColumns =
+      std::max<std::size_t>(1, static_cast<std::size_t>((W - 2 * 10) / 260));
+  // Rows the list takes in `columns` columns.
+  const auto rowsIn = [&](std::size_t columns) {
+    const std::size_t rows = (count + columns - 1) / columns;  // rounded up
+    return static_cast<double>(rows);
+  };
+  while (plan.columns < maxColumns && rowsIn(plan.columns) * kListLine + 8 > maxHeight)
+    ++plan.columns;
+  const std::size_t fitRows =
+      std::max<std::size_t>(1, static_cast<std::size_t>((maxHeight - 8) / kListLine));
+  plan.rows = std::min(fitRows, (count + plan.columns - 1) / plan.columns);
+  plan.listed = std::min(count, plan.rows * plan.columns);
+  if (plan.listed < count) plan.listed = plan.rows * plan.columns - 1;  // room for "+N more"
+  plan.listed = std::min(plan.listed, shown.listed.size());
+  plan.height = static_cast<double>(plan.rows) * kListLine + 8;
+  return plan;
+}
+
+// The chart's height: the panels between the event labels and the time axis.
+struct Down {
+  double top = 0;
+  double panelHeight = 0;
+  double lastBottom = 0;  // of the last panel, where the time axis runs
+  double PanelTop(std::size_t p) const {
+    return top + static_cast<double>(p) * (panelHeight + kPanelGap);
+  }
+};
+
+Down DownOf(const Chart& chart, const LabelRows& labels, const ListPlan& list, double H) {
+  constexpr double kAxisRoom = 38;
+  Down down;
+  down.top = 10 + labels.count * kLabelRow + (labels.count > 0 ? 4 : 0);
+  const double bottom = H - kAxisRoom - list.height;
+  const std::size_t panelCount = std::max<std::size_t>(chart.panels.size(), 1);
+  down.panelHeight =
+      std::max(20.0, (bottom - down.top - kPanelGap * static_cast<double>(panelCount - 1)) /
+                         static_cast<double>(panelCount));
+  down.lastBottom = down.top + static_cast<double>(panelCount) * down.panelHeight +
+                    kPanelGap * static_cast<double>(panelCount - 1);
+  return down;
+}
+
+// The time axis's ticks, in minutes.
+std::vector<double> TimeTicks(const Across& across) {
+  const double minuteStep = MinuteStep(across.to - across.from, across.width);
+  std::vector<double> ticks;
+  const auto firstTick = static_cast<long long>(std::ceil(across.from / minuteStep - 1e-9));
+  const auto lastTick = static_cast<long long>(std::floor(across.to / minuteStep + 1e-9));
+  for (long long k = firstTick; k <= lastTick; ++k)
+    ticks.push_back(static_cast<double>(k) * minuteStep);
+  return ticks;
+}
+
+void DrawEventLines(Scene& scene, const ShownEvents& shown, const Across& across,
+                    const Down& down) {
+  for (const Event* e : shown.drawn) {
+    const double x = Round1(across.X(e->minute));
     scene.shapes.push_back(
-        TextShape(x, lastBottom + 15, IntegerText(std::llround(m)), kTickSize, Anchor::Middle));
-    scene.shapes.push_back(TextShape(x, lastBottom + 28, ClockText(std::llround(m * 60)),
-                                     kTickSize - 1, Anchor::Middle, kEventGrey));
+        LineShape(x, down.top - 2, x, down.lastBottom, kEventGrey, 0.8, "event"));
   }
-  scene.shapes.push_back(TextShape(plotLeft - 30, lastBottom + 15, "min", kTickSize, Anchor::End));
-  scene.shapes.push_back(
-      TextShape(plotLeft - 30, lastBottom + 28, "clock", kTickSize - 1, Anchor::End, kEventGrey));
+}
 
-  // The events' numbers over the panels.
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    if (labelRow[i] < 0) continue;
-    const Event& e = *events[i];
-    const double x = Round1(X(e.minute));
+// One panel's place and value scale.
+struct PanelBox {
+  double y0 = 0, y1 = 0, height = 0;
+  Scale scale;
+  double Y(double v) const { return y1 - (v - scale.lo) / (scale.hi - scale.lo) * (y1 - y0); }
+};
+
+// The vertical grid of the time ticks, then the value axis's grid, ticks and numbers.
+void DrawGrid(Scene& scene, const Across& across, const PanelBox& box,
+              const std::vector<double>& ticks, bool anyValue) {
+  for (double m : ticks)
+    scene.shapes.push_back(
+        LineShape(Round1(across.X(m)), box.y0, Round1(across.X(m)), box.y1, kGrid, 1, "grid"));
+  if (!anyValue) return;
+  const Scale& s = box.scale;
+  const int decimals = DecimalsOf(s.step);
+  const int count = static_cast<int>(std::lround((s.hi - s.lo) / s.step));
+  for (int k = 0; k <= count; ++k) {
+    const double v = s.lo + k * s.step;
+    const double y = Round1(box.Y(v));
+    if (k > 0 && k < count)
+      scene.shapes.push_back(LineShape(across.left, y, across.right, y, kGrid, 1, "grid"));
+    scene.shapes.push_back(LineShape(across.left - 4, y, across.left, y, kFrame, 1, "tick"));
+    scene.shapes.push_back(
+        TextShape(across.left - 6, y + 4, FixedText(v, decimals), kTickSize, Anchor::End));
+  }
+}
+
+void DrawUnit(Scene& scene, const Panel& panel, const PanelBox& box) {
+  if (panel.unit.empty()) return;
+  Shape unit = TextShape(14, (box.y0 + box.y1) / 2, Fitted(panel.unit, kTickSize, box.height),
+                         kTickSize, Anchor::Middle);
+  unit.bold = true;
+  unit.upright = true;
+  unit.role = "unit";
+  scene.shapes.push_back(unit);
+}
+
+std::uint8_t LineColour(const Line& line) {
+  return static_cast<std::uint8_t>(kFirstLineColour + std::clamp(line.colour, 0, kStyleCount - 1));
+}
+
+// A line's runs in pixels, thinned to what the eye can tell apart.
+Shape LinePath(const Line& line, const std::vector<std::vector<Point>>& runs, const Across& across,
+               const PanelBox& box) {
+  Shape path;
+  path.kind = Shape::Kind::Path;
+  path.colour = LineColour(line);
+  path.width = 1.6;
+  path.dash = std::clamp(line.dash, 0, kStyleCount - 1);
+  path.role = "line";
+  path.text = line.label;
+  for (const auto& run : runs) {
+    std::vector<Point> px;
+    px.reserve(run.size());
+    for (const Point& pt : run) px.push_back({across.X(pt.x), box.Y(pt.y)});
+    std::vector<Point> thin = Straightened(Thinned(px));
+    for (Point& pt : thin) pt = {Round1(pt.x), Round1(pt.y)};
+    if (!thin.empty()) path.runs.push_back(std::move(thin));
+  }
+  return path;
+}
+
+// A legend entry: a piece of the line and the label.
+void DrawLegendEntry(Scene& scene, const Line& line, const Across& across, double y) {
+  Shape sample = LineShape(across.right + 10, y - 4, across.right + 34, y - 4, LineColour(line),
+                           1.6, "legend-line");
+  sample.dash = std::clamp(line.dash, 0, kStyleCount - 1);
+  scene.shapes.push_back(sample);
+  Shape label = TextShape(across.right + 40, y, Fitted(line.label, kLegendSize, across.legend - 44),
+                          kLegendSize, Anchor::Start);
+  label.role = "legend";
+  scene.shapes.push_back(label);
+}
+
+// The panel's notes in the legend, its own and those of lines without a value in the window.
+void DrawNotes(Scene& scene, const std::vector<std::string>& notes, const Across& across,
+               double y) {
+  for (const std::string& note : notes) {
+    Shape n = TextShape(across.right + 10, y, Fitted(note, kLegendSize - 1, across.legend - 14),
+                        kLegendSize - 1, Anchor::Start, kEventGrey);
+    n.role = "note";
+    scene.shapes.push_back(n);
+    y += 14;
+  }
+}
+
+// The lines within the window, and the span of their values.
+struct PanelRuns {
+  std::vector<std::vector<std::vector<Point>>> of;  // each line's runs
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  bool AnyValue() const { return lo <= hi; }
+};
+
+PanelRuns RunsOf(const Panel& panel, const Across& across) {
+  PanelRuns runs;
+  for (const Line& line : panel.lines) {
+    runs.of.push_back(Runs(line, across.from, across.to));
+    for (const auto& run : runs.of.back())
+      for (const Point& pt : run) {
+        runs.lo = std::min(runs.lo, pt.y);
+        runs.hi = std::max(runs.hi, pt.y);
+      }
+  }
+  return runs;
+}
+
+void DrawPanel(Scene& scene, const Panel& panel, const Across& across, PanelBox box,
+               const std::vector<double>& ticks) {
+  const PanelRuns runs = RunsOf(panel, across);
+  const bool anyValue = runs.AnyValue();
+  if (anyValue) box.scale = ValueScale(runs.lo, runs.hi, std::clamp(box.height / 30, 1.5, 6.0));
+  DrawGrid(scene, across, box, ticks, anyValue);
+  DrawUnit(scene, panel, box);
+  // The frame, then the lines over it, so that a value at the scale's end stays in sight.
+  scene.shapes.push_back(
+      RectShape(across.left, box.y0, across.width, box.height, kFrame, 1, "panel"));
+  double legendY = box.y0 + 13;
+  std::vector<std::string> notes = panel.notes;
+  for (std::size_t l = 0; l < panel.lines.size(); ++l) {
+    const Line& line = panel.lines[l];
+    if (runs.of[l].empty()) {
+      notes.push_back(line.label + ": no value here");
+      continue;
+    }
+    scene.shapes.push_back(LinePath(line, runs.of[l], across, box));
+    DrawLegendEntry(scene, line, across, legendY);
+    legendY += 15;
+  }
+  DrawNotes(scene, notes, across, legendY);
+  if (!anyValue && notes.empty())
+    scene.shapes.push_back(TextShape((across.left + across.right) / 2, (box.y0 + box.y1) / 2 + 4,
+                                     "no values in this window", kLegendSize, Anchor::Middle,
+                                     kEventGrey));
+}
+
+// The time axis under the last panel: minutes from the start, the clock time below them.
+void DrawTimeAxis(Scene& scene, const std::vector<double>& ticks, const Across& across, double y) {
+  for (double m : ticks) {
+    const double x = Round1(across.X(m));
+    scene.shapes.push_back(LineShape(x, y, x, y + 4, kFrame, 1, "tick"));
+    scene.shapes.push_back(
+        TextShape(x, y + 15, IntegerText(std::llround(m)), kTickSize, Anchor::Middle));
+    scene.shapes.push_back(TextShape(x, y + 28, ClockText(std::llround(m * 60)), kTickSize - 1,
+                                     Anchor::Middle, kEventGrey));
+  }
+  scene.shapes.push_back(TextShape(across.left - 30, y + 15, "min", kTickSize, Anchor::End));
+  scene.shapes.push_back(
+      TextShape(across.left - 30, y + 28, "clock", kTickSize - 1, Anchor::End, kEventGrey));
+}
+
+// The events' numbers over the panels, each linked to its row in a page's list.
+void DrawEventLabels(Scene& scene, const ShownEvents& shown, const LabelRows& rows,
+                     const Across& across, double top) {
+  for (std::size_t i = 0; i < shown.drawn.size(); ++i) {
+    if (rows.of[i] < 0) continue;
+    const Event& e = *shown.drawn[i];
+    const double x = Round1(across.X(e.minute));
     const std::string number = IntegerText(e.number);
-    Shape label = TextShape(x, top - 6 - (rows - 1 - labelRow[i]) * kLabelRow, number, kLabelSize,
-                            Anchor::Middle, kBlack);
+    Shape label = TextShape(x, top - 6 - (rows.count - 1 - rows.of[i]) * kLabelRow, number,
+                            kLabelSize, Anchor::Middle, kBlack);
     label.bold = true;
     label.role = "event-label";
     label.id = "chart-event-" + number;
     label.link = "event-" + number;
     scene.shapes.push_back(label);
   }
+}
 
-  // The list of the events.
-  if (listRows > 0) {
-    const double columnWidth = (W - 20) / static_cast<double>(listColumns);
-    const double y0 = H - listHeight + kListLine - 2;
-    for (std::size_t i = 0; i < listed; ++i) {
-      const std::size_t column = i / listRows, row = i % listRows;
-      const double x = 10 + static_cast<double>(column) * columnWidth;
-      const double y = y0 + static_cast<double>(row) * kListLine;
-      const Event& e = *listEvents[i];
-      Shape number = TextShape(x + 22, y, IntegerText(e.number), kListSize, Anchor::End);
-      number.bold = true;
-      scene.shapes.push_back(number);
-      scene.shapes.push_back(TextShape(x + 28, y, ClockText(std::llround(e.minute * 60)), kListSize,
-                                       Anchor::Start, kEventGrey));
-      Shape text = TextShape(x + 84, y, Fitted(e.text, kListSize, columnWidth - 90), kListSize,
-                             Anchor::Start);
-      text.role = "event-text";
-      scene.shapes.push_back(text);
-    }
-    if (listed < eventCount) {
-      const std::size_t column = listed / listRows, row = listed % listRows;
-      scene.shapes.push_back(
-          TextShape(10 + static_cast<double>(column) * columnWidth + 28,
-                    y0 + static_cast<double>(row) * kListLine,
-                    "+" + IntegerText(static_cast<long long>(eventCount - listed)) + " more events",
-                    kListSize, Anchor::Start, kEventGrey));
-    }
+void DrawEventList(Scene& scene, const ShownEvents& shown, const ListPlan& plan, double W,
+                   double H) {
+  if (plan.rows == 0) return;
+  const double columnWidth = (W - 20) / static_cast<double>(plan.columns);
+  const double y0 = H - plan.height + kListLine - 2;
+  for (std::size_t i = 0; i < plan.listed; ++i) {
+    const std::size_t column = i / plan.rows, row = i % plan.rows;
+    const double x = 10 + static_cast<double>(column) * columnWidth;
+    const double y = y0 + static_cast<double>(row) * kListLine;
+    const Event& e = *shown.listed[i];
+    Shape number = TextShape(x + 22, y, IntegerText(e.number), kListSize, Anchor::End);
+    number.bold = true;
+    scene.shapes.push_back(number);
+    scene.shapes.push_back(TextShape(x + 28, y, ClockText(std::llround(e.minute * 60)), kListSize,
+                                     Anchor::Start, kEventGrey));
+    Shape text =
+        TextShape(x + 84, y, Fitted(e.text, kListSize, columnWidth - 90), kListSize, Anchor::Start);
+    text.role = "event-text";
+    scene.shapes.push_back(text);
   }
+  if (plan.listed < shown.count) {
+    const std::size_t column = plan.listed / plan.rows, row = plan.listed % plan.rows;
+    scene.shapes.push_back(TextShape(
+        10 + static_cast<double>(column) * columnWidth + 28,
+        y0 + static_cast<double>(row) * kListLine,
+        "+" + IntegerText(static_cast<long long>(shown.count - plan.listed)) + " more events",
+        kListSize, Anchor::Start, kEventGrey));
+  }
+}
+
+}  // namespace
+
+Scene LayOut(const Chart& chart) {
+  Scene scene;
+  scene.width = std::max(chart.width, 200);
+  scene.height = std::max(chart.height, 150);
+  const double W = scene.width, H = scene.height;
+  scene.shapes.push_back(RectShape(0, 0, W, H, kWhite, 0, "background"));
+
+  const Across across = AcrossOf(chart, W);
+  const ShownEvents shown = ShownEventsOf(chart, across, W);
+  const LabelRows labels = PlaceLabels(shown, across);
+  const ListPlan list = PlanList(chart, shown, W, H);
+  const Down down = DownOf(chart, labels, list, H);
+
+  if (chart.panels.empty())
+    scene.shapes.push_back(
+        TextShape((across.left + across.right) / 2, down.top + down.panelHeight / 2,
+                  "No vital sign or drug to show", kLegendSize + 1, Anchor::Middle, kEventGrey));
+  // The events' lines and the time ticks' grid first, under everything else.
+  DrawEventLines(scene, shown, across, down);
+  const std::vector<double> ticks = TimeTicks(across);
+  for (std::size_t p = 0; p < chart.panels.size(); ++p) {
+    PanelBox box;
+    box.y0 = down.PanelTop(p);
+    box.y1 = box.y0 + down.panelHeight;
+    box.height = down.panelHeight;
+    DrawPanel(scene, chart.panels[p], across, box, ticks);
+  }
+  DrawTimeAxis(scene, ticks, across, down.lastBottom);
+  DrawEventLabels(scene, shown, labels, across, down.top);
+  DrawEventList(scene, shown, list, W, H);
   return scene;
 }
 

@@ -44,12 +44,7 @@ void HeadCell(std::string& out, const std::string& text, bool number = false) {
   out += "</th>";
 }
 
-}  // namespace
-
-std::string ReportHtml(const ReportPage& page) {
-  std::string out;
-  out.reserve(page.chartSvg.size() + page.drugSvg.size() + 16384 + page.events.size() * 160);
-  Head(out, page.title);
+void AppendFacts(std::string& out, const ReportPage& page) {
   if (!page.back.empty()) {
     out += "<p><a href=\"";
     AppendEscaped(out, page.back);
@@ -66,7 +61,9 @@ std::string ReportHtml(const ReportPage& page) {
     out += "</dd>\n";
   }
   out += "</dl>\n";
+}
 
+void AppendSummary(std::string& out, const std::vector<SummaryRow>& summary) {
   out += "<h2>Vital signs</h2>\n<table id=\"summary\">\n<thead><tr>";
   for (const char* h : {"Sign", "Unit"}) HeadCell(out, h);
   for (const char* h : {"First", "Minimum", "at", "Maximum", "at", "Median"})
@@ -74,7 +71,7 @@ std::string ReportHtml(const ReportPage& page) {
   HeadCell(out, "Range");
   HeadCell(out, "Minutes outside", true);
   out += "</tr></thead>\n<tbody>\n";
-  for (const SummaryRow& r : page.summary) {
+  for (const SummaryRow& r : summary) {
     out += "<tr>";
     Cell(out, r.sign);
     Cell(out, r.unit);
@@ -92,7 +89,9 @@ std::string ReportHtml(const ReportPage& page) {
   out +=
       "<p class=\"note\">Minutes outside: the time the sign spent outside the range shown, "
       "each sample counted until the next one.</p>\n";
+}
 
+void AppendFigures(std::string& out, const ReportPage& page) {
   if (!page.chartSvg.empty()) {
     out += "<section class=\"chart\">\n<h2>Trends and events</h2>\n<figure id=\"trend\">\n";
     out += page.chartSvg;
@@ -103,45 +102,62 @@ std::string ReportHtml(const ReportPage& page) {
     out += page.drugSvg;
     out += "</figure>\n</section>\n";
   }
+}
 
+// One row of the event log; an event the chart shows links to its number there.
+void AppendEventRow(std::string& out, const EventRow& e) {
+  const std::string number = IntegerText(e.number);
+  if (e.charted)
+    out += "<tr id=\"event-" + number + "\"><td class=\"n\"><a href=\"#chart-event-" + number +
+           "\">" + number + "</a></td>";
+  else
+    out += "<tr id=\"event-" + number + "\"><td class=\"n\">" + number + "</td>";
+  Cell(out, e.clock, true);
+  Cell(out, e.minutes, true);
+  Cell(out, e.text);
+  Cell(out, e.hr, true);
+  Cell(out, e.abp, true);
+  Cell(out, e.spo2, true);
+  out += "</tr>\n";
+}
+
+void AppendEventLog(std::string& out, const ReportPage& page) {
   out += "<h2>Event log</h2>\n";
   if (page.events.empty()) {
     out += "<p id=\"no-events\">The recording holds no event.</p>\n";
-  } else {
-    out += "<table id=\"events\">\n<thead><tr>";
-    HeadCell(out, "No.", true);
-    HeadCell(out, "Clock", true);
-    HeadCell(out, "Minute", true);
-    HeadCell(out, "Event");
-    HeadCell(out, "HR", true);
-    HeadCell(out, "Mean ABP", true);
-    HeadCell(out, "SpO2", true);
-    out += "</tr></thead>\n<tbody>\n";
-    for (const EventRow& e : page.events) {
-      const std::string number = IntegerText(e.number);
-      if (e.charted)
-        out += "<tr id=\"event-" + number + "\"><td class=\"n\"><a href=\"#chart-event-" + number +
-               "\">" + number + "</a></td>";
-      else
-        out += "<tr id=\"event-" + number + "\"><td class=\"n\">" + number + "</td>";
-      Cell(out, e.clock, true);
-      Cell(out, e.minutes, true);
-      Cell(out, e.text);
-      Cell(out, e.hr, true);
-      Cell(out, e.abp, true);
-      Cell(out, e.spo2, true);
-      out += "</tr>\n";
-    }
-    out += "</tbody>\n</table>\n";
-    if (page.moreEvents != 0) {
-      out += "<p class=\"note\" id=\"more-events\">";
-      out += IntegerText(static_cast<long long>(page.moreEvents));
-      out += page.moreEvents == 1 ? " more event is" : " more events are";
-      out += " not shown here; <code>";
-      AppendEscaped(out, page.allEventsCommand);
-      out += "</code> lists every one.</p>\n";
-    }
+    return;
   }
+  out += "<table id=\"events\">\n<thead><tr>";
+  HeadCell(out, "No.", true);
+  HeadCell(out, "Clock", true);
+  HeadCell(out, "Minute", true);
+  HeadCell(out, "Event");
+  HeadCell(out, "HR", true);
+  HeadCell(out, "Mean ABP", true);
+  HeadCell(out, "SpO2", true);
+  out += "</tr></thead>\n<tbody>\n";
+  for (const EventRow& e : page.events) AppendEventRow(out, e);
+  out += "</tbody>\n</table>\n";
+  if (page.moreEvents != 0) {
+    out += "<p class=\"note\" id=\"more-events\">";
+    out += IntegerText(static_cast<long long>(page.moreEvents));
+    out += page.moreEvents == 1 ? " more event is" : " more events are";
+    out += " not shown here; <code>";
+    AppendEscaped(out, page.allEventsCommand);
+    out += "</code> lists every one.</p>\n";
+  }
+}
+
+}  // namespace
+
+std::string ReportHtml(const ReportPage& page) {
+  std::string out;
+  out.reserve(page.chartSvg.size() + page.drugSvg.size() + 16384 + page.events.size() * 160);
+  Head(out, page.title);
+  AppendFacts(out, page);
+  AppendSummary(out, page.summary);
+  AppendFigures(out, page);
+  AppendEventLog(out, page);
   out += "</body>\n</html>\n";
   return out;
 }
