@@ -71,19 +71,20 @@ class ThreadStacks {
 };
 
 // Says `name` and what tail() gives after it; when that cannot be made, memory having run out,
-// the name alone, so that no failure goes unnamed.
+// the name with the reason in words that take no memory, so that no failure goes unnamed.
 template <class Tail>
 void SayNamed(Messages& messages, const std::string& name, Tail tail) noexcept {
   try {
     messages.Say(name + tail());
-    return;
   } catch (...) {
+    messages.Say(name, "Out of memory!");
   }
-  try {
-    messages.Say(name);
-  } catch (...) {
-    // Nothing is left to say it with; the exit code still tells.
-  }
+}
+
+// The table's output as a message names it.
+std::string_view OutputShown(const Options& o) {
+  return o.output.empty() || o.output == "-" ? std::string_view("standard output")
+                                             : std::string_view(o.output);
 }
 
 // One column of a row after the recording's own four (file, name, date, incident).
@@ -671,6 +672,7 @@ bool ChosenDrugs(const Options& o, const std::vector<Listed>& recordings, unsign
     } catch (...) {
       SayNamed(messages, recordings[i].files.fileName,
                [&] { return ": " + FailureText(std::current_exception()) + "; no table written"; });
+      messages.Say(OutputShown(o), "not written");
       return false;
     }
   }

@@ -155,8 +155,8 @@ TEST_F(MemoryFaultsTest, EveryRecordingIsWrittenOrNamedWhateverAllocationFails) 
     ASSERT_EQ(free.status, 0) << c.name << "\n" << free.err;
     const std::map<std::string, std::string> want = Outputs(c, c.name + "-free");
     ASSERT_FALSE(want.empty()) << c.name;
-    // Allocations 1, 2, 3, 4, 6, 9, ... up to past the run's last one.
-    for (long n = 1; n < 100'000'000; n = n * 3 / 2 + 1) {
+    // Allocations 1, 2, 3, 4, 6, 8, 11, ... up to past the run's last one.
+    for (long n = 1; n < 100'000'000; n = n * 5 / 4 + 1) {
       Check(c, want, n, false);
       if (Check(c, want, n, true)) break;
     }
