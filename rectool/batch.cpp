@@ -2,12 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <sstream>
 
@@ -497,6 +499,35 @@ int RunExport(const Options& o, std::ostream& out, Messages& messages, bool prog
   out.write(line, at - line);
   out.flush();
   return counts.failures == 0 ? 0 : 1;
+}
+
+Check AddList(CLI::App& command, Options& o) {
+  const auto format = std::make_shared<std::string>();
+  command.add_flag("--details", o.details,
+                   "Also the sample count, duration, event count and usable drugs");
+  AddFormat(command, *format, {"text", "csv", "json"});
+  AddOutput(command, o);
+  return [&o, format] {
+    o.format = FormatNamed(*format);
+    return std::string();
+  };
+}
+
+Check AddExport(CLI::App& command, Options& o) {
+  struct Words {
+    std::string signs = "all", format;
+  };
+  const auto words = std::make_shared<Words>();
+  command.add_option("--out", o.outDir, "The directory to write into")
+      ->required()
+      ->type_name("DIR");
+  AddSigns(command, words->signs);
+  AddFormat(command, words->format, {"table", "csv"});
+  AddBudget(command, o);
+  return [&o, words] {
+    o.format = FormatNamed(words->format);
+    return ReadSigns(words->signs, o.signs);
+  };
 }
 
 }  // namespace rectool

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "recording/recorder_header.hpp"
+#include "rectool/command_line.hpp"
 #include "rectool/command_support.hpp"
 #include "rectool/parallel.hpp"
 
@@ -42,6 +43,8 @@ void AppendZeroPadded(std::string& out, unsigned v, std::size_t places);
 // not the plain one is said.
 std::vector<std::string> StemsOf(const std::vector<Listed>& list, Messages& messages);
 
+Check AddList(CLI::App& command, Options& o);
+Check AddExport(CLI::App& command, Options& o);
 int RunList(const Options& o, Messages& messages);
 // Export on `threads` threads.
 int RunExport(const Options& o, std::ostream& out, Messages& messages, bool progress,

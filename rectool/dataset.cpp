@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sys/stat.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -25,6 +26,7 @@
 #include "recording/recording_list.hpp"
 #include "recording/vital_signs.hpp"
 #include "rectool/batch.hpp"
+#include "rectool/command_line.hpp"
 #include "rectool/emit.hpp"
 #include "rectool/ordered_output.hpp"
 #include "rectool/parallel.hpp"
@@ -997,6 +999,107 @@ int RunSigns(const Options& o, Messages& messages) {
     text.Append(lines);
   }
   return WriteOutputBytes(o.output, messages, text.View()) ? 0 : 1;
+}
+
+namespace {
+
+// The words of dataset that are read after parsing.
+struct DatasetWords {
+  std::string signs = "all", drugs = "all", interval, from, to, around, before = "60",
+              after = "300", format;
+  CLI::Option* aroundOption = nullptr;
+};
+
+// A number of seconds of --interval: finite and above zero.
+std::string ReadInterval(const std::string& text, double& interval) {
+  const std::optional<double> parsed =
+      text.find(':') == std::string::npos && !text.empty() && text.front() != '-' ? ParseTime(text)
+                                                                                  : std::nullopt;
+  if (!parsed || *parsed <= 0)
+    return "--interval takes a positive number of seconds, not '" + text + "'";
+  interval = *parsed;
+  return {};
+}
+
+// The drugs, the grid and the windows of the rows.
+std::string ReadDatasetWords(const DatasetWords& w, Options& o) {
+  const std::vector<std::string_view> items = SplitList(w.drugs);
+  o.allDrugs = items.size() == 1 && Folded(items.front()) == "all";
+  std::string error;
+  if (!o.allDrugs) {
+    std::optional<std::vector<int>> drugs = ParseDrugs(w.drugs, error);
+    if (!drugs) return error;
+    // The columns come in the drugs' order, whatever the order given.
+    std::sort(drugs->begin(), drugs->end());
+    o.drugs = std::move(*drugs);
+  }
+  if (!w.interval.empty() && !(error = ReadInterval(w.interval, o.interval)).empty()) return error;
+  if (!(error = ReadWindow(w.from, w.to, o.from, o.to)).empty()) return error;
+  std::optional<double> before, after;
+  if (!(error = ReadTime("--before", w.before, before)).empty() ||
+      !(error = ReadTime("--after", w.after, after)).empty())
+    return error;
+  o.before = *before;
+  o.after = *after;
+  if (w.aroundOption->count() != 0) o.around = w.around;
+  if (o.longForm && o.format == Format::Json)
+    return "--long is a CSV form; JSON gives every column's unit already";
+  return {};
+}
+
+}  // namespace
+
+Check AddDataset(CLI::App& command, Options& o) {
+  const auto w = std::make_shared<DatasetWords>();
+  command.add_option("REC", o.recordings,
+                     "Recorder files as for vitals (default: every recording, newest first)");
+  AddSigns(command, w->signs);
+  command
+      .add_option("--drugs", w->drugs,
+                  "Comma-separated drugs as for drug, all (the default: every drug any chosen "
+                  "recording holds) or none")
+      ->type_name("LIST");
+  command
+      .add_option("--interval", w->interval,
+                  "A row every S seconds, the vital signs held from the sample before (default: "
+                  "a row per sample)")
+      ->type_name("S");
+  command
+      .add_option("--from", w->from,
+                  "Only rows from this time on: seconds (300, 12.5), h:mm:ss, or with a unit (90s, "
+                  "5min, 1h)")
+      ->type_name("T");
+  command.add_option("--to", w->to, "Only rows up to this time, as --from")->type_name("T");
+  w->aroundOption = command.add_option(
+      "--around", w->around, "Only rows near each event whose text holds TEXT, in any case");
+  w->aroundOption->type_name("TEXT");
+  command.add_option("--before", w->before, "Seconds before each event (default 60)")
+      ->type_name("S")
+      ->needs(w->aroundOption);
+  command.add_option("--after", w->after, "Seconds after each event (default 300)")
+      ->type_name("S")
+      ->needs(w->aroundOption);
+  command.add_flag("--long", o.longForm, "One row per value: file, time_s, variable, value, unit");
+  command.add_flag("--force", o.force,
+                   "Make the table even with a grid finer than 1 ms or more than 1000000000 rows");
+  AddBudget(command, o);
+  AddFormat(command, w->format, {"csv", "json"});
+  AddOutput(command, o);
+  return [&o, w] {
+    o.format = FormatNamed(w->format);
+    const std::string error = ReadSigns(w->signs, o.signs);
+    return error.empty() ? ReadDatasetWords(*w, o) : error;
+  };
+}
+
+Check AddSignsCommand(CLI::App& command, Options& o) {
+  const auto format = std::make_shared<std::string>();
+  AddFormat(command, *format, {"text", "csv", "json"});
+  AddOutput(command, o);
+  return [&o, format] {
+    o.format = FormatNamed(*format);
+    return std::string();
+  };
 }
 
 }  // namespace rectool

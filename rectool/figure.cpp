@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <memory>
 
 #include "charts/raster.hpp"
 #include "charts/svg.hpp"
@@ -241,8 +243,10 @@ Attempt DrawFigure(const Options& o, const RecordingFiles& files, Messages& mess
     charts::Chart chart;
     chart.width = o.chart.width;
     chart.height = o.chart.height;
-    chart.from = o.chart.from.value_or(0);
-    chart.to = o.chart.to.value_or(std::max(RecordingMinutes(body, index), chart.from + 1));
+    // The command line gives seconds; the chart's axis is in minutes.
+    chart.from = o.chart.from.value_or(0) / 60;
+    chart.to =
+        o.chart.to ? *o.chart.to / 60 : std::max(RecordingMinutes(body, index), chart.from + 1);
     chart.panels = SignPanels(body, o.chart.signs);
     for (charts::Panel& p : DrugPanels(index, curves)) chart.panels.push_back(std::move(p));
     if (o.chart.events) MarkEvents(body, chart, o.chart.eventText);
@@ -291,6 +295,71 @@ int RunFigure(const Options& o, Messages& messages, unsigned threads) {
       },
       [](std::size_t, const Attempt&) {});
   return failed == 0 ? 0 : 1;
+}
+
+std::string ReadChartWords(const ChartWords& words, ChartOptions& c) {
+  std::string error = ReadSigns(words.signs, c.signs);
+  if (!error.empty()) return error;
+  if (!words.drugs.empty()) {
+    c.drugs = ParseDrugs(words.drugs, error);
+    if (!c.drugs) return error;
+  }
+  return {};
+}
+
+namespace {
+
+struct FigureWords {
+  ChartWords chart;
+  std::string from, to, size;
+};
+
+std::string ReadFigureWords(const CLI::App& command, const FigureWords& w, Options& o) {
+  ChartOptions& c = o.chart;
+  std::string error = ReadChartWords(w.chart, c);
+  if (!error.empty()) return error;
+  c.events = command.count("--events") > 0;
+  if (!(error = ReadWindow(w.from, w.to, c.from, c.to)).empty()) return error;
+  // A chart needs some time to span.
+  if (c.from && c.to && !(*c.to > *c.from)) return "--to must come after --from";
+  if (!w.size.empty() && !ParseSize(w.size, c.width, c.height))
+    return "--size takes WxH, 200x150 to 8000x8000: '" + w.size + "'";
+  const std::string ext = Folded(std::filesystem::path(o.output).extension().string());
+  if (ext != ".svg" && ext != ".png")
+    return "figure writes FILE.svg or FILE.png, not '" + o.output + "'";
+  return {};
+}
+
+}  // namespace
+
+Check AddFigure(CLI::App& command, Options& o) {
+  const auto w = std::make_shared<FigureWords>();
+  AddRecording(command, o);
+  command
+      .add_option("--signs", w->chart.signs,
+                  "Comma-separated vital signs as for vitals (default hr,abp,spo2,etco2)")
+      ->type_name("LIST");
+  command
+      .add_option("--drugs", w->chart.drugs,
+                  "Comma-separated drugs, or none (default: every drug the recording holds)")
+      ->type_name("LIST");
+  command
+      .add_option("--events", o.chart.eventText,
+                  "Mark the events; with TEXT only those whose text holds it")
+      ->expected(0, 1)
+      ->type_name("[TEXT]");
+  command
+      .add_option("--from", w->from,
+                  "Start at T: seconds (300, 12.5), h:mm:ss, or with a unit (90s, 5min, 1h)")
+      ->type_name("T");
+  command.add_option("--to", w->to, "End at T: as --from")->type_name("T");
+  command.add_option("--size", w->size, "Width and height in pixels (default 1200x800)")
+      ->type_name("WxH");
+  command.add_option("-o,--output", o.output, "The file to write: FILE.svg or FILE.png")
+      ->required()
+      ->type_name("FILE");
+  AddBudget(command, o);
+  return [&command, &o, w] { return ReadFigureWords(command, *w, o); };
 }
 
 }  // namespace rectool

@@ -9,6 +9,7 @@
 #include "charts/chart.hpp"
 #include "recording/drug_file.hpp"
 #include "recording/recorder_body.hpp"
+#include "rectool/command_line.hpp"
 #include "rectool/command_support.hpp"
 
 namespace rectool {
@@ -51,6 +52,13 @@ std::uint64_t ChartShareOf(std::int64_t recorderBytes, std::int64_t drugBytes,
                            const SignSet& signs);
 
 // On `threads` threads, though a figure is one recording's.
+// The lists of signs and drugs a chart is drawn with, as given.
+struct ChartWords {
+  std::string signs = "hr,abp,spo2,etco2", drugs;
+};
+std::string ReadChartWords(const ChartWords& words, ChartOptions& c);
+
+Check AddFigure(CLI::App& command, Options& o);
 int RunFigure(const Options& o, Messages& messages, unsigned threads);
 
 }  // namespace rectool

@@ -24,7 +24,8 @@ std::optional<SignSet> ParseSigns(std::string_view list, std::string* error = nu
 int ParseDrug(std::string_view text);
 // The drug's name in small letters with '-' for blanks: "nitrous-oxide".
 std::string DrugKey(int drug);
-// A time: seconds as a decimal number ("90", "1.5") or h:mm:ss ("0:01:30"); nothing otherwise.
+// A time: seconds as a decimal number ("90", "1.5"), h:mm:ss ("0:01:30"), or a number with a
+// unit of s, min or h ("90s", "5min", "1.5h"); nothing otherwise.
 std::optional<double> ParseTime(std::string_view text);
 
 // A bound of a normal range: the sign's CSV column (a pressure's key stands for its mean) is
@@ -41,13 +42,11 @@ struct ChartOptions {
   std::optional<std::vector<int>> drugs;  // nothing: every drug the recording holds
   bool events = false;
   std::string eventText;           // only the events whose text holds it
-  std::optional<double> from, to;  // minutes from the start
+  std::optional<double> from, to;  // seconds from the start
   int width = 1200, height = 800;
   std::vector<RangeBound> ranges;  // replace the default bounds of their columns
 };
 
-// A time as minutes ("12.5") or a clock "h:mm:ss"; nothing when it is neither.
-std::optional<double> ParseMinutes(std::string_view text);
 // "spo2<90", "hr<50,hr>120": comma-separated bounds; nothing when one is not a bound of a known
 // sign (`bad` then holds it).
 std::optional<std::vector<RangeBound>> ParseRanges(std::string_view text, std::string* bad);
@@ -88,7 +87,8 @@ struct Parsed {
   std::string usage;  // the chosen command's help, for a usage error found later
 };
 
-// args[0] is the program's name.
+// args[0] is the program's name. Each command's options are read by its own part of the table
+// of commands.
 Parsed ParseCommandLine(const std::vector<std::string>& args);
 
 }  // namespace rectool

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <system_error>
 
 #include "rectool/batch.hpp"
+#include "rectool/command_line.hpp"
 #include "rectool/dataset.hpp"
 #include "rectool/figure.hpp"
 #include "rectool/options.hpp"
@@ -53,57 +55,61 @@ class FixedStream : private FixedRoom, public std::ostream {
   using FixedRoom::View;
 };
 
-std::string_view CommandWord(Command command) {
-  switch (command) {
-    case Command::List:
-      return "list";
-    case Command::Vitals:
-      return "vitals";
-    case Command::Drug:
-      return "drug";
-    case Command::Events:
-      return "events";
-    case Command::Plot:
-      return "plot";
-    case Command::Export:
-      return "export";
-    case Command::Dataset:
-      return "dataset";
-    case Command::Signs:
-      return "signs";
-    case Command::Figure:
-      return "figure";
-    case Command::Report:
-      return "report";
-  }
-  return "rectool";
+unsigned Threads(const Options& o) {
+  return o.jobs != 0 ? o.jobs : AllCores();
 }
 
-int RunCommand(const Options& o, std::ostream& out, Messages& messages, bool errIsTerminal) {
-  switch (o.command) {
-    case Command::List:
-      return RunList(o, messages);
-    case Command::Vitals:
-      return RunVitals(o, messages);
-    case Command::Drug:
-      return RunDrug(o, messages);
-    case Command::Events:
-      return RunEvents(o, messages);
-    case Command::Plot:
-      return RunPlot(o, messages);
-    case Command::Export:
-      return RunExport(o, out, messages, errIsTerminal, o.jobs != 0 ? o.jobs : AllCores());
-    case Command::Dataset:
-      return RunDataset(o, messages, o.jobs != 0 ? o.jobs : AllCores());
-    case Command::Signs:
-      return RunSigns(o, messages);
-    case Command::Figure:
-      return RunFigure(o, messages, o.jobs != 0 ? o.jobs : AllCores());
-    case Command::Report:
-      return o.outDir.empty() ? RunReport(o, messages)
-                              : RunReportAll(o, messages, o.jobs != 0 ? o.jobs : AllCores());
-  }
-  return 1;
+bool Never(const Options&) {
+  return false;
+}
+
+}  // namespace
+
+const std::vector<CommandEntry>& Commands() {
+  static const std::vector<CommandEntry> commands = {
+      {"list", "One line per recording, newest first", Command::List, AddList,
+       [](const Options& o, const RunContext& c) { return RunList(o, c.messages); },
+       [](const Options&) { return true; }},
+      {"vitals", "A recording's vital signs", Command::Vitals, AddVitals,
+       [](const Options& o, const RunContext& c) { return RunVitals(o, c.messages); }, Never},
+      {"drug", "A drug's concentrations in a recording", Command::Drug, AddDrugCommand,
+       [](const Options& o, const RunContext& c) { return RunDrug(o, c.messages); }, Never},
+      {"events", "A recording's event messages", Command::Events, AddEvents,
+       [](const Options& o, const RunContext& c) { return RunEvents(o, c.messages); }, Never},
+      {"plot", "drugdata's screen with a drug's plot, as PNG", Command::Plot, AddPlot,
+       [](const Options& o, const RunContext& c) { return RunPlot(o, c.messages); }, Never},
+      {"export", "Every table of every recording into a directory", Command::Export, AddExport,
+       [](const Options& o, const RunContext& c) {
+         return RunExport(o, c.out, c.messages, c.errIsTerminal, c.threads);
+       },
+       [](const Options&) { return true; }},
+      {"figure", "Trend chart of vital signs, drugs and events, as SVG or PNG", Command::Figure,
+       AddFigure,
+       [](const Options& o, const RunContext& c) { return RunFigure(o, c.messages, c.threads); },
+       Never},
+      {"report", "A debrief page of a recording, or of every recording with --out, as HTML",
+       Command::Report, AddReport,
+       [](const Options& o, const RunContext& c) {
+         return RunReportCommand(o, c.messages, c.threads);
+       },
+       [](const Options& o) { return !o.outDir.empty(); }},
+      {"dataset", "Vital signs and drug concentrations of many recordings in one table",
+       Command::Dataset, AddDataset,
+       [](const Options& o, const RunContext& c) { return RunDataset(o, c.messages, c.threads); },
+       [](const Options& o) { return o.recordings.empty(); }},
+      {"signs", "Every vital sign: its key, CSV columns, unit and label", Command::Signs,
+       AddSignsCommand,
+       [](const Options& o, const RunContext& c) { return RunSigns(o, c.messages); }, Never},
+  };
+  return commands;
+}
+
+namespace {
+
+const CommandEntry& EntryOf(Command command) {
+  const std::vector<CommandEntry>& commands = Commands();
+  return *std::find_if(commands.begin(), commands.end(),
+                       [command](const CommandEntry& e) { return e.command == command; });
 }
 
 }  // namespace
@@ -128,9 +134,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return 2;
   }
   const std::string where = o.dir.empty() ? std::string("the current folder") : o.dir;
-  if (o.command == Command::List || o.command == Command::Export ||
-      (o.command == Command::Dataset && o.recordings.empty()) ||
-      (o.command == Command::Report && !o.outDir.empty())) {
+  const CommandEntry& entry = EntryOf(o.command);
+  if (entry.listsFolder(o)) {
     // Listing a folder that holds no recordings at all is a wrong folder, not an empty list.
     const std::string recorder = RecorderDirectory(o.dir);
     if (recorder.empty()) {
@@ -150,7 +155,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   FixedStream summary;
   int code = 1;
   try {
-    code = RunCommand(o, summary, messages, errIsTerminal);
+    code = entry.run(o, RunContext{summary, messages, errIsTerminal, Threads(o)});
   } catch (...) {
     // What failed is named: the output the command was making where it has one, else the
     // recording, else the command.
@@ -159,7 +164,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                                       ? std::string_view(o.output)
                                   : !o.recording.empty()     ? std::string_view(o.recording)
                                   : o.recordings.size() == 1 ? std::string_view(o.recordings[0])
-                                                             : CommandWord(o.command);
+                                                             : std::string_view(entry.name);
     messages.SayFailure(what, std::current_exception());
   }
   try {

@@ -1,5 +1,6 @@
 #include "rectool/report.hpp"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <memory>
 
 #include "charts/number.hpp"
 #include "charts/summary.hpp"
@@ -463,6 +465,45 @@ int RunReportAll(const Options& o, Messages& messages, unsigned threads) {
     ++failures;
   }
   return failures == 0 ? 0 : 1;
+}
+
+Check AddReport(CLI::App& command, Options& o) {
+  const auto ranges = std::make_shared<std::vector<std::string>>();
+  command.add_option("REC", o.recording,
+                     "A recorder file: a path, or a name in Recorder/ in any case");
+  command.add_option("-o,--output", o.output, "The HTML file to write")->type_name("FILE");
+  command
+      .add_option("--out", o.outDir,
+                  "Write a page for every recording and index.html into DIR instead")
+      ->type_name("DIR");
+  command
+      .add_option("--range", *ranges,
+                  "Normal range bounds, replacing a sign's defaults: spo2<90, abp<65, "
+                  "hr<50,hr>120 (repeatable)")
+      ->type_name("BOUNDS");
+  AddBudget(command, o);
+  return [&o, ranges] {
+    ChartOptions& c = o.chart;
+    std::string error = ReadChartWords({}, c);
+    if (!error.empty()) return error;
+    c.events = true;
+    for (const std::string& r : *ranges) {
+      std::string bad;
+      const std::optional<std::vector<RangeBound>> bounds = ParseRanges(r, &bad);
+      if (!bounds) return "not a range bound: '" + bad + "' (such as spo2<90)";
+      c.ranges.insert(c.ranges.end(), bounds->begin(), bounds->end());
+    }
+    if (o.outDir.empty() == o.recording.empty())
+      return std::string(o.outDir.empty() ? "report needs REC or --out DIR"
+                                          : "report takes REC or --out DIR, not both");
+    if (!o.outDir.empty() && !o.output.empty())
+      return std::string("report --out writes into DIR; -o is for one recording");
+    return std::string();
+  };
+}
+
+int RunReportCommand(const Options& o, Messages& messages, unsigned threads) {
+  return o.outDir.empty() ? RunReport(o, messages) : RunReportAll(o, messages, threads);
 }
 
 }  // namespace rectool

@@ -5,6 +5,7 @@
 
 #include "charts/report.hpp"
 #include "recording/recorder_header.hpp"
+#include "rectool/command_line.hpp"
 #include "rectool/command_support.hpp"
 
 namespace rectool {
@@ -27,6 +28,9 @@ MadePage MakeReportPage(const RecordingFiles& files, const recording::RecorderHe
 // The index's column headings for the bounds, in the order of the rows' `outside`.
 std::vector<std::string> OutsideHeadings(const std::vector<RangeBound>& ranges);
 
+Check AddReport(CLI::App& command, Options& o);
+// A page of one recording, or with --out of every one on `threads` threads.
+int RunReportCommand(const Options& o, Messages& messages, unsigned threads);
 int RunReport(const Options& o, Messages& messages);
 // Report --out on `threads` threads.
 int RunReportAll(const Options& o, Messages& messages, unsigned threads);

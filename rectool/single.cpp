@@ -1,12 +1,15 @@
 #include "rectool/single.hpp"
 
+#include <CLI/CLI.hpp>
 #include <filesystem>
+#include <memory>
 
 #include "platform/files.hpp"
 #include "recording/concentration_table.hpp"
 #include "recording/drug_file.hpp"
 #include "recording/recorder_header.hpp"
 #include "recording/recording_list.hpp"
+#include "rectool/command_line.hpp"
 #include "rectool/emit.hpp"
 #include "rectool/plot.hpp"
 
@@ -195,6 +198,72 @@ int RunPlot(const Options& o, Messages& messages) {
     return 1;
   }
   return WriteOutputBytes(o.output, messages, plot.png) ? 0 : 1;
+}
+
+namespace {
+
+// The words of a command on one recording that are read after parsing.
+struct OneRecordingWords {
+  std::string signs = "all", drug, format;
+};
+
+}  // namespace
+
+Check AddVitals(CLI::App& command, Options& o) {
+  const auto words = std::make_shared<OneRecordingWords>();
+  AddRecording(command, o);
+  AddSigns(command, words->signs);
+  AddFormat(command, words->format, {"table", "csv"});
+  AddOutput(command, o);
+  return [&o, words] {
+    o.format = FormatNamed(words->format);
+    return ReadSigns(words->signs, o.signs);
+  };
+}
+
+Check AddDrugCommand(CLI::App& command, Options& o) {
+  const auto words = std::make_shared<OneRecordingWords>();
+  AddRecording(command, o);
+  AddDrug(command, words->drug);
+  AddFormat(command, words->format, {"table", "csv"});
+  AddOutput(command, o);
+  return [&o, words] {
+    o.format = FormatNamed(words->format);
+    return ReadDrug(words->drug, o.drug);
+  };
+}
+
+Check AddEvents(CLI::App& command, Options& o) {
+  const auto words = std::make_shared<OneRecordingWords>();
+  AddRecording(command, o);
+  AddFormat(command, words->format, {"text", "csv"});
+  AddOutput(command, o);
+  return [&o, words] {
+    o.format = FormatNamed(words->format);
+    return std::string();
+  };
+}
+
+Check AddPlot(CLI::App& command, Options& o) {
+  const auto words = std::make_shared<OneRecordingWords>();
+  AddRecording(command, o);
+  AddDrug(command, words->drug);
+  command.add_option("-o,--output", o.output, "The PNG file to write")
+      ->type_name("FILE")
+      ->required();
+  command.add_option("--scale", o.scale, "Each pixel as N x N pixels, N from 1 to 8 (default 1)")
+      ->check(CLI::Range(1, 8))
+      ->type_name("N");
+  return [&o, words] {
+    std::string error = ReadDrug(words->drug, o.drug);
+    if (!error.empty()) return error;
+    if (o.output.empty()) return std::string("plot writes a PNG file: give it with -o FILE.png");
+    // A PNG under another name would be taken for what its name says.
+    if (o.output.size() < 4 ||
+        Folded(std::string_view(o.output).substr(o.output.size() - 4)) != ".png")
+      return "plot writes PNG: the file's name must end in .png, not '" + o.output + "'";
+    return std::string();
+  };
 }
 
 }  // namespace rectool

@@ -2,10 +2,16 @@
 // The commands on one recording, and the writers export shares with them.
 #include "recording/drug_file.hpp"
 #include "recording/recorder_body.hpp"
+#include "rectool/command_line.hpp"
 #include "rectool/command_support.hpp"
 
 namespace rectool {
 
+// Each command's options, beside the command.
+Check AddVitals(CLI::App& command, Options& o);
+Check AddDrugCommand(CLI::App& command, Options& o);
+Check AddEvents(CLI::App& command, Options& o);
+Check AddPlot(CLI::App& command, Options& o);
 int RunVitals(const Options& o, Messages& messages);
 int RunEvents(const Options& o, Messages& messages);
 int RunDrug(const Options& o, Messages& messages);

@@ -333,10 +333,6 @@ TEST(ChartSummary, FiguresOfASign) {
 }
 
 TEST(ChartOptions, TimesAndRanges) {
-  EXPECT_EQ(rectool::ParseMinutes("12.5"), 12.5);
-  EXPECT_EQ(rectool::ParseMinutes("1:02:30"), 62.5);
-  for (const char* bad : {"", "-1", "+3", "1:60:00", "1:2", "1:02:03:04", "x", "1e3", "0:1.5:0"})
-    EXPECT_FALSE(rectool::ParseMinutes(bad)) << bad;
   const auto bounds = rectool::ParseRanges("SpO2<92.5,abp<60,hr>130,abp_sys>180", nullptr);
   ASSERT_TRUE(bounds);
   ASSERT_EQ(bounds->size(), 4u);
@@ -385,7 +381,7 @@ TEST(ChartOptions, CommandLinesOfFigureAndReport) {
   EXPECT_EQ(p.options.chart.eventText, "Propofol");
   ASSERT_TRUE(p.options.chart.drugs);
   EXPECT_TRUE(p.options.chart.drugs->empty());
-  EXPECT_EQ(p.options.chart.from, 10.0);
+  EXPECT_EQ(p.options.chart.from, 600.0);
   EXPECT_EQ(p.options.chart.signs.count(), 4u);
 }
 

@@ -260,7 +260,9 @@ TEST_F(DatasetTest, MistakesAreUsageErrors) {
       {{"--interval", "0"}, "--interval takes a positive number of seconds, not '0'"},
       {{"--interval", "-1"}, "--interval"},
       {{"--interval", "1:00"}, "--interval"},
-      {{"--from", "1:2:3"}, "--from takes seconds or h:mm:ss, not '1:2:3'"},
+      {{"--from", "1:2:3"},
+       "--from takes a time: seconds (300, 12.5), h:mm:ss or a number with a unit (90s, 5min, 1h), "
+       "not '1:2:3'"},
       {{"--to", "ten"}, "--to"},
       {{"--before", "10"}, "--around"},
       {{"--around", "x", "--after", "-5"}, "--after"},

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using rectool::Command;
@@ -142,6 +144,74 @@ TEST(RectoolOptions, SignAndDrugNames) {
   EXPECT_EQ(rectool::ParseDrug(""), 0);
   EXPECT_EQ(rectool::DrugKey(4), "nitrous-oxide");
   EXPECT_EQ(rectool::DrugKey(16), "fentanyl");
+}
+
+// Every command takes a time in the same forms, a bare number being seconds.
+TEST(RectoolOptions, TimesInEveryCommand) {
+  const auto figureFrom = [](const std::string& t) {
+    return Parse({"figure", "R", "-o", "f.svg", "--from", t}).options.chart.from;
+  };
+  const auto datasetFrom = [](const std::string& t) {
+    return Parse({"dataset", "--from", t}).options.from;
+  };
+  const auto before = [](const std::string& t) -> std::optional<double> {
+    const rectool::Parsed p = Parse({"dataset", "--around", "x", "--before", t});
+    if (p.exitCode != -1) return std::nullopt;
+    return p.options.before;
+  };
+  for (const auto& [text, seconds] : std::vector<std::pair<std::string, double>>{
+           {"300", 300},
+           {"12.5", 12.5},
+           {"0:05:00", 300},
+           {"1:02:05.5", 3725.5},
+           {"90s", 90},
+           {"5min", 300},
+           {"1h", 3600},
+           {"1.5h", 5400},
+           {"0.5min", 30},
+       }) {
+    EXPECT_EQ(figureFrom(text), seconds) << text;
+    EXPECT_EQ(datasetFrom(text), seconds) << text;
+    EXPECT_EQ(before(text), seconds) << text;
+  }
+  for (const char* bad :
+       {"5 min", "5m", "min", "s", "1:2:3", "-5", "-1min", "1e3", "5mins", "h1"}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"figure", "R", "-o", "f.svg", "--to", bad},
+                                               {"dataset", "--from", bad},
+                                               {"dataset", "--around", "x", "--after", bad}}) {
+      const rectool::Parsed p = Parse(args);
+      EXPECT_EQ(p.exitCode, 2) << args[0] << " " << bad;
+      EXPECT_NE(p.err.find("takes a time: seconds (300, 12.5), h:mm:ss or a number with a unit "
+                           "(90s, 5min, 1h), not '" +
+                           std::string(bad) + "'"),
+                std::string::npos)
+          << p.err;
+    }
+  }
+}
+
+TEST(RectoolOptions, ToBeforeFromIsAUsageError) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {{"dataset", "--from", "10min", "--to", "300"}, 2},
+      {{"dataset", "--from", "0:10:00", "--to", "599.5"}, 2},
+      {{"figure", "R", "-o", "f.svg", "--from", "1h", "--to", "30min"}, 2},
+      {{"dataset", "--from", "5min", "--to", "300"}, -1},  // one instant: the rows at it
+      {{"figure", "R", "-o", "f.svg", "--from", "5min", "--to", "300"}, 2},  // no width to draw
+      {{"figure", "R", "-o", "f.svg", "--from", "300", "--to", "0:05:01"}, -1},
+  };
+  for (const Case& c : cases) {
+    const rectool::Parsed p = Parse(c.args);
+    EXPECT_EQ(p.exitCode, c.code) << c.args[0] << " " << c.args[2] << " " << c.args.back();
+    if (c.code == 2) {
+      EXPECT_NE(p.err.find("--to must come after --from"), std::string::npos) << p.err;
+      EXPECT_NE(p.err.find("Usage"), std::string::npos) << p.err;
+    }
+  }
 }
 
 }  // namespace
