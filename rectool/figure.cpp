@@ -312,13 +312,16 @@ namespace {
 struct FigureWords {
   ChartWords chart;
   std::string from, to, size;
+  // Counted through the option itself: looking an option up by name takes memory where
+  // CLI11 may not throw, which would end the program when memory has run out.
+  const CLI::Option* events = nullptr;
 };
 
-std::string ReadFigureWords(const CLI::App& command, const FigureWords& w, Options& o) {
+std::string ReadFigureWords(const FigureWords& w, Options& o) {
   ChartOptions& c = o.chart;
   std::string error = ReadChartWords(w.chart, c);
   if (!error.empty()) return error;
-  c.events = command.count("--events") > 0;
+  c.events = w.events->count() > 0;
   if (!(error = ReadWindow(w.from, w.to, c.from, c.to)).empty()) return error;
   // A chart needs some time to span.
   if (c.from && c.to && !(*c.to > *c.from)) return "--to must come after --from";
@@ -343,11 +346,11 @@ Check AddFigure(CLI::App& command, Options& o) {
       .add_option("--drugs", w->chart.drugs,
                   "Comma-separated drugs, or none (default: every drug the recording holds)")
       ->type_name("LIST");
-  command
-      .add_option("--events", o.chart.eventText,
-                  "Mark the events; with TEXT only those whose text holds it")
-      ->expected(0, 1)
-      ->type_name("[TEXT]");
+  w->events = command
+                  .add_option("--events", o.chart.eventText,
+                              "Mark the events; with TEXT only those whose text holds it")
+                  ->expected(0, 1)
+                  ->type_name("[TEXT]");
   command
       .add_option("--from", w->from,
                   "Start at T: seconds (300, 12.5), h:mm:ss, or with a unit (90s, 5min, 1h)")
@@ -359,7 +362,7 @@ Check AddFigure(CLI::App& command, Options& o) {
       ->required()
       ->type_name("FILE");
   AddBudget(command, o);
-  return [&command, &o, w] { return ReadFigureWords(command, *w, o); };
+  return [&o, w] { return ReadFigureWords(*w, o); };
 }
 
 }  // namespace rectool

@@ -30,6 +30,7 @@ struct Command {
   std::string name;
   std::vector<std::string> args;  // "OUT" stands for the run's output
   bool folder;                    // OUT is a folder with each recording's outputs in it
+  std::string recording = "";     // the one recording of a command of one: naming it names all
 };
 
 // The recording an output file of a folder belongs to ("RCASE05/vitals.txt", "RCASE05.html"),
@@ -115,7 +116,8 @@ class MemoryFaultsTest : public ::testing::Test {
       // An output failed as a whole names itself, and so every recording in it.
       const bool wholeNamed =
           run.err.find("rectool: " + out + ": ") != std::string::npos ||
-          (run.err == "rectool: Out of memory! Nothing was done.\n" && !fs::exists(out));
+          (run.err == "rectool: Out of memory! Nothing was done.\n" && !fs::exists(out)) ||
+          (!c.recording.empty() && run.err.find("rectool: " + c.recording) != std::string::npos);
       std::string unnamed;
       // A folder's index differs with the recordings it lists; they are named themselves.
       const bool indexCovered = c.folder && differing.size() > 1;
@@ -148,15 +150,15 @@ TEST_F(MemoryFaultsTest, EveryRecordingIsWrittenOrNamedWhateverAllocationFails) 
       {"export4", {"export", "--out", "OUT", "--jobs", "4"}, true},
       {"dataset", {"dataset", "--signs", "hr,spo2", "-o", "OUT"}, false},
       {"report", {"report", "--out", "OUT"}, true},
-      {"vitals", {"vitals", "RCASE05", "--format", "csv", "-o", "OUT"}, false},
+      {"vitals", {"vitals", "RCASE05", "--format", "csv", "-o", "OUT"}, false, "RCASE05"},
   };
   for (const Command& c : commands) {
     const Outcome free = testsupport::Rectool(WithOut(c, c.name + "-free"));
     ASSERT_EQ(free.status, 0) << c.name << "\n" << free.err;
     const std::map<std::string, std::string> want = Outputs(c, c.name + "-free");
     ASSERT_FALSE(want.empty()) << c.name;
-    // Allocations 1, 2, 3, 4, 6, 8, 11, ... up to past the run's last one.
-    for (long n = 1; n < 100'000'000; n = n * 5 / 4 + 1) {
+    // Allocations 1, 2, 3, 4, 5, 6, 7, 8, 10, ... up to past the run's last one.
+    for (long n = 1; n < 100'000'000; n = n * 9 / 8 + 1) {
       Check(c, want, n, false);
       if (Check(c, want, n, true)) break;
     }
