@@ -520,29 +520,32 @@ std::uint64_t MemoryShareOf(const Plan& plan, std::int64_t recorderBytes, std::i
   return kWorking + kHold + recorder + recorder / 8 + drug + (plan.json ? 4 * recorder : 0);
 }
 
-// The rows of one recording, from its files already opened; false when something of it could
-// not be read. A part that cannot be read for want of memory throws std::bad_alloc, before any
-// row is handed on, so that the recording can be done again alone.
-bool MakeRecording(const Plan& plan, const Listed& r, platform::ByteFile& recorder,
-                   bool recorderOpen, platform::ByteFile& drugFile, bool drugOpen,
-                   const recording::DrugIndex& index, Worker& worker, Messages& messages,
-                   const std::function<void(bool)>& handOn) {
-  const Options& o = *plan.o;
-  Form& form = *worker.form;
+// The recording's samples and events, from its recorder file when it could be opened. A body
+// that cannot be read for want of memory throws std::bad_alloc, before any row is handed on.
+recording::RecorderBody ReadBody(platform::ByteFile& recorder, bool recorderOpen) {
   recording::RecorderBody body;
   if (recorderOpen)
     body = recording::ReadRecorderBody(recorder);
   else
     body.failure = recording::BodyFailure::CannotOpen;
   if (body.failure == recording::BodyFailure::OutOfMemory) throw std::bad_alloc();
-  bool ok = ReportBody(body, r.files, messages);
+  return body;
+}
+
+// The curves of the columns' drugs, each empty where the recording does not hold it; false,
+// said, when one it holds cannot be read. A series that cannot be read for want of memory
+// throws std::bad_alloc.
+bool ReadDrugCurves(const Plan& plan, const Listed& r, platform::ByteFile& drugFile, bool drugOpen,
+                    const recording::DrugIndex& index, Messages& messages,
+                    std::vector<DrugCurves>& drugs) {
+  const Options& o = *plan.o;
+  bool ok = true;
   if (o.allDrugs || !o.drugs.empty()) {
     if (const std::string problem = DrugFileProblem(r, index); !problem.empty()) {
       messages.Say(problem);
       ok = false;
     }
   }
-  std::vector<DrugCurves> drugs;
   drugs.reserve(plan.drugs.size());
   for (int drug : plan.drugs) {
     recording::DrugSeries series;
@@ -558,94 +561,152 @@ bool MakeRecording(const Plan& plan, const Listed& r, platform::ByteFile& record
     }
     drugs.emplace_back(drug, index, std::move(series));
   }
-  form.Begin(r);
-  const std::size_t n = body.SampleCount();
-  std::vector<MatchedEvent> events;
-  if (o.around && n != 0) {
-    body.ForEachEvent([&](const recording::Event& e) {
-      const std::string text = Cp437ToUtf8(e.text);
-      if (FoldedUtf8(text).find(plan.around) == std::string::npos) return;
-      const std::size_t before = e.sampleBefore == recording::kNoSample ? 0 : e.sampleBefore;
-      Text cell;
-      AppendTextCell(plan, cell, text);
-      events.push_back({cell.String(), body.Sample(before).Time()});
-    });
-  }
+  return ok;
+}
 
-  // About how many rows there are, for the room they need.
-  double rows = static_cast<double>(n);
-  if (o.interval != 0 && n != 0)
-    rows = std::max(0.0, (body.Sample(n - 1).Time() - body.Sample(0).Time()) / o.interval + 1);
-  bool reserved = false;
-  Row& signs = worker.signs;
-  Row& row = worker.row;
-  std::size_t signsOf = recording::kNoSample;  // the sample `signs` holds
-  const auto emit = [&](double t, std::size_t sample) {
-    if ((o.from && t < *o.from) || (o.to && t > *o.to)) return;
-    if (sample != signsOf) {
-      signs.Clear();
-      SignCells(body.Sample(sample), o.signs, signs);
-      signsOf = sample;
+// The events whose text holds the one asked for around, with their cells; none when rows are
+// not cut around events.
+std::vector<MatchedEvent> MatchedEvents(const Plan& plan, const recording::RecorderBody& body) {
+  std::vector<MatchedEvent> events;
+  if (!plan.o->around || body.SampleCount() == 0) return events;
+  body.ForEachEvent([&](const recording::Event& e) {
+    const std::string text = Cp437ToUtf8(e.text);
+    if (FoldedUtf8(text).find(plan.around) == std::string::npos) return;
+    const std::size_t before = e.sampleBefore == recording::kNoSample ? 0 : e.sampleBefore;
+    Text cell;
+    AppendTextCell(plan, cell, text);
+    events.push_back({cell.String(), body.Sample(before).Time()});
+  });
+  return events;
+}
+
+// Calls emit(t, sample) for each of the times of a recording's rows: every sample's own time,
+// or, on a grid of step `interval`, every multiple of it from the first sample's time to the
+// last one's, each with the latest sample at or before it. The body holds a sample at least.
+template <class Emit>
+void ForEachRowTime(const recording::RecorderBody& body, double interval, Emit&& emit) {
+  const std::size_t n = body.SampleCount();
+  if (interval == 0) {
+    for (std::size_t i = 0; i < n; ++i) emit(body.Sample(i).Time(), i);
+    return;
+  }
+  const double s = interval, first = body.Sample(0).Time(), last = body.Sample(n - 1).Time();
+  auto k = static_cast<long long>(std::ceil(first / s));
+  while (static_cast<double>(k - 1) * s >= first) --k;
+  while (static_cast<double>(k) * s < first) ++k;
+  std::size_t held = 0;
+  for (;; ++k) {
+    const double t = static_cast<double>(k) * s;
+    if (t > last) break;
+    while (held + 1 < n && body.Sample(held + 1).Time() <= t) ++held;
+    emit(t, held);
+  }
+}
+
+// The rows of one recording, made time by time into the worker's piece, which is handed on
+// whenever it has grown to the size asked for.
+class RecordingRows {
+ public:
+  RecordingRows(const Plan& plan, const recording::RecorderBody& body,
+                const std::vector<MatchedEvent>& events, std::vector<DrugCurves>& drugs,
+                Worker& worker, const std::function<void(bool)>& handOn)
+      : plan_(plan),
+        o_(*plan.o),
+        body_(body),
+        events_(events),
+        drugs_(drugs),
+        worker_(worker),
+        handOn_(handOn),
+        rows_(RowsAbout()) {}
+
+  // The rows at time t, with the signs of sample `sample`: one, or around events one for
+  // every event whose window holds t.
+  void Emit(double t, std::size_t sample) {
+    if ((o_.from && t < *o_.from) || (o_.to && t > *o_.to)) return;
+    if (sample != signsOf_) {
+      worker_.signs.Clear();
+      SignCells(body_.Sample(sample), o_.signs, worker_.signs);
+      signsOf_ = sample;
     }
-    const auto put = [&](const MatchedEvent* event) {
-      row.Clear();
-      AppendSeconds(row.text(), t, plan.wholeTimes);
-      row.End();
-      if (plan.json) row.text().Append('"');
-      AppendClock(row.text(), static_cast<std::uint16_t>(t));
-      if (plan.json) row.text().Append('"');
-      row.End();
-      if (event != nullptr) {
-        row.text().Append(event->text);
-        row.End();
-        row.text().Integer(event->time, 0);
-        row.End();
-        AppendSeconds(row.text(), t - event->time, plan.wholeTimes);
-        row.End();
-      }
-      row.Append(signs);
-      for (DrugCurves& d : drugs) d.Cells(t, row);
-      const std::size_t before = worker.piece.Size();
-      form.Put(row, worker.piece);
-      if (!reserved) {
-        // Room for the rows to come at once, rather than growing into it step by step.
-        const std::size_t bytes = worker.piece.Size() - before;
-        worker.piece.Reserve(
-            worker.piece.Size() +
-            std::min(kHold, static_cast<std::size_t>(static_cast<double>(bytes) * 1.1 * rows)));
-        reserved = true;
-      }
-      if (worker.piece.Size() >= worker.handOnAt) handOn(false);
-    };
-    if (!o.around) {
-      put(nullptr);
+    if (!o_.around) {
+      Put(t, nullptr);
       return;
     }
-    for (const MatchedEvent& e : events)
-      if (t >= e.time - o.before && t <= e.time + o.after) put(&e);
-  };
-
-  if (n != 0 && (!o.around || !events.empty())) {
-    if (o.interval == 0) {
-      for (std::size_t i = 0; i < n; ++i) emit(body.Sample(i).Time(), i);
-    } else {
-      // Every multiple of the interval from the first sample's time to the last one's, each row
-      // with the latest sample at or before it.
-      const double s = o.interval, first = body.Sample(0).Time(), last = body.Sample(n - 1).Time();
-      auto k = static_cast<long long>(std::ceil(first / s));
-      while (static_cast<double>(k - 1) * s >= first) --k;
-      while (static_cast<double>(k) * s < first) ++k;
-      std::size_t held = 0;
-      for (;; ++k) {
-        const double t = static_cast<double>(k) * s;
-        if (t > last) break;
-        while (held + 1 < n && body.Sample(held + 1).Time() <= t) ++held;
-        emit(t, held);
-      }
-    }
+    for (const MatchedEvent& e : events_)
+      if (t >= e.time - o_.before && t <= e.time + o_.after) Put(t, &e);
   }
+
+ private:
+  // About how many rows there are, for the room they need.
+  double RowsAbout() const {
+    const std::size_t n = body_.SampleCount();
+    if (o_.interval == 0 || n == 0) return static_cast<double>(n);
+    return std::max(0.0, (body_.Sample(n - 1).Time() - body_.Sample(0).Time()) / o_.interval + 1);
+  }
+
+  void Put(double t, const MatchedEvent* event) {
+    Row& row = worker_.row;
+    row.Clear();
+    AppendSeconds(row.text(), t, plan_.wholeTimes);
+    row.End();
+    if (plan_.json) row.text().Append('"');
+    AppendClock(row.text(), static_cast<std::uint16_t>(t));
+    if (plan_.json) row.text().Append('"');
+    row.End();
+    if (event != nullptr) {
+      row.text().Append(event->text);
+      row.End();
+      row.text().Integer(event->time, 0);
+      row.End();
+      AppendSeconds(row.text(), t - event->time, plan_.wholeTimes);
+      row.End();
+    }
+    row.Append(worker_.signs);
+    for (DrugCurves& d : drugs_) d.Cells(t, row);
+    Text& piece = worker_.piece;
+    const std::size_t before = piece.Size();
+    worker_.form->Put(row, piece);
+    if (!reserved_) {
+      // Room for the rows to come at once, rather than growing into it step by step.
+      const std::size_t bytes = piece.Size() - before;
+      piece.Reserve(piece.Size() + std::min(kHold, static_cast<std::size_t>(
+                                                       static_cast<double>(bytes) * 1.1 * rows_)));
+      reserved_ = true;
+    }
+    if (piece.Size() >= worker_.handOnAt) handOn_(false);
+  }
+
+  const Plan& plan_;
+  const Options& o_;
+  const recording::RecorderBody& body_;
+  const std::vector<MatchedEvent>& events_;
+  std::vector<DrugCurves>& drugs_;
+  Worker& worker_;
+  const std::function<void(bool)>& handOn_;
+  const double rows_;
+  bool reserved_ = false;
+  std::size_t signsOf_ = recording::kNoSample;  // the sample worker_.signs holds
+};
+
+// The rows of one recording, from its files already opened; false when something of it could
+// not be read. A part that cannot be read for want of memory throws std::bad_alloc, before any
+// row is handed on, so that the recording can be done again alone.
+bool MakeRecording(const Plan& plan, const Listed& r, platform::ByteFile& recorder,
+                   bool recorderOpen, platform::ByteFile& drugFile, bool drugOpen,
+                   const recording::DrugIndex& index, Worker& worker, Messages& messages,
+                   const std::function<void(bool)>& handOn) {
+  const recording::RecorderBody body = ReadBody(recorder, recorderOpen);
+  const bool bodyOk = ReportBody(body, r.files, messages);
+  std::vector<DrugCurves> drugs;
+  const bool drugsOk = ReadDrugCurves(plan, r, drugFile, drugOpen, index, messages, drugs);
+  worker.form->Begin(r);
+  const std::vector<MatchedEvent> events = MatchedEvents(plan, body);
+  RecordingRows rows(plan, body, events, drugs, worker, handOn);
+  if (body.SampleCount() != 0 && (!plan.o->around || !events.empty()))
+    ForEachRowTime(body, plan.o->interval,
+                   [&rows](double t, std::size_t sample) { rows.Emit(t, sample); });
   handOn(true);
-  return ok;
+  return bodyOk && drugsOk;
 }
 
 // The drugs of the columns: those asked for, or every drug usable in any chosen recording.
@@ -686,7 +747,7 @@ bool ChosenDrugs(const Options& o, const std::vector<Listed>& recordings, unsign
 }
 
 // The rows of a grid of step `s` from lo to hi: the multiples of s between them, found as
-// MakeRecording finds them.
+// ForEachRowTime finds them.
 long double GridRows(double lo, double hi, double s) {
   if (hi < lo) return 0;
   auto first = static_cast<long long>(std::ceil(lo / s));
