@@ -881,6 +881,132 @@ bool ChosenRecordings(const Options& o, std::vector<Listed>& recordings, Message
   return ok;
 }
 
+// The workers kept between recordings, so that a thread takes its room once.
+class WorkerPool {
+ public:
+  explicit WorkerPool(const Plan& plan) : plan_(plan) {}
+
+  std::unique_ptr<Worker> Take() {
+    {
+      const std::lock_guard lock(mutex_);
+      if (!pool_.empty()) {
+        std::unique_ptr<Worker> worker = std::move(pool_.back());
+        pool_.pop_back();
+        return worker;
+      }
+    }
+    return std::make_unique<Worker>(plan_);
+  }
+  void Give(std::unique_ptr<Worker> worker) {
+    const std::lock_guard lock(mutex_);
+    pool_.push_back(std::move(worker));
+  }
+  void Clear() {
+    const std::lock_guard lock(mutex_);
+    pool_.clear();
+    pool_.shrink_to_fit();
+  }
+
+ private:
+  const Plan& plan_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Worker>> pool_;
+};
+
+// One making of the dataset's table: its recordings made on the threads and written in the
+// list's order, each within its share of the memory.
+class DatasetRun {
+ public:
+  DatasetRun(const Plan& plan, const std::vector<Listed>& recordings,
+             const std::vector<recording::DrugIndex>& indexes, std::uint64_t memory,
+             Messages& messages)
+      : plan_(plan),
+        recordings_(recordings),
+        indexes_(indexes),
+        messages_(messages),
+        told_(recordings.size(), 0),
+        budget_(memory),
+        pool_(plan) {}
+
+  // The table, into sink; false when it is given up.
+  bool Write(platform::ByteSink& sink, unsigned threads) {
+    Text heading;
+    AppendHeading(plan_, heading);
+    sink.Write(heading.View());
+    const std::size_t n = recordings_.size();
+    OrderedOutput output(sink, std::size_t{2} * std::max(1u, threads) + 2, kPiece, kHold);
+    // The room the threads' workers kept goes back before recordings are done alone.
+    const MadeInOrder made = MakeInOrder(
+        output, n, threads, [&](std::size_t i) { Go(i, output); }, [&] { pool_.Clear(); });
+    if (made.givenUpAt < n) {
+      GiveUp(made);
+      if (made.sinkFailed) std::rethrow_exception(made.failure);
+      return false;
+    }
+    if (plan_.json) sink.Write("\n]}\n");
+    return true;
+  }
+
+  // Whether every recording could be read whole.
+  bool Complete() const { return complete_; }
+
+ private:
+  // One go at recording i: it ends when its last piece is handed on or the output stopped,
+  // and throws what made it fail. Its files are opened first: their sizes make its share of
+  // the memory, held before anything is read.
+  void Go(std::size_t i, OrderedOutput& output) {
+    const Listed& r = recordings_[i];
+    platform::ByteFile recorder, drugFile;
+    const bool recorderOpen = recorder.OpenHost(r.files.recorderPath);
+    const bool drugOpen = ReadsDrugFile(plan_, indexes_[i]) && drugFile.OpenHost(r.files.drugPath);
+    const std::uint64_t bytes =
+        MemoryShareOf(plan_, recorderOpen ? recorder.Size() : 0, drugOpen ? drugFile.Size() : 0);
+    std::optional<BudgetShare> share;
+    if (!output.Start(i, [&] { share.emplace(budget_, bytes); })) return;
+    std::unique_ptr<Worker> worker = pool_.Take();
+    // What the go says stands only when it does.
+    std::ostringstream said;
+    Messages kept(said);
+    Text& piece = worker->piece;
+    const auto handOn = [&](bool last) {
+      // Between recordings of the JSON form, a comma and a line end.
+      if (last) {
+        if (plan_.json && i != 0) piece.Append(",\n");
+        worker->form->End(piece);
+      }
+      worker->handOnAt = output.Put(i, piece, last);
+    };
+    if (!MakeRecording(plan_, r, recorder, recorderOpen, drugFile, drugOpen, indexes_[i], *worker,
+                       kept, handOn))
+      complete_ = false;
+    if (told_[i] == 0) {
+      told_[i] = 1;
+      messages_.Pass(said.str());
+    }
+    pool_.Give(std::move(worker));
+  }
+
+  // The table is given up: the recording that failed even alone and every one after it are
+  // named, and the output is abandoned, its old file left as it was.
+  void GiveUp(const MadeInOrder& made) {
+    for (std::size_t k = made.givenUpAt; k < recordings_.size(); ++k)
+      SayNamed(messages_, recordings_[k].files.fileName, [&] {
+        return k == made.givenUpAt && made.failure && !made.sinkFailed
+                   ? ": " + FailureText(made.failure) + "; the table is given up"
+                   : std::string(": its rows are missing: the table is given up");
+      });
+  }
+
+  const Plan& plan_;
+  const std::vector<Listed>& recordings_;
+  const std::vector<recording::DrugIndex>& indexes_;
+  Messages& messages_;
+  std::atomic<bool> complete_{true};
+  std::vector<std::uint8_t> told_;  // what the recording's making said is said
+  MemoryBudget budget_;
+  WorkerPool pool_;
+};
+
 }  // namespace
 
 std::string FoldedUtf8(std::string_view text) {
@@ -919,81 +1045,11 @@ int RunDataset(const Options& o, Messages& messages, unsigned threads) {
   std::vector<int> drugs;
   if (!ChosenDrugs(o, recordings, threads, indexes, drugs, messages)) return 1;
   const Plan plan = MakePlan(o, std::move(drugs));
-  const std::size_t n = recordings.size();
-  std::atomic<bool> complete{true};
-  std::vector<std::uint8_t> told(n, 0);  // what the recording's making said is said
-  MemoryBudget budget(o.memory != 0 ? o.memory : DefaultMemoryBudget());
-  const bool written = WriteOutput(o.output, messages, [&](platform::ByteSink& sink) {
-    Text heading;
-    AppendHeading(plan, heading);
-    sink.Write(heading.View());
-    OrderedOutput output(sink, std::size_t{2} * std::max(1u, threads) + 2, kPiece, kHold);
-    std::mutex poolMutex;
-    std::vector<std::unique_ptr<Worker>> pool;
-    // One go at recording i: it ends when its last piece is handed on or the output stopped,
-    // and throws what made it fail. Its files are opened first: their sizes make its share of
-    // the memory, held before anything is read.
-    const auto make = [&](std::size_t i) {
-      const Listed& r = recordings[i];
-      platform::ByteFile recorder, drugFile;
-      const bool recorderOpen = recorder.OpenHost(r.files.recorderPath);
-      const bool drugOpen = ReadsDrugFile(plan, indexes[i]) && drugFile.OpenHost(r.files.drugPath);
-      const std::uint64_t bytes =
-          MemoryShareOf(plan, recorderOpen ? recorder.Size() : 0, drugOpen ? drugFile.Size() : 0);
-      std::optional<BudgetShare> share;
-      if (!output.Start(i, [&] { share.emplace(budget, bytes); })) return;
-      std::unique_ptr<Worker> worker;
-      {
-        const std::lock_guard lock(poolMutex);
-        if (!pool.empty()) {
-          worker = std::move(pool.back());
-          pool.pop_back();
-        }
-      }
-      if (!worker) worker = std::make_unique<Worker>(plan);
-      // What the go says stands only when it does.
-      std::ostringstream said;
-      Messages kept(said);
-      Text& piece = worker->piece;
-      const auto handOn = [&](bool last) {
-        // Between recordings of the JSON form, a comma and a line end.
-        if (last) {
-          if (plan.json && i != 0) piece.Append(",\n");
-          worker->form->End(piece);
-        }
-        worker->handOnAt = output.Put(i, piece, last);
-      };
-      if (!MakeRecording(plan, r, recorder, recorderOpen, drugFile, drugOpen, indexes[i], *worker,
-                         kept, handOn))
-        complete = false;
-      if (told[i] == 0) {
-        told[i] = 1;
-        messages.Pass(said.str());
-      }
-      const std::lock_guard lock(poolMutex);
-      pool.push_back(std::move(worker));
-    };
-    // The room the threads' workers kept goes back before recordings are done alone.
-    const MadeInOrder made = MakeInOrder(output, n, threads, make, [&] {
-      pool.clear();
-      pool.shrink_to_fit();
-    });
-    if (made.givenUpAt < n) {
-      // The table is given up: the recording that failed even alone and every one after it are
-      // named, and the output is abandoned, its old file left as it was.
-      for (std::size_t k = made.givenUpAt; k < n; ++k)
-        SayNamed(messages, recordings[k].files.fileName, [&] {
-          return k == made.givenUpAt && made.failure && !made.sinkFailed
-                     ? ": " + FailureText(made.failure) + "; the table is given up"
-                     : std::string(": its rows are missing: the table is given up");
-        });
-      if (made.sinkFailed) std::rethrow_exception(made.failure);
-      return false;
-    }
-    if (plan.json) sink.Write("\n]}\n");
-    return true;
-  });
-  return ok && complete && written ? 0 : 1;
+  DatasetRun run(plan, recordings, indexes, o.memory != 0 ? o.memory : DefaultMemoryBudget(),
+                 messages);
+  const bool written = WriteOutput(
+      o.output, messages, [&](platform::ByteSink& sink) { return run.Write(sink, threads); });
+  return ok && run.Complete() && written ? 0 : 1;
 }
 
 int RunSigns(const Options& o, Messages& messages) {
