@@ -423,6 +423,83 @@ int RunReport(const Options& o, Messages& messages) {
   return failed == 0 ? 0 : 1;
 }
 
+namespace {
+
+// A page into its folder. Inside the folder only: a link found there is replaced, not written
+// through.
+Written WriteHtmlIn(platform::OutputFolder& folder, const std::string& name,
+                    const std::string& html) {
+  return WriteOutputIn(
+      folder, name,
+      [&html](platform::ByteSink& sink) {
+        sink.Write(html);
+        return true;
+      },
+      platform::LinkPolicy::Replace);
+}
+
+// A recording's page into the folder, counted in `a`; false when it could not be written, said,
+// or handed to stop() where the folder takes no more files.
+template <class Stop>
+bool WritePageIn(platform::OutputFolder& folder, const std::string& name, const std::string& html,
+                 Attempt& a, Messages& said, Stop& stop) {
+  const Written written = WriteHtmlIn(folder, name, html);
+  if (written.ok) {
+    a.Wrote(0, written.bytes);
+    return true;
+  }
+  a.ok = false;
+  a.outOfMemory = a.outOfMemory || written.outOfMemory;
+  if (FolderCannotTakeFiles(written.error))
+    stop(written.error);
+  else
+    said.Say(written.message);
+  return false;
+}
+
+// The index's first lines, one a recording, linked to the page named by its stem; a page made
+// replaces its line.
+std::vector<charts::IndexRow> FirstIndexRows(const std::vector<Listed>& list,
+                                             const std::vector<std::string>& stems) {
+  std::vector<charts::IndexRow> rows(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    rows[i].href = LinkTo(stems[i] + ".html");
+    rows[i].name = list[i].files.ShownName();
+  }
+  return rows;
+}
+
+// Each recording's share of the memory while its page is made.
+std::vector<std::uint64_t> PageShares(const std::vector<Listed>& list, const ChartOptions& chart) {
+  std::vector<std::uint64_t> shares(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i)
+    shares[i] = ChartShareOf(FileSize(list[i].files.recorderPath), FileSize(list[i].files.drugPath),
+                             chart.signs);
+  return shares;
+}
+
+// The index of the pages into the folder; false, said, when it cannot be written.
+bool WriteIndex(platform::OutputFolder& folder, const std::string& outDir,
+                const ChartOptions& chart, std::vector<charts::IndexRow> rows, std::size_t missing,
+                Messages& messages) {
+  try {
+    charts::IndexPage index;
+    index.title = "Recordings";
+    index.outsideHeadings = OutsideHeadings(EffectiveRanges(chart.ranges));
+    index.rows = std::move(rows);
+    index.missing = missing;
+    const std::string html = charts::IndexHtml(index);
+    const Written written = WriteHtmlIn(folder, "index.html", html);
+    if (written.ok) return true;
+    messages.Say(written.message);
+  } catch (...) {
+    messages.SayFailure(platform::JoinHostPath(outDir, "index.html"), std::current_exception());
+  }
+  return false;
+}
+
+}  // namespace
+
 int RunReportAll(const Options& o, Messages& messages, unsigned threads) {
   const Listing listing = ListAll(o.dir, messages, threads);
   const std::vector<Listed>& list = listing.recordings;
@@ -435,11 +512,7 @@ int RunReportAll(const Options& o, Messages& messages, unsigned threads) {
   const std::size_t unlisted = SayUnlisted(listing, messages);
   // One page a recording, named as export names its files.
   const std::vector<std::string> stems = StemsOf(list, messages);
-  std::vector<charts::IndexRow> rows(list.size());
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    rows[i].href = LinkTo(stems[i] + ".html");
-    rows[i].name = list[i].files.ShownName();
-  }
+  std::vector<charts::IndexRow> rows = FirstIndexRows(list, stems);
   // The folder takes no more files: said once, and nothing more is tried.
   std::atomic<bool> stopped{false};
   const auto stop = [&](int error) {
@@ -447,10 +520,7 @@ int RunReportAll(const Options& o, Messages& messages, unsigned threads) {
       messages.Say(o.outDir + ": " + platform::ErrorText(error) +
                    "; the folder takes no more files, report stopped");
   };
-  std::vector<std::uint64_t> shares(list.size());
-  for (std::size_t i = 0; i < list.size(); ++i)
-    shares[i] = ChartShareOf(FileSize(list[i].files.recorderPath), FileSize(list[i].files.drugPath),
-                             o.chart.signs);
+  const std::vector<std::uint64_t> shares = PageShares(list, o.chart);
   const std::uint64_t room = o.memory != 0 ? o.memory : DefaultMemoryBudget();
   MemoryBudget budget(room);
   threads = ThreadsWithin(threads, room,
@@ -464,9 +534,8 @@ int RunReportAll(const Options& o, Messages& messages, unsigned threads) {
           a.ok = false;
           return;
         }
-        const RecordingFiles& files = list[i].files;
         const BudgetShare share(budget, shares[i]);
-        MadePage made = MakeReportPage(files, list[i].header, o.chart, said, "index.html");
+        MadePage made = MakeReportPage(list[i].files, list[i].header, o.chart, said, "index.html");
         made.row.href = rows[i].href;
         a.ok = made.complete;
         a.outOfMemory = made.outOfMemory;
@@ -474,26 +543,8 @@ int RunReportAll(const Options& o, Messages& messages, unsigned threads) {
           a.ok = false;
           return;
         }
-        const std::string name = stems[i] + ".html";
-        // Inside its folder only: a link found there is replaced, not written through.
-        const Written written = WriteOutputIn(
-            folder, name,
-            [&made](platform::ByteSink& sink) {
-              sink.Write(made.html);
-              return true;
-            },
-            platform::LinkPolicy::Replace);
-        if (!written.ok) {
-          a.ok = false;
-          a.outOfMemory = a.outOfMemory || written.outOfMemory;
-          if (FolderCannotTakeFiles(written.error))
-            stop(written.error);
-          else
-            said.Say(written.message);
-          return;
-        }
-        a.Wrote(0, written.bytes);
-        rows[i] = std::move(made.row);
+        if (WritePageIn(folder, stems[i] + ".html", made.html, a, said, stop))
+          rows[i] = std::move(made.row);
       },
       [&](std::size_t i, const Attempt& a) {
         if (a.files != 0) return;
@@ -501,28 +552,7 @@ int RunReportAll(const Options& o, Messages& messages, unsigned threads) {
         ++missing;
       });
   if (stopped) return 1;
-  try {
-    charts::IndexPage index;
-    index.title = "Recordings";
-    index.outsideHeadings = OutsideHeadings(EffectiveRanges(o.chart.ranges));
-    index.rows = std::move(rows);
-    index.missing = missing;
-    const std::string html = charts::IndexHtml(index);
-    const Written written = WriteOutputIn(
-        folder, "index.html",
-        [&html](platform::ByteSink& sink) {
-          sink.Write(html);
-          return true;
-        },
-        platform::LinkPolicy::Replace);
-    if (!written.ok) {
-      messages.Say(written.message);
-      ++failures;
-    }
-  } catch (...) {
-    messages.SayFailure(platform::JoinHostPath(o.outDir, "index.html"), std::current_exception());
-    ++failures;
-  }
+  if (!WriteIndex(folder, o.outDir, o.chart, std::move(rows), missing, messages)) ++failures;
   return failures == 0 ? 0 : 1;
 }
 
