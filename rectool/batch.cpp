@@ -452,6 +452,24 @@ void AppendCounted(char*& at, char* end, std::size_t n, std::string_view one,
   at = std::copy(word.begin(), word.end(), at);
 }
 
+// The export's last line: "3 recordings, 12 files, 4096 bytes, 0 failures".
+void WriteTotals(std::ostream& out, std::size_t recordings, const ExportCounts& counts) {
+  char line[160];
+  char* at = line;
+  char* const end = line + sizeof line;
+  const auto comma = [&] { at = std::copy_n(", ", 2, at); };
+  AppendCounted(at, end, recordings, "recording", "recordings");
+  comma();
+  AppendCounted(at, end, counts.files, "file", "files");
+  comma();
+  AppendCounted(at, end, counts.bytes, "byte", "bytes");
+  comma();
+  AppendCounted(at, end, counts.failures, "failure", "failures");
+  *at++ = '\n';
+  out.write(line, at - line);
+  out.flush();
+}
+
 }  // namespace
 
 int RunList(const Options& o, Messages& messages) {
@@ -526,20 +544,7 @@ int RunExport(const Options& o, std::ostream& out, Messages& messages, bool prog
       },
       finished);
   if (progress) messages.Progress("");
-  char line[160];
-  char* at = line;
-  char* const end = line + sizeof line;
-  const auto comma = [&] { at = std::copy_n(", ", 2, at); };
-  AppendCounted(at, end, recordings, "recording", "recordings");
-  comma();
-  AppendCounted(at, end, counts.files, "file", "files");
-  comma();
-  AppendCounted(at, end, counts.bytes, "byte", "bytes");
-  comma();
-  AppendCounted(at, end, counts.failures, "failure", "failures");
-  *at++ = '\n';
-  out.write(line, at - line);
-  out.flush();
+  WriteTotals(out, recordings, counts);
   return counts.failures == 0 ? 0 : 1;
 }
 
