@@ -312,17 +312,122 @@ struct ExportCounts {
   std::atomic<bool> stopped{false};
 };
 
+// One recording's own folder and the files written into it. What concerns the recording is
+// said on `messages`, a folder that takes no more files once on `always`; each file written is
+// counted in the attempt, and a failure fails it.
+class RecordingOutput {
+ public:
+  RecordingOutput(const Options& o, ExportCounts& counts, Messages& messages, Messages& always,
+                  Attempt& a)
+      : o_(o),
+        counts_(counts),
+        messages_(messages),
+        always_(always),
+        a_(a),
+        ext_(o.format == Format::Csv ? ".csv" : ".txt") {}
+
+  // A folder of its own for each recording: files made side by side in one folder wait for each
+  // other on its lock, so that more cores than a few would gain nothing. It is opened once for
+  // all the recording's files. False, said, when it cannot be made.
+  bool MakeFolder(const platform::OutputFolder& out, const std::string& stem) {
+    const int error = folder_.MakeIn(out, stem);
+    if (error == 0) return true;
+    a_.ok = false;
+    if (FolderCannotTakeFiles(error) && error != ENOTDIR)
+      Stop(error);
+    else
+      messages_.Say(platform::JoinHostPath(o_.outDir, stem) + ": " +
+                    (error == ENOTDIR ? std::string("a file that is not a folder stands there")
+                                      : platform::ErrorText(error)));
+    return false;
+  }
+
+  // Output `output` of the recording, the file `what` with the format's ending, from writer.
+  template <class Writer>
+  void Write(int output, const std::string& what, Writer writer) {
+    if (Stopped()) return;
+    // Export writes inside its folder only: a link found there is replaced, not written
+    // through.
+    const Written written =
+        WriteOutputIn(folder_, what + ext_, writer, platform::LinkPolicy::Replace);
+    if (written.ok) {
+      a_.Wrote(output, written.bytes);
+      return;
+    }
+    a_.ok = false;
+    a_.outOfMemory = a_.outOfMemory || written.outOfMemory;
+    if (!FolderCannotTakeFiles(written.error))
+      messages_.Say(written.message);
+    else
+      Stop(written.error);
+  }
+
+  // Whether the output folder takes no more files; the recording has failed then.
+  bool Stopped() {
+    if (!counts_.stopped) return false;
+    a_.ok = false;
+    return true;
+  }
+
+ private:
+  void Stop(int error) {
+    if (!counts_.stopped.exchange(true))
+      always_.Say(o_.outDir + ": " + platform::ErrorText(error) +
+                  "; the folder takes no more files, export stopped");
+  }
+
+  const Options& o_;
+  ExportCounts& counts_;
+  Messages& messages_;
+  Messages& always_;
+  Attempt& a_;
+  const std::string ext_;
+  platform::OutputFolder folder_;
+};
+
+// The vitals and events of the recording, from its recorder file when it could be opened. Its
+// body is let go before the drugs are read.
+void ExportBody(const Listed& e, platform::ByteFile& recorder, bool recorderOpen, const Options& o,
+                RecordingOutput& output, Messages& messages, Attempt& a) {
+  recording::RecorderBody body;
+  if (recorderOpen)
+    body = recording::ReadRecorderBody(recorder);
+  else
+    body.failure = recording::BodyFailure::CannotOpen;
+  a.ok = ReportBody(body, e.files, messages);
+  a.outOfMemory = body.failure == recording::BodyFailure::OutOfMemory;
+  output.Write(0, "vitals", [&](platform::ByteSink& sink) {
+    return WriteVitals(body, o.signs, o.format, sink);
+  });
+  output.Write(1, "events",
+               [&](platform::ByteSink& sink) { return WriteEvents(body, o.format, sink); });
+}
+
+// A table of each drug usable in the recording's drug data file.
+void ExportDrugs(const Listed& e, recording::DrugDataFile& drugFile, const Options& o,
+                 RecordingOutput& output, Messages& messages, Attempt& a) {
+  drugFile.Read();
+  const recording::DrugIndex& index = drugFile.Index();
+  for (int drug : recording::UsableDrugs(index)) {
+    if (output.Stopped()) return;
+    recording::DrugSeries series;
+    bool outOfMemory = false;
+    if (!ReadSeries(e.files, drugFile, drug, series, messages, &outOfMemory)) {
+      a.ok = false;
+      a.outOfMemory = a.outOfMemory || outOfMemory;
+      continue;
+    }
+    output.Write(2 + drug, DrugKey(drug), [&](platform::ByteSink& sink) {
+      return WriteDrug(index, series, drug, o.format, sink);
+    });
+  }
+}
+
 // Every output of one recording, in its own folder `stem`. What concerns the recording is said
 // on `messages`, a folder that takes no more files once on `always`.
 void ExportRecording(const Listed& e, const std::string& stem, const Options& o,
                      const platform::OutputFolder& out, MemoryBudget& budget, Messages& messages,
                      Messages& always, ExportCounts& counts, Attempt& a) {
-  const auto stop = [&](int error) {
-    if (!counts.stopped.exchange(true))
-      always.Say(o.outDir + ": " + platform::ErrorText(error) +
-                 "; the folder takes no more files, export stopped");
-  };
-  bool& ok = a.ok;
   // Both files are opened first: their sizes, known then, make the recording's share of the
   // memory, which is held before anything is read.
   platform::ByteFile recorder;
@@ -331,72 +436,11 @@ void ExportRecording(const Listed& e, const std::string& stem, const Options& o,
   const bool drugOpen = !e.files.drugPath.empty() && drugFile.Open(e.files.drugPath);
   const BudgetShare share(
       budget, MemoryShareOf(recorderOpen ? recorder.Size() : 0, drugOpen ? drugFile.Size() : 0));
-  // A folder of its own for each recording: files made side by side in one folder wait for each
-  // other on its lock, so that more cores than a few would gain nothing. It is opened once for
-  // all the recording's files.
-  const std::string folderPath = platform::JoinHostPath(o.outDir, stem);
-  platform::OutputFolder folder;
-  if (const int error = folder.MakeIn(out, stem); error != 0) {
-    ok = false;
-    if (FolderCannotTakeFiles(error) && error != ENOTDIR)
-      stop(error);
-    else
-      messages.Say(folderPath + ": " +
-                   (error == ENOTDIR ? std::string("a file that is not a folder stands there")
-                                     : platform::ErrorText(error)));
-    return;
-  }
-  const std::string ext = o.format == Format::Csv ? ".csv" : ".txt";
+  RecordingOutput output(o, counts, messages, always, a);
+  if (!output.MakeFolder(out, stem)) return;
   a.Expect(2 + recording::kDrugCount);
-  const auto write = [&](int output, const std::string& what, auto writer) {
-    if (counts.stopped) {
-      ok = false;
-      return;
-    }
-    // Export writes inside its folder only: a link found there is replaced, not written
-    // through.
-    const Written written =
-        WriteOutputIn(folder, what + ext, writer, platform::LinkPolicy::Replace);
-    if (written.ok) {
-      a.Wrote(output, written.bytes);
-      return;
-    }
-    ok = false;
-    a.outOfMemory = a.outOfMemory || written.outOfMemory;
-    if (!FolderCannotTakeFiles(written.error))
-      messages.Say(written.message);
-    else
-      stop(written.error);
-  };
-  {
-    recording::RecorderBody body;
-    if (recorderOpen)
-      body = recording::ReadRecorderBody(recorder);
-    else
-      body.failure = recording::BodyFailure::CannotOpen;
-    ok = ReportBody(body, e.files, messages);
-    a.outOfMemory = body.failure == recording::BodyFailure::OutOfMemory;
-    write(0, "vitals",
-          [&](platform::ByteSink& sink) { return WriteVitals(body, o.signs, o.format, sink); });
-    write(1, "events", [&](platform::ByteSink& sink) { return WriteEvents(body, o.format, sink); });
-  }
-  drugFile.Read();
-  const recording::DrugIndex& index = drugFile.Index();
-  for (int drug : recording::UsableDrugs(index)) {
-    if (counts.stopped) {
-      ok = false;
-      return;
-    }
-    recording::DrugSeries series;
-    bool outOfMemory = false;
-    if (!ReadSeries(e.files, drugFile, drug, series, messages, &outOfMemory)) {
-      ok = false;
-      a.outOfMemory = a.outOfMemory || outOfMemory;
-      continue;
-    }
-    write(2 + drug, DrugKey(drug),
-          [&](platform::ByteSink& sink) { return WriteDrug(index, series, drug, o.format, sink); });
-  }
+  ExportBody(e, recorder, recorderOpen, o, output, messages, a);
+  ExportDrugs(e, drugFile, o, output, messages, a);
 }
 
 // "12 files": written into fixed room, so that the summary is made even when memory has run
@@ -408,6 +452,24 @@ void AppendCounted(char*& at, char* end, std::size_t n, std::string_view one,
   if (static_cast<std::size_t>(end - at) < word.size() + 1) return;
   *at++ = ' ';
   at = std::copy(word.begin(), word.end(), at);
+}
+
+// The export's last line: "3 recordings, 12 files, 4096 bytes, 0 failures".
+void WriteTotals(std::ostream& out, std::size_t recordings, const ExportCounts& counts) {
+  char line[160];
+  char* at = line;
+  char* const end = line + sizeof line;
+  const auto comma = [&] { at = std::copy_n(", ", 2, at); };
+  AppendCounted(at, end, recordings, "recording", "recordings");
+  comma();
+  AppendCounted(at, end, counts.files, "file", "files");
+  comma();
+  AppendCounted(at, end, counts.bytes, "byte", "bytes");
+  comma();
+  AppendCounted(at, end, counts.failures, "failure", "failures");
+  *at++ = '\n';
+  out.write(line, at - line);
+  out.flush();
 }
 
 }  // namespace
@@ -484,20 +546,7 @@ int RunExport(const Options& o, std::ostream& out, Messages& messages, bool prog
       },
       finished);
   if (progress) messages.Progress("");
-  char line[160];
-  char* at = line;
-  char* const end = line + sizeof line;
-  const auto comma = [&] { at = std::copy_n(", ", 2, at); };
-  AppendCounted(at, end, recordings, "recording", "recordings");
-  comma();
-  AppendCounted(at, end, counts.files, "file", "files");
-  comma();
-  AppendCounted(at, end, counts.bytes, "byte", "bytes");
-  comma();
-  AppendCounted(at, end, counts.failures, "failure", "failures");
-  *at++ = '\n';
-  out.write(line, at - line);
-  out.flush();
+  WriteTotals(out, recordings, counts);
   return counts.failures == 0 ? 0 : 1;
 }
 

@@ -523,29 +523,32 @@ std::uint64_t MemoryShareOf(const Plan& plan, std::int64_t recorderBytes, std::i
   return kWorking + kHold + recorder + recorder / 8 + drug + (plan.json ? 4 * recorder : 0);
 }
 
-// The rows of one recording, from its files already opened; false when something of it could
-// not be read. A part that cannot be read for want of memory throws std::bad_alloc, before any
-// row is handed on, so that the recording can be done again alone.
-bool MakeRecording(const Plan& plan, const Listed& r, platform::ByteFile& recorder,
-                   bool recorderOpen, platform::ByteFile& drugFile, bool drugOpen,
-                   const recording::DrugIndex& index, Worker& worker, Messages& messages,
-                   const std::function<void(bool)>& handOn) {
-  const Options& o = *plan.o;
-  Form& form = *worker.form;
+// The recording's samples and events, from its recorder file when it could be opened. A body
+// that cannot be read for want of memory throws std::bad_alloc, before any row is handed on.
+recording::RecorderBody ReadBody(platform::ByteFile& recorder, bool recorderOpen) {
   recording::RecorderBody body;
   if (recorderOpen)
     body = recording::ReadRecorderBody(recorder);
   else
     body.failure = recording::BodyFailure::CannotOpen;
   if (body.failure == recording::BodyFailure::OutOfMemory) throw std::bad_alloc();
-  bool ok = ReportBody(body, r.files, messages);
+  return body;
+}
+
+// The curves of the columns' drugs, each empty where the recording does not hold it; false,
+// said, when one it holds cannot be read. A series that cannot be read for want of memory
+// throws std::bad_alloc.
+bool ReadDrugCurves(const Plan& plan, const Listed& r, platform::ByteFile& drugFile, bool drugOpen,
+                    const recording::DrugIndex& index, Messages& messages,
+                    std::vector<DrugCurves>& drugs) {
+  const Options& o = *plan.o;
+  bool ok = true;
   if (o.allDrugs || !o.drugs.empty()) {
     if (const std::string problem = DrugFileProblem(r, index); !problem.empty()) {
       messages.Say(problem);
       ok = false;
     }
   }
-  std::vector<DrugCurves> drugs;
   drugs.reserve(plan.drugs.size());
   for (int drug : plan.drugs) {
     recording::DrugSeries series;
@@ -561,94 +564,152 @@ bool MakeRecording(const Plan& plan, const Listed& r, platform::ByteFile& record
     }
     drugs.emplace_back(drug, index, std::move(series));
   }
-  form.Begin(r);
-  const std::size_t n = body.SampleCount();
-  std::vector<MatchedEvent> events;
-  if (o.around && n != 0) {
-    body.ForEachEvent([&](const recording::Event& e) {
-      const std::string text = Cp437ToUtf8(e.text);
-      if (FoldedUtf8(text).find(plan.around) == std::string::npos) return;
-      const std::size_t before = e.sampleBefore == recording::kNoSample ? 0 : e.sampleBefore;
-      Text cell;
-      AppendTextCell(plan, cell, text);
-      events.push_back({cell.String(), body.Sample(before).Time()});
-    });
-  }
+  return ok;
+}
 
-  // About how many rows there are, for the room they need.
-  double rows = static_cast<double>(n);
-  if (o.interval != 0 && n != 0)
-    rows = std::max(0.0, (body.Sample(n - 1).Time() - body.Sample(0).Time()) / o.interval + 1);
-  bool reserved = false;
-  Row& signs = worker.signs;
-  Row& row = worker.row;
-  std::size_t signsOf = recording::kNoSample;  // the sample `signs` holds
-  const auto emit = [&](double t, std::size_t sample) {
-    if ((o.from && t < *o.from) || (o.to && t > *o.to)) return;
-    if (sample != signsOf) {
-      signs.Clear();
-      SignCells(body.Sample(sample), o.signs, signs);
-      signsOf = sample;
+// The events whose text holds the one asked for around, with their cells; none when rows are
+// not cut around events.
+std::vector<MatchedEvent> MatchedEvents(const Plan& plan, const recording::RecorderBody& body) {
+  std::vector<MatchedEvent> events;
+  if (!plan.o->around || body.SampleCount() == 0) return events;
+  body.ForEachEvent([&](const recording::Event& e) {
+    const std::string text = Cp437ToUtf8(e.text);
+    if (FoldedUtf8(text).find(plan.around) == std::string::npos) return;
+    const std::size_t before = e.sampleBefore == recording::kNoSample ? 0 : e.sampleBefore;
+    Text cell;
+    AppendTextCell(plan, cell, text);
+    events.push_back({cell.String(), body.Sample(before).Time()});
+  });
+  return events;
+}
+
+// Calls emit(t, sample) for each of the times of a recording's rows: every sample's own time,
+// or, on a grid of step `interval`, every multiple of it from the first sample's time to the
+// last one's, each with the latest sample at or before it. The body holds a sample at least.
+template <class Emit>
+void ForEachRowTime(const recording::RecorderBody& body, double interval, Emit&& emit) {
+  const std::size_t n = body.SampleCount();
+  if (interval == 0) {
+    for (std::size_t i = 0; i < n; ++i) emit(body.Sample(i).Time(), i);
+    return;
+  }
+  const double s = interval, first = body.Sample(0).Time(), last = body.Sample(n - 1).Time();
+  auto k = static_cast<long long>(std::ceil(first / s));
+  while (static_cast<double>(k - 1) * s >= first) --k;
+  while (static_cast<double>(k) * s < first) ++k;
+  std::size_t held = 0;
+  for (;; ++k) {
+    const double t = static_cast<double>(k) * s;
+    if (t > last) break;
+    while (held + 1 < n && body.Sample(held + 1).Time() <= t) ++held;
+    emit(t, held);
+  }
+}
+
+// The rows of one recording, made time by time into the worker's piece, which is handed on
+// whenever it has grown to the size asked for.
+class RecordingRows {
+ public:
+  RecordingRows(const Plan& plan, const recording::RecorderBody& body,
+                const std::vector<MatchedEvent>& events, std::vector<DrugCurves>& drugs,
+                Worker& worker, const std::function<void(bool)>& handOn)
+      : plan_(plan),
+        o_(*plan.o),
+        body_(body),
+        events_(events),
+        drugs_(drugs),
+        worker_(worker),
+        handOn_(handOn),
+        rows_(RowsAbout()) {}
+
+  // The rows at time t, with the signs of sample `sample`: one, or around events one for
+  // every event whose window holds t.
+  void Emit(double t, std::size_t sample) {
+    if ((o_.from && t < *o_.from) || (o_.to && t > *o_.to)) return;
+    if (sample != signsOf_) {
+      worker_.signs.Clear();
+      SignCells(body_.Sample(sample), o_.signs, worker_.signs);
+      signsOf_ = sample;
     }
-    const auto put = [&](const MatchedEvent* event) {
-      row.Clear();
-      AppendSeconds(row.text(), t, plan.wholeTimes);
-      row.End();
-      if (plan.json) row.text().Append('"');
-      AppendClock(row.text(), static_cast<std::uint16_t>(t));
-      if (plan.json) row.text().Append('"');
-      row.End();
-      if (event != nullptr) {
-        row.text().Append(event->text);
-        row.End();
-        row.text().Integer(event->time, 0);
-        row.End();
-        AppendSeconds(row.text(), t - event->time, plan.wholeTimes);
-        row.End();
-      }
-      row.Append(signs);
-      for (DrugCurves& d : drugs) d.Cells(t, row);
-      const std::size_t before = worker.piece.Size();
-      form.Put(row, worker.piece);
-      if (!reserved) {
-        // Room for the rows to come at once, rather than growing into it step by step.
-        const std::size_t bytes = worker.piece.Size() - before;
-        worker.piece.Reserve(
-            worker.piece.Size() +
-            std::min(kHold, static_cast<std::size_t>(static_cast<double>(bytes) * 1.1 * rows)));
-        reserved = true;
-      }
-      if (worker.piece.Size() >= worker.handOnAt) handOn(false);
-    };
-    if (!o.around) {
-      put(nullptr);
+    if (!o_.around) {
+      Put(t, nullptr);
       return;
     }
-    for (const MatchedEvent& e : events)
-      if (t >= e.time - o.before && t <= e.time + o.after) put(&e);
-  };
-
-  if (n != 0 && (!o.around || !events.empty())) {
-    if (o.interval == 0) {
-      for (std::size_t i = 0; i < n; ++i) emit(body.Sample(i).Time(), i);
-    } else {
-      // Every multiple of the interval from the first sample's time to the last one's, each row
-      // with the latest sample at or before it.
-      const double s = o.interval, first = body.Sample(0).Time(), last = body.Sample(n - 1).Time();
-      auto k = static_cast<long long>(std::ceil(first / s));
-      while (static_cast<double>(k - 1) * s >= first) --k;
-      while (static_cast<double>(k) * s < first) ++k;
-      std::size_t held = 0;
-      for (;; ++k) {
-        const double t = static_cast<double>(k) * s;
-        if (t > last) break;
-        while (held + 1 < n && body.Sample(held + 1).Time() <= t) ++held;
-        emit(t, held);
-      }
-    }
+    for (const MatchedEvent& e : events_)
+      if (t >= e.time - o_.before && t <= e.time + o_.after) Put(t, &e);
   }
+
+ private:
+  // About how many rows there are, for the room they need.
+  double RowsAbout() const {
+    const std::size_t n = body_.SampleCount();
+    if (o_.interval == 0 || n == 0) return static_cast<double>(n);
+    return std::max(0.0, (body_.Sample(n - 1).Time() - body_.Sample(0).Time()) / o_.interval + 1);
+  }
+
+  void Put(double t, const MatchedEvent* event) {
+    Row& row = worker_.row;
+    row.Clear();
+    AppendSeconds(row.text(), t, plan_.wholeTimes);
+    row.End();
+    if (plan_.json) row.text().Append('"');
+    AppendClock(row.text(), static_cast<std::uint16_t>(t));
+    if (plan_.json) row.text().Append('"');
+    row.End();
+    if (event != nullptr) {
+      row.text().Append(event->text);
+      row.End();
+      row.text().Integer(event->time, 0);
+      row.End();
+      AppendSeconds(row.text(), t - event->time, plan_.wholeTimes);
+      row.End();
+    }
+    row.Append(worker_.signs);
+    for (DrugCurves& d : drugs_) d.Cells(t, row);
+    Text& piece = worker_.piece;
+    const std::size_t before = piece.Size();
+    worker_.form->Put(row, piece);
+    if (!reserved_) {
+      // Room for the rows to come at once, rather than growing into it step by step.
+      const std::size_t bytes = piece.Size() - before;
+      piece.Reserve(piece.Size() + std::min(kHold, static_cast<std::size_t>(
+                                                       static_cast<double>(bytes) * 1.1 * rows_)));
+      reserved_ = true;
+    }
+    if (piece.Size() >= worker_.handOnAt) handOn_(false);
+  }
+
+  const Plan& plan_;
+  const Options& o_;
+  const recording::RecorderBody& body_;
+  const std::vector<MatchedEvent>& events_;
+  std::vector<DrugCurves>& drugs_;
+  Worker& worker_;
+  const std::function<void(bool)>& handOn_;
+  const double rows_;
+  bool reserved_ = false;
+  std::size_t signsOf_ = recording::kNoSample;  // the sample worker_.signs holds
+};
+
+// The rows of one recording, from its files already opened; false when something of it could
+// not be read. A part that cannot be read for want of memory throws std::bad_alloc, before any
+// row is handed on, so that the recording can be done again alone.
+bool MakeRecording(const Plan& plan, const Listed& r, platform::ByteFile& recorder,
+                   bool recorderOpen, platform::ByteFile& drugFile, bool drugOpen,
+                   const recording::DrugIndex& index, Worker& worker, Messages& messages,
+                   const std::function<void(bool)>& handOn) {
+  const recording::RecorderBody body = ReadBody(recorder, recorderOpen);
+  const bool bodyOk = ReportBody(body, r.files, messages);
+  std::vector<DrugCurves> drugs;
+  const bool drugsOk = ReadDrugCurves(plan, r, drugFile, drugOpen, index, messages, drugs);
+  worker.form->Begin(r);
+  const std::vector<MatchedEvent> events = MatchedEvents(plan, body);
+  RecordingRows rows(plan, body, events, drugs, worker, handOn);
+  if (body.SampleCount() != 0 && (!plan.o->around || !events.empty()))
+    ForEachRowTime(body, plan.o->interval,
+                   [&rows](double t, std::size_t sample) { rows.Emit(t, sample); });
   handOn(true);
-  return ok;
+  return bodyOk && drugsOk;
 }
 
 // The drugs of the columns: those asked for, or every drug usable in any chosen recording.
@@ -690,7 +751,7 @@ bool ChosenDrugs(const Options& o, const std::vector<Listed>& recordings, unsign
 }
 
 // The rows of a grid of step `s` from lo to hi: the multiples of s between them, found as
-// MakeRecording finds them.
+// ForEachRowTime finds them.
 long double GridRows(double lo, double hi, double s) {
   if (hi < lo) return 0;
   auto first = static_cast<long long>(std::ceil(lo / s));
@@ -824,6 +885,132 @@ bool ChosenRecordings(const Options& o, std::vector<Listed>& recordings, Message
   return ok;
 }
 
+// The workers kept between recordings, so that a thread takes its room once.
+class WorkerPool {
+ public:
+  explicit WorkerPool(const Plan& plan) : plan_(plan) {}
+
+  std::unique_ptr<Worker> Take() {
+    {
+      const std::lock_guard lock(mutex_);
+      if (!pool_.empty()) {
+        std::unique_ptr<Worker> worker = std::move(pool_.back());
+        pool_.pop_back();
+        return worker;
+      }
+    }
+    return std::make_unique<Worker>(plan_);
+  }
+  void Give(std::unique_ptr<Worker> worker) {
+    const std::lock_guard lock(mutex_);
+    pool_.push_back(std::move(worker));
+  }
+  void Clear() {
+    const std::lock_guard lock(mutex_);
+    pool_.clear();
+    pool_.shrink_to_fit();
+  }
+
+ private:
+  const Plan& plan_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Worker>> pool_;
+};
+
+// One making of the dataset's table: its recordings made on the threads and written in the
+// list's order, each within its share of the memory.
+class DatasetRun {
+ public:
+  DatasetRun(const Plan& plan, const std::vector<Listed>& recordings,
+             const std::vector<recording::DrugIndex>& indexes, std::uint64_t memory,
+             Messages& messages)
+      : plan_(plan),
+        recordings_(recordings),
+        indexes_(indexes),
+        messages_(messages),
+        told_(recordings.size(), 0),
+        budget_(memory),
+        pool_(plan) {}
+
+  // The table, into sink; false when it is given up.
+  bool Write(platform::ByteSink& sink, unsigned threads) {
+    Text heading;
+    AppendHeading(plan_, heading);
+    sink.Write(heading.View());
+    const std::size_t n = recordings_.size();
+    OrderedOutput output(sink, std::size_t{2} * std::max(1u, threads) + 2, kPiece, kHold);
+    // The room the threads' workers kept goes back before recordings are done alone.
+    const MadeInOrder made = MakeInOrder(
+        output, n, threads, [&](std::size_t i) { Go(i, output); }, [&] { pool_.Clear(); });
+    if (made.givenUpAt < n) {
+      GiveUp(made);
+      if (made.sinkFailed) std::rethrow_exception(made.failure);
+      return false;
+    }
+    if (plan_.json) sink.Write("\n]}\n");
+    return true;
+  }
+
+  // Whether every recording could be read whole.
+  bool Complete() const { return complete_; }
+
+ private:
+  // One go at recording i: it ends when its last piece is handed on or the output stopped,
+  // and throws what made it fail. Its files are opened first: their sizes make its share of
+  // the memory, held before anything is read.
+  void Go(std::size_t i, OrderedOutput& output) {
+    const Listed& r = recordings_[i];
+    platform::ByteFile recorder, drugFile;
+    const bool recorderOpen = recorder.OpenHost(r.files.recorderPath);
+    const bool drugOpen = ReadsDrugFile(plan_, indexes_[i]) && drugFile.OpenHost(r.files.drugPath);
+    const std::uint64_t bytes =
+        MemoryShareOf(plan_, recorderOpen ? recorder.Size() : 0, drugOpen ? drugFile.Size() : 0);
+    std::optional<BudgetShare> share;
+    if (!output.Start(i, [&] { share.emplace(budget_, bytes); })) return;
+    std::unique_ptr<Worker> worker = pool_.Take();
+    // What the go says stands only when it does.
+    std::ostringstream said;
+    Messages kept(said);
+    Text& piece = worker->piece;
+    const auto handOn = [&](bool last) {
+      // Between recordings of the JSON form, a comma and a line end.
+      if (last) {
+        if (plan_.json && i != 0) piece.Append(",\n");
+        worker->form->End(piece);
+      }
+      worker->handOnAt = output.Put(i, piece, last);
+    };
+    if (!MakeRecording(plan_, r, recorder, recorderOpen, drugFile, drugOpen, indexes_[i], *worker,
+                       kept, handOn))
+      complete_ = false;
+    if (told_[i] == 0) {
+      told_[i] = 1;
+      messages_.Pass(said.str());
+    }
+    pool_.Give(std::move(worker));
+  }
+
+  // The table is given up: the recording that failed even alone and every one after it are
+  // named, and the output is abandoned, its old file left as it was.
+  void GiveUp(const MadeInOrder& made) {
+    for (std::size_t k = made.givenUpAt; k < recordings_.size(); ++k)
+      SayNamed(messages_, recordings_[k].files.fileName, [&] {
+        return k == made.givenUpAt && made.failure && !made.sinkFailed
+                   ? ": " + FailureText(made.failure) + "; the table is given up"
+                   : std::string(": its rows are missing: the table is given up");
+      });
+  }
+
+  const Plan& plan_;
+  const std::vector<Listed>& recordings_;
+  const std::vector<recording::DrugIndex>& indexes_;
+  Messages& messages_;
+  std::atomic<bool> complete_{true};
+  std::vector<std::uint8_t> told_;  // what the recording's making said is said
+  MemoryBudget budget_;
+  WorkerPool pool_;
+};
+
 }  // namespace
 
 std::string FoldedUtf8(std::string_view text) {
@@ -862,81 +1049,11 @@ int RunDataset(const Options& o, Messages& messages, unsigned threads) {
   std::vector<int> drugs;
   if (!ChosenDrugs(o, recordings, threads, indexes, drugs, messages)) return 1;
   const Plan plan = MakePlan(o, std::move(drugs));
-  const std::size_t n = recordings.size();
-  std::atomic<bool> complete{true};
-  std::vector<std::uint8_t> told(n, 0);  // what the recording's making said is said
-  MemoryBudget budget(o.memory != 0 ? o.memory : DefaultMemoryBudget());
-  const bool written = WriteOutput(o.output, messages, [&](platform::ByteSink& sink) {
-    Text heading;
-    AppendHeading(plan, heading);
-    sink.Write(heading.View());
-    OrderedOutput output(sink, std::size_t{2} * std::max(1u, threads) + 2, kPiece, kHold);
-    std::mutex poolMutex;
-    std::vector<std::unique_ptr<Worker>> pool;
-    // One go at recording i: it ends when its last piece is handed on or the output stopped,
-    // and throws what made it fail. Its files are opened first: their sizes make its share of
-    // the memory, held before anything is read.
-    const auto make = [&](std::size_t i) {
-      const Listed& r = recordings[i];
-      platform::ByteFile recorder, drugFile;
-      const bool recorderOpen = recorder.OpenHost(r.files.recorderPath);
-      const bool drugOpen = ReadsDrugFile(plan, indexes[i]) && drugFile.OpenHost(r.files.drugPath);
-      const std::uint64_t bytes =
-          MemoryShareOf(plan, recorderOpen ? recorder.Size() : 0, drugOpen ? drugFile.Size() : 0);
-      std::optional<BudgetShare> share;
-      if (!output.Start(i, [&] { share.emplace(budget, bytes); })) return;
-      std::unique_ptr<Worker> worker;
-      {
-        const std::lock_guard lock(poolMutex);
-        if (!pool.empty()) {
-          worker = std::move(pool.back());
-          pool.pop_back();
-        }
-      }
-      if (!worker) worker = std::make_unique<Worker>(plan);
-      // What the go says stands only when it does.
-      std::ostringstream said;
-      Messages kept(said);
-      Text& piece = worker->piece;
-      const auto handOn = [&](bool last) {
-        // Between recordings of the JSON form, a comma and a line end.
-        if (last) {
-          if (plan.json && i != 0) piece.Append(",\n");
-          worker->form->End(piece);
-        }
-        worker->handOnAt = output.Put(i, piece, last);
-      };
-      if (!MakeRecording(plan, r, recorder, recorderOpen, drugFile, drugOpen, indexes[i], *worker,
-                         kept, handOn))
-        complete = false;
-      if (told[i] == 0) {
-        told[i] = 1;
-        messages.Pass(said.str());
-      }
-      const std::lock_guard lock(poolMutex);
-      pool.push_back(std::move(worker));
-    };
-    // The room the threads' workers kept goes back before recordings are done alone.
-    const MadeInOrder made = MakeInOrder(output, n, threads, make, [&] {
-      pool.clear();
-      pool.shrink_to_fit();
-    });
-    if (made.givenUpAt < n) {
-      // The table is given up: the recording that failed even alone and every one after it are
-      // named, and the output is abandoned, its old file left as it was.
-      for (std::size_t k = made.givenUpAt; k < n; ++k)
-        SayNamed(messages, recordings[k].files.fileName, [&] {
-          return k == made.givenUpAt && made.failure && !made.sinkFailed
-                     ? ": " + FailureText(made.failure) + "; the table is given up"
-                     : std::string(": its rows are missing: the table is given up");
-        });
-      if (made.sinkFailed) std::rethrow_exception(made.failure);
-      return false;
-    }
-    if (plan.json) sink.Write("\n]}\n");
-    return true;
-  });
-  return ok && complete && written ? 0 : 1;
+  DatasetRun run(plan, recordings, indexes, o.memory != 0 ? o.memory : DefaultMemoryBudget(),
+                 messages);
+  const bool written = WriteOutput(
+      o.output, messages, [&](platform::ByteSink& sink) { return run.Write(sink, threads); });
+  return ok && run.Complete() && written ? 0 : 1;
 }
 
 int RunSigns(const Options& o, Messages& messages) {

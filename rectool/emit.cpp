@@ -443,6 +443,133 @@ std::string_view CsvUnit(int drug) {
   return Trimmed(recording::DrugTable(drug).unit);
 }
 
+namespace {
+
+// What every row of a drug's CSV shares, made once.
+struct DrugCsvFacts {
+  DrugCsvFacts(const recording::DrugIndex& index, const recording::DrugSeries& series, int drug)
+      : series(series),
+        drug(drug),
+        inhaled(recording::IsInhaled(drug)),
+        time(DecimalTimeBase(index, drug)),
+        minuteTime(MinutesBase(time)),
+        clock(index, drug),
+        exactSeconds(index.startTime[static_cast<std::size_t>(drug)] == 0) {
+    AppendCsvField(unitField, CsvUnit(drug));
+    unit = unitField.View();
+    tail[0] = ',';
+    shortTail = unit.size() < tail.size();
+    if (shortTail) std::memcpy(tail.data() + 1, unit.data(), unit.size());
+  }
+  DrugCsvFacts(const DrugCsvFacts&) = delete;
+  DrugCsvFacts& operator=(const DrugCsvFacts&) = delete;
+
+  const recording::DrugSeries& series;
+  int drug;
+  bool inhaled;
+  // The unit's field is the same on every row.
+  Text unitField;
+  std::string_view unit;
+  // Where the step is a decimal of a few places (0.072 s for 100,000 samples over two hours),
+  // every time is one: its digits come from a running count of those places, and only a time
+  // whose double is not the decimal's goes through the search for the shortest digits. The
+  // minutes are one as well where the step and the first time are whole multiples of 60 at
+  // up to two more places. On 100,000 samples (bench/rectool_bench, BM_WriterDrugCsv) the
+  // counters took the CSV from 4.5-5.1x a plain write of its bytes to 3.7-4.5x so, a fifth of
+  // the writer's own time.
+  DecimalTimes time;
+  DecimalTimes minuteTime;
+  // The row's end after the concentrations, copied as one block.
+  std::array<char, 32> tail{};
+  bool shortTail = false;
+  recording::SampleClock clock;
+  // From the start of the recording, (k - 1) * span is exact and its one division by the count
+  // is rounded correctly: every time is the double nearest to its decimal.
+  bool exactSeconds;
+};
+
+// The counter of the times of rows begin + 1 to end, where their texts fit one.
+std::optional<DecimalCounter> CounterFrom(const DecimalTimes& t, std::size_t begin,
+                                          std::size_t end) {
+  const std::int64_t value = t.first + static_cast<std::int64_t>(begin) * t.step;
+  const auto steps = static_cast<std::int64_t>(end - begin);
+  return t.decimals >= 0 && DecimalCounter::Holds(value, t.step, steps, t.decimals)
+             ? std::optional<DecimalCounter>(std::in_place, value, t.step, t.decimals)
+             : std::nullopt;
+}
+
+// The fields made here are written straight into the text in blocks of fixed size; a real's
+// shortest text is appended to it in between.
+constexpr std::size_t kDrugRoom = 64;
+
+// A row's time in seconds and in minutes, from the counters where they hold its text.
+inline char* PutDrugTimes(const DrugCsvFacts& f, Text& out, char* at, double seconds,
+                          std::int64_t places, std::optional<DecimalCounter>& secondsText,
+                          std::optional<DecimalCounter>& minutesText) {
+  if (secondsText && !secondsText->BelowOne() && (f.exactSeconds || secondsText->Is(seconds))) {
+    at = secondsText->Put(at);
+  } else {
+    out.Close(at);
+    if (f.time.decimals < 0 || !AppendDecimalReal(out, seconds, places, f.time.decimals))
+      AppendReal(out, seconds);
+    at = out.Open(kDrugRoom);
+  }
+  *at++ = ',';
+  const double minutes = seconds / 60.0;
+  if (minutesText && !minutesText->BelowOne() && minutesText->Is(minutes)) {
+    at = minutesText->Put(at);
+  } else {
+    out.Close(at);
+    if (!AppendMinutes(out, minutes, places, f.time.decimals)) AppendReal(out, minutes);
+    at = out.Open(kDrugRoom);
+  }
+  if (secondsText) secondsText->Step();
+  if (minutesText) minutesText->Step();
+  return at;
+}
+
+// Rows begin + 1 to end of a drug's CSV.
+void WriteDrugCsvRows(const DrugCsvFacts& f, std::size_t begin, std::size_t end,
+                      platform::ByteSink& to) {
+  Rows rows(to);
+  Text& out = rows.text();
+  const auto real = [&out](char* at, auto v) {
+    out.Close(at);
+    AppendReal(out, v);
+    return out.Open(kDrugRoom);
+  };
+  const auto concentration = [&](char* at, float stored) {
+    if (f.inhaled)
+      return real(at, static_cast<double>(recording::ExactConcentration(stored, f.drug)));
+    return real(at, stored);
+  };
+  std::int64_t places = f.time.first + static_cast<std::int64_t>(begin) * f.time.step;
+  std::optional<DecimalCounter> secondsText = CounterFrom(f.time, begin, end);
+  std::optional<DecimalCounter> minutesText = CounterFrom(f.minuteTime, begin, end);
+  for (std::size_t k = begin + 1; k <= end; ++k, places += f.time.step) {
+    char* at = out.Open(kDrugRoom);
+    const double seconds = f.clock.Seconds(static_cast<std::int64_t>(k));
+    at = PutDrugTimes(f, out, at, seconds, places, secondsText, minutesText);
+    *at++ = ',';
+    at = concentration(at, f.series.At(k).plasma);
+    *at++ = ',';
+    at = concentration(at, f.series.At(k).effect);
+    if (f.shortTail) {
+      std::memcpy(at, f.tail.data(), f.tail.size());
+      at += 1 + f.unit.size();
+      out.Close(at);
+    } else {
+      *at++ = ',';
+      out.Close(at);
+      out.Append(f.unit);
+    }
+    rows.EndRow();
+  }
+  rows.Finish();
+}
+
+}  // namespace
+
 void WriteDrugCsv(const recording::DrugIndex& index, const recording::DrugSeries& series, int drug,
                   platform::ByteSink& sink, unsigned threads) {
   {
@@ -451,96 +578,10 @@ void WriteDrugCsv(const recording::DrugIndex& index, const recording::DrugSeries
     rows.EndRow();
     rows.Finish();
   }
-  // The unit's field is the same on every row: made once.
-  Text unitField;
-  AppendCsvField(unitField, CsvUnit(drug));
-  const std::string_view unit = unitField.View();
-  const bool inhaled = recording::IsInhaled(drug);
-  // Where the step is a decimal of a few places (0.072 s for 100,000 samples over two hours),
-  // every time is one: its digits come from a running count of those places, and only a time
-  // whose double is not the decimal's goes through the search for the shortest digits. The
-  // minutes are one as well where the step and the first time are whole multiples of 60 at
-  // up to two more places. On 100,000 samples (bench/rectool_bench, BM_WriterDrugCsv) the
-  // counters took the CSV from 4.5-5.1x a plain write of its bytes to 3.7-4.5x so, a fifth of
-  // the writer's own time.
-  const DecimalTimes time = DecimalTimeBase(index, drug);
-  const DecimalTimes minuteTime = MinutesBase(time);
-  // The row's end after the concentrations, copied as one block.
-  std::array<char, 32> tail{};
-  tail[0] = ',';
-  const bool shortTail = unit.size() < tail.size();
-  if (shortTail) std::memcpy(tail.data() + 1, unit.data(), unit.size());
-  const recording::SampleClock clock(index, drug);
-  // From the start of the recording, (k - 1) * span is exact and its one division by the count
-  // is rounded correctly: every time is the double nearest to its decimal.
-  const bool exactSeconds = index.startTime[static_cast<std::size_t>(drug)] == 0;
+  const DrugCsvFacts facts(index, series, drug);
   WriteRows(series.Count(), threads, sink,
-            [&](std::size_t begin, std::size_t end, platform::ByteSink& to) {
-              Rows rows(to);
-              Text& out = rows.text();
-              // The fields made here are written straight into the text in blocks of fixed size;
-              // a real's shortest text is appended to it in between.
-              constexpr std::size_t kRoom = 64;
-              const auto real = [&out](char* at, auto v) {
-                out.Close(at);
-                AppendReal(out, v);
-                return out.Open(kRoom);
-              };
-              const auto concentration = [&](char* at, float stored) {
-                if (inhaled)
-                  return real(at, static_cast<double>(recording::ExactConcentration(stored, drug)));
-                return real(at, stored);
-              };
-              const auto first = static_cast<std::int64_t>(begin);
-              const auto steps = static_cast<std::int64_t>(end - begin);
-              std::int64_t places = time.first + first * time.step;
-              const auto counter = [&](const DecimalTimes& t) {
-                const std::int64_t value = t.first + first * t.step;
-                return t.decimals >= 0 && DecimalCounter::Holds(value, t.step, steps, t.decimals)
-                           ? std::optional<DecimalCounter>(std::in_place, value, t.step, t.decimals)
-                           : std::nullopt;
-              };
-              std::optional<DecimalCounter> secondsText = counter(time);
-              std::optional<DecimalCounter> minutesText = counter(minuteTime);
-              for (std::size_t k = begin + 1; k <= end; ++k, places += time.step) {
-                char* at = out.Open(kRoom);
-                const double seconds = clock.Seconds(static_cast<std::int64_t>(k));
-                if (secondsText && !secondsText->BelowOne() &&
-                    (exactSeconds || secondsText->Is(seconds))) {
-                  at = secondsText->Put(at);
-                } else {
-                  out.Close(at);
-                  if (time.decimals < 0 || !AppendDecimalReal(out, seconds, places, time.decimals))
-                    AppendReal(out, seconds);
-                  at = out.Open(kRoom);
-                }
-                *at++ = ',';
-                const double minutes = seconds / 60.0;
-                if (minutesText && !minutesText->BelowOne() && minutesText->Is(minutes)) {
-                  at = minutesText->Put(at);
-                } else {
-                  out.Close(at);
-                  if (!AppendMinutes(out, minutes, places, time.decimals)) AppendReal(out, minutes);
-                  at = out.Open(kRoom);
-                }
-                if (secondsText) secondsText->Step();
-                if (minutesText) minutesText->Step();
-                *at++ = ',';
-                at = concentration(at, series.At(k).plasma);
-                *at++ = ',';
-                at = concentration(at, series.At(k).effect);
-                if (shortTail) {
-                  std::memcpy(at, tail.data(), tail.size());
-                  at += 1 + unit.size();
-                  out.Close(at);
-                } else {
-                  *at++ = ',';
-                  out.Close(at);
-                  out.Append(unit);
-                }
-                rows.EndRow();
-              }
-              rows.Finish();
+            [&facts](std::size_t begin, std::size_t end, platform::ByteSink& to) {
+              WriteDrugCsvRows(facts, begin, end, to);
             });
 }
 

@@ -164,22 +164,15 @@ std::vector<std::string> OutsideHeadings(const std::vector<RangeBound>& ranges) 
   return headings;
 }
 
-MadePage MakeReportPage(const RecordingFiles& files, const recording::RecorderHeader& header,
-                        const ChartOptions& c, Messages& messages, const std::string& back) {
-  MadePage made;
-  const recording::RecorderBody body = recording::ReadRecorderBody(files.recorderPath);
-  made.complete = ReportBody(body, files, messages);
-  made.outOfMemory = body.failure == recording::BodyFailure::OutOfMemory;
-  const recording::DrugIndex index = DrugIndexOf(files, messages, made.complete);
-  std::vector<DrugCurve> curves;
-  if (!ReadCurves(files, index, c, curves, messages, &made.outOfMemory)) made.complete = false;
-  const std::vector<RangeBound> ranges = EffectiveRanges(c.ranges);
-  const auto columns = ByColumn(ranges);
+namespace {
 
-  charts::ReportPage page;
-  const std::string name = Cp437ToUtf8(header.name);
-  page.title = name.empty() ? files.ShownName() : name;
-  page.back = back;
+// The bounds of each column that has any, in the order of the index's columns.
+using ColumnBounds = std::vector<std::pair<std::string, std::vector<const RangeBound*>>>;
+
+// The page's table of facts about the recording.
+void AddFacts(charts::ReportPage& page, const RecordingFiles& files,
+              const recording::RecorderHeader& header, const recording::RecorderBody& body,
+              const std::vector<DrugCurve>& curves, const std::string& name) {
   const std::size_t samples = body.SampleCount();
   const std::uint16_t last = samples == 0 ? 0 : body.Sample(samples - 1).Time();
   std::vector<std::string> drugNames;
@@ -199,8 +192,37 @@ MadePage MakeReportPage(const RecordingFiles& files, const recording::RecorderHe
       {"Events", charts::IntegerText(static_cast<long long>(body.EventCount()))},
       {"Drugs", drugs.empty() ? "none" : drugs},
   };
+}
 
-  // The summary: every sign's columns, with the time each sample stands at.
+// The summary's line of column k of sign f, from its figures; `bounds` those of the column, or
+// null when it has none.
+charts::SummaryRow SummaryRowOf(const VitalSignFacts& f, std::size_t k, const charts::SignStats& st,
+                                const std::vector<const RangeBound*>* bounds) {
+  charts::SummaryRow row;
+  row.sign = ColumnLabel(f, k);
+  row.unit = std::string(f.unit);
+  row.any = st.any;
+  if (st.any) {
+    row.first = ValueText(st.first, f);
+    row.min = ValueText(st.min, f);
+    row.minClock = charts::ClockText(std::llround(st.minSeconds));
+    row.max = ValueText(st.max, f);
+    row.maxClock = charts::ClockText(std::llround(st.maxSeconds));
+    row.median = ValueText(st.median, f);
+  }
+  if (bounds != nullptr) {
+    row.range = RangeText(*bounds);
+    row.outside = MinutesText(st.outsideSeconds);
+  }
+  return row;
+}
+
+// The summary: every sign's columns, with the time each sample stands at. Gives each column's
+// figures by its name.
+std::map<std::string, charts::SignStats> AddSummary(charts::ReportPage& page,
+                                                    const recording::RecorderBody& body,
+                                                    const ColumnBounds& columns) {
+  const std::size_t samples = body.SampleCount();
   std::vector<double> seconds;
   seconds.reserve(samples);
   body.ForEachSample([&](const recording::VitalSignSample& s) { seconds.push_back(s.Time()); });
@@ -216,30 +238,46 @@ MadePage MakeReportPage(const RecordingFiles& files, const recording::RecorderHe
       const std::string column(f.columns[k]);
       const auto bounds = std::find_if(columns.begin(), columns.end(),
                                        [&](const auto& b) { return b.first == column; });
-      const charts::SignStats st = charts::Summarise(
-          seconds, values, bounds == columns.end() ? charts::Range{} : RangeOf(bounds->second));
+      const bool bounded = bounds != columns.end();
+      const charts::SignStats st =
+          charts::Summarise(seconds, values, bounded ? RangeOf(bounds->second) : charts::Range{});
       statsOf[column] = st;
-      charts::SummaryRow row;
-      row.sign = ColumnLabel(f, k);
-      row.unit = std::string(f.unit);
-      row.any = st.any;
-      if (st.any) {
-        row.first = ValueText(st.first, f);
-        row.min = ValueText(st.min, f);
-        row.minClock = charts::ClockText(std::llround(st.minSeconds));
-        row.max = ValueText(st.max, f);
-        row.maxClock = charts::ClockText(std::llround(st.maxSeconds));
-        row.median = ValueText(st.median, f);
-      }
-      if (bounds != columns.end()) {
-        row.range = RangeText(bounds->second);
-        row.outside = MinutesText(st.outsideSeconds);
-      }
-      page.summary.push_back(std::move(row));
+      page.summary.push_back(SummaryRowOf(f, k, st, bounded ? &bounds->second : nullptr));
     }
   }
+  return statsOf;
+}
 
-  // The trend chart with the events, and the drugs' curves under it.
+// The events the event log shows; the rest are counted.
+std::size_t EventsShown(const recording::RecorderBody& body) {
+  return std::min(body.EventCount(), charts::kEventsInFull);
+}
+
+// With more events than the chart draws one by one, not every event has its label there, nor
+// every label its row in the log: a link goes only where its other end is. Gives, by event
+// number, whether the chart labels it; empty when it labels every event.
+std::vector<bool> LinkLabelled(charts::Scene& trendScene, const recording::RecorderBody& body) {
+  std::vector<bool> labelled;
+  if (body.EventCount() <= charts::kEventsInFull) return labelled;
+  const std::size_t shown = EventsShown(body);
+  labelled.assign(shown + 1, false);
+  for (charts::Shape& shape : trendScene.shapes) {
+    if (shape.role != "event-label") continue;
+    std::size_t n = 0;
+    std::from_chars(shape.text.data(), shape.text.data() + shape.text.size(), n);
+    if (n >= 1 && n <= shown)
+      labelled[n] = true;
+    else
+      shape.link.clear();
+  }
+  return labelled;
+}
+
+// The trend chart with the events, and the drugs' curves under it. Gives, by event number,
+// whether the trend chart labels it; empty when it labels every event.
+std::vector<bool> AddFigures(charts::ReportPage& page, const recording::RecorderBody& body,
+                             const recording::DrugIndex& index,
+                             const std::vector<DrugCurve>& curves, const ChartOptions& c) {
   const double span = std::max(RecordingMinutes(body, index), 1.0);
   charts::Chart trend;
   trend.width = 1200;
@@ -248,24 +286,8 @@ MadePage MakeReportPage(const RecordingFiles& files, const recording::RecorderHe
   trend.panels = SignPanels(body, c.signs);
   MarkEvents(body, trend);
   trend.eventList = false;  // the event log below is the list, linked to the labels
-  // The event log shows the first events; the rest are counted.
-  const std::size_t shown = std::min(body.EventCount(), charts::kEventsInFull);
   charts::Scene trendScene = charts::LayOut(trend);
-  // With more events than the chart draws one by one, not every event has its label there, nor
-  // every label its row in the log: a link goes only where its other end is.
-  std::vector<bool> labelled;
-  if (body.EventCount() > charts::kEventsInFull) {
-    labelled.assign(shown + 1, false);
-    for (charts::Shape& shape : trendScene.shapes) {
-      if (shape.role != "event-label") continue;
-      std::size_t n = 0;
-      std::from_chars(shape.text.data(), shape.text.data() + shape.text.size(), n);
-      if (n >= 1 && n <= shown)
-        labelled[n] = true;
-      else
-        shape.link.clear();
-    }
-  }
+  std::vector<bool> labelled = LinkLabelled(trendScene, body);
   page.chartSvg = charts::SvgElement(trendScene, "Trends of " + page.title);
   trendScene = charts::Scene{};
   if (!curves.empty()) {
@@ -276,14 +298,19 @@ MadePage MakeReportPage(const RecordingFiles& files, const recording::RecorderHe
     drugChart.panels = DrugPanels(index, curves);
     page.drugSvg = charts::SvgElement(charts::LayOut(drugChart), "Drugs of " + page.title);
   }
+  return labelled;
+}
 
-  // The event log, with the heart rate, mean ABP and SpO2 of the sample before each event.
+// The event log, with the heart rate, mean ABP and SpO2 of the sample before each event.
+void AddEventLog(charts::ReportPage& page, const RecordingFiles& files,
+                 const recording::RecorderBody& body, const std::vector<bool>& labelled) {
   const auto at = [&](const recording::Event& e, VitalSign sign) -> std::string {
     if (e.sampleBefore == recording::kNoSample) return "";
     const VitalSignFacts& f = recording::Facts(sign);
     return charts::IntegerText(
         body.Sample(e.sampleBefore).Integer(f.ColumnOffset(f.ColumnCount() - 1)));
   };
+  const std::size_t shown = EventsShown(body);
   int number = 0;
   page.events.reserve(shown);
   body.ForEachEvent([&](const recording::Event& e) {
@@ -305,18 +332,52 @@ MadePage MakeReportPage(const RecordingFiles& files, const recording::RecorderHe
   page.moreEvents = body.EventCount() - shown;
   if (page.moreEvents != 0)
     page.allEventsCommand = "rectool events " + ControlsAsPictures(files.fileName);
-  made.html = charts::ReportHtml(page);
+}
 
-  made.row.name = page.title;
-  made.row.date = DateOf(header);
-  made.row.incident = recording::IncidentName(header.incident);
-  made.row.duration = charts::ClockText(last);
+// The recording's line of the index, its href left to the caller.
+charts::IndexRow IndexRowOf(const charts::ReportPage& page, const recording::RecorderHeader& header,
+                            const recording::RecorderBody& body, const ColumnBounds& columns,
+                            std::map<std::string, charts::SignStats>& statsOf) {
+  const std::size_t samples = body.SampleCount();
+  const std::uint16_t last = samples == 0 ? 0 : body.Sample(samples - 1).Time();
+  charts::IndexRow row;
+  row.name = page.title;
+  row.date = DateOf(header);
+  row.incident = recording::IncidentName(header.incident);
+  row.duration = charts::ClockText(last);
   const charts::SignStats& spo2 = statsOf["spo2"];
-  made.row.lowestSpo2 = spo2.any ? ValueText(spo2.min, recording::Facts(VitalSign::O2Sat)) : "";
+  row.lowestSpo2 = spo2.any ? ValueText(spo2.min, recording::Facts(VitalSign::O2Sat)) : "";
   for (const auto& [column, bounds] : columns) {
     const charts::SignStats& st = statsOf[column];
-    made.row.outside.push_back(st.any ? MinutesText(st.outsideSeconds) : "");
+    row.outside.push_back(st.any ? MinutesText(st.outsideSeconds) : "");
   }
+  return row;
+}
+
+}  // namespace
+
+MadePage MakeReportPage(const RecordingFiles& files, const recording::RecorderHeader& header,
+                        const ChartOptions& c, Messages& messages, const std::string& back) {
+  MadePage made;
+  const recording::RecorderBody body = recording::ReadRecorderBody(files.recorderPath);
+  made.complete = ReportBody(body, files, messages);
+  made.outOfMemory = body.failure == recording::BodyFailure::OutOfMemory;
+  const recording::DrugIndex index = DrugIndexOf(files, messages, made.complete);
+  std::vector<DrugCurve> curves;
+  if (!ReadCurves(files, index, c, curves, messages, &made.outOfMemory)) made.complete = false;
+  const std::vector<RangeBound> ranges = EffectiveRanges(c.ranges);
+  const ColumnBounds columns = ByColumn(ranges);
+
+  charts::ReportPage page;
+  const std::string name = Cp437ToUtf8(header.name);
+  page.title = name.empty() ? files.ShownName() : name;
+  page.back = back;
+  AddFacts(page, files, header, body, curves, name);
+  std::map<std::string, charts::SignStats> statsOf = AddSummary(page, body, columns);
+  const std::vector<bool> labelled = AddFigures(page, body, index, curves, c);
+  AddEventLog(page, files, body, labelled);
+  made.html = charts::ReportHtml(page);
+  made.row = IndexRowOf(page, header, body, columns, statsOf);
   return made;
 }
 
@@ -364,6 +425,83 @@ int RunReport(const Options& o, Messages& messages) {
   return failed == 0 ? 0 : 1;
 }
 
+namespace {
+
+// A page into its folder. Inside the folder only: a link found there is replaced, not written
+// through.
+Written WriteHtmlIn(platform::OutputFolder& folder, const std::string& name,
+                    const std::string& html) {
+  return WriteOutputIn(
+      folder, name,
+      [&html](platform::ByteSink& sink) {
+        sink.Write(html);
+        return true;
+      },
+      platform::LinkPolicy::Replace);
+}
+
+// A recording's page into the folder, counted in `a`; false when it could not be written, said,
+// or handed to stop() where the folder takes no more files.
+template <class Stop>
+bool WritePageIn(platform::OutputFolder& folder, const std::string& name, const std::string& html,
+                 Attempt& a, Messages& said, Stop& stop) {
+  const Written written = WriteHtmlIn(folder, name, html);
+  if (written.ok) {
+    a.Wrote(0, written.bytes);
+    return true;
+  }
+  a.ok = false;
+  a.outOfMemory = a.outOfMemory || written.outOfMemory;
+  if (FolderCannotTakeFiles(written.error))
+    stop(written.error);
+  else
+    said.Say(written.message);
+  return false;
+}
+
+// The index's first lines, one a recording, linked to the page named by its stem; a page made
+// replaces its line.
+std::vector<charts::IndexRow> FirstIndexRows(const std::vector<Listed>& list,
+                                             const std::vector<std::string>& stems) {
+  std::vector<charts::IndexRow> rows(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    rows[i].href = LinkTo(stems[i] + ".html");
+    rows[i].name = list[i].files.ShownName();
+  }
+  return rows;
+}
+
+// Each recording's share of the memory while its page is made.
+std::vector<std::uint64_t> PageShares(const std::vector<Listed>& list, const ChartOptions& chart) {
+  std::vector<std::uint64_t> shares(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i)
+    shares[i] = ChartShareOf(FileSize(list[i].files.recorderPath), FileSize(list[i].files.drugPath),
+                             chart.signs);
+  return shares;
+}
+
+// The index of the pages into the folder; false, said, when it cannot be written.
+bool WriteIndex(platform::OutputFolder& folder, const std::string& outDir,
+                const ChartOptions& chart, std::vector<charts::IndexRow> rows, std::size_t missing,
+                Messages& messages) {
+  try {
+    charts::IndexPage index;
+    index.title = "Recordings";
+    index.outsideHeadings = OutsideHeadings(EffectiveRanges(chart.ranges));
+    index.rows = std::move(rows);
+    index.missing = missing;
+    const std::string html = charts::IndexHtml(index);
+    const Written written = WriteHtmlIn(folder, "index.html", html);
+    if (written.ok) return true;
+    messages.Say(written.message);
+  } catch (...) {
+    messages.SayFailure(platform::JoinHostPath(outDir, "index.html"), std::current_exception());
+  }
+  return false;
+}
+
+}  // namespace
+
 int RunReportAll(const Options& o, Messages& messages, unsigned threads) {
   const Listing listing = ListAll(o.dir, messages, threads);
   const std::vector<Listed>& list = listing.recordings;
@@ -376,11 +514,7 @@ int RunReportAll(const Options& o, Messages& messages, unsigned threads) {
   const std::size_t unlisted = SayUnlisted(listing, messages);
   // One page a recording, named as export names its files.
   const std::vector<std::string> stems = StemsOf(list, messages);
-  std::vector<charts::IndexRow> rows(list.size());
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    rows[i].href = LinkTo(stems[i] + ".html");
-    rows[i].name = list[i].files.ShownName();
-  }
+  std::vector<charts::IndexRow> rows = FirstIndexRows(list, stems);
   // The folder takes no more files: said once, and nothing more is tried.
   std::atomic<bool> stopped{false};
   const auto stop = [&](int error) {
@@ -388,10 +522,7 @@ int RunReportAll(const Options& o, Messages& messages, unsigned threads) {
       messages.Say(o.outDir + ": " + platform::ErrorText(error) +
                    "; the folder takes no more files, report stopped");
   };
-  std::vector<std::uint64_t> shares(list.size());
-  for (std::size_t i = 0; i < list.size(); ++i)
-    shares[i] = ChartShareOf(FileSize(list[i].files.recorderPath), FileSize(list[i].files.drugPath),
-                             o.chart.signs);
+  const std::vector<std::uint64_t> shares = PageShares(list, o.chart);
   const std::uint64_t room = o.memory != 0 ? o.memory : DefaultMemoryBudget();
   MemoryBudget budget(room);
   threads = ThreadsWithin(threads, room,
@@ -405,9 +536,8 @@ int RunReportAll(const Options& o, Messages& messages, unsigned threads) {
           a.ok = false;
           return;
         }
-        const RecordingFiles& files = list[i].files;
         const BudgetShare share(budget, shares[i]);
-        MadePage made = MakeReportPage(files, list[i].header, o.chart, said, "index.html");
+        MadePage made = MakeReportPage(list[i].files, list[i].header, o.chart, said, "index.html");
         made.row.href = rows[i].href;
         a.ok = made.complete;
         a.outOfMemory = made.outOfMemory;
@@ -415,26 +545,8 @@ int RunReportAll(const Options& o, Messages& messages, unsigned threads) {
           a.ok = false;
           return;
         }
-        const std::string name = stems[i] + ".html";
-        // Inside its folder only: a link found there is replaced, not written through.
-        const Written written = WriteOutputIn(
-            folder, name,
-            [&made](platform::ByteSink& sink) {
-              sink.Write(made.html);
-              return true;
-            },
-            platform::LinkPolicy::Replace);
-        if (!written.ok) {
-          a.ok = false;
-          a.outOfMemory = a.outOfMemory || written.outOfMemory;
-          if (FolderCannotTakeFiles(written.error))
-            stop(written.error);
-          else
-            said.Say(written.message);
-          return;
-        }
-        a.Wrote(0, written.bytes);
-        rows[i] = std::move(made.row);
+        if (WritePageIn(folder, stems[i] + ".html", made.html, a, said, stop))
+          rows[i] = std::move(made.row);
       },
       [&](std::size_t i, const Attempt& a) {
         if (a.files != 0) return;
@@ -442,28 +554,7 @@ int RunReportAll(const Options& o, Messages& messages, unsigned threads) {
         ++missing;
       });
   if (stopped) return 1;
-  try {
-    charts::IndexPage index;
-    index.title = "Recordings";
-    index.outsideHeadings = OutsideHeadings(EffectiveRanges(o.chart.ranges));
-    index.rows = std::move(rows);
-    index.missing = missing;
-    const std::string html = charts::IndexHtml(index);
-    const Written written = WriteOutputIn(
-        folder, "index.html",
-        [&html](platform::ByteSink& sink) {
-          sink.Write(html);
-          return true;
-        },
-        platform::LinkPolicy::Replace);
-    if (!written.ok) {
-      messages.Say(written.message);
-      ++failures;
-    }
-  } catch (...) {
-    messages.SayFailure(platform::JoinHostPath(o.outDir, "index.html"), std::current_exception());
-    ++failures;
-  }
+  if (!WriteIndex(folder, o.outDir, o.chart, std::move(rows), missing, messages)) ++failures;
   return failures == 0 ? 0 : 1;
 }
 

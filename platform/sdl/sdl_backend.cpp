@@ -371,22 +371,16 @@ std::string NoDisplayReason() {
   return noDisplayReason;
 }
 
-int InitGraphics(const std::string& windowTitle) {
-  if (w.on) return 0;
-  if (w.window != nullptr) {  // kept from an earlier graphics mode
-    w.name = windowTitle;
-    SDL_SetWindowTitle(w.window, windowTitle.c_str());
-    SDL_ShowWindow(w.window);
-    w.on = true;
-    w.needsPresent = true;
-    ResetGraphicsState();
-    return 0;
-  }
-  if (!StartVideo()) {
-    w.lastError = SDL_GetError();
-    return -1;
-  }
-  w.name = windowTitle;
+namespace {
+
+// The picture is shown afresh from the first frame, whichever window shows it.
+void StartShowing() {
+  w.on = true;
+  w.needsPresent = true;
+  ResetGraphicsState();
+}
+
+void SetRenderHints() {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // A 640 x 350 picture of 16 colours, presented only when it changes, needs no GPU: the
@@ -395,7 +389,10 @@ int InitGraphics(const std::string& windowTitle) {
   // above the environment's hints, so the program behaves the same for every user.
   SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_OVERRIDE);
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
-  // The largest comfortable 4:3 window: most of the usable height of the display.
+}
+
+// The largest comfortable 4:3 window: most of the usable height of the display.
+SDL_Point WindowSize() {
   int width = 800, height = 600;
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
@@ -410,14 +407,12 @@ int InitGraphics(const std::string& windowTitle) {
     width = kScreenWidth;
     height = 480;
   }
-  w.window = SDL_CreateWindow(windowTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (w.window == nullptr) {
-    w.lastError = SDL_GetError();
-    return -2;
-  }
-  // Below the screen's own size the nearest-pixel picture drops whole rows of the letters.
-  SDL_SetWindowMinimumSize(w.window, kScreenWidth, kScreenHeight);
+  return {width, height};
+}
+
+// The renderer and the screen's texture for the window just made: 0, or InitGraphics' code of
+// the one that failed, the window then closed again.
+int CreateRendering() {
   w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
   if (w.renderer == nullptr) {
     // A window system without plain framebuffers (Wayland without X) takes a GPU renderer.
@@ -441,11 +436,39 @@ int InitGraphics(const std::string& windowTitle) {
     w.window = nullptr;
     return -4;
   }
+  return 0;
+}
+
+}  // namespace
+
+int InitGraphics(const std::string& windowTitle) {
+  if (w.on) return 0;
+  if (w.window != nullptr) {  // kept from an earlier graphics mode
+    w.name = windowTitle;
+    SDL_SetWindowTitle(w.window, windowTitle.c_str());
+    SDL_ShowWindow(w.window);
+    StartShowing();
+    return 0;
+  }
+  if (!StartVideo()) {
+    w.lastError = SDL_GetError();
+    return -1;
+  }
+  w.name = windowTitle;
+  SetRenderHints();
+  const SDL_Point size = WindowSize();
+  w.window = SDL_CreateWindow(windowTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              size.x, size.y, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (w.window == nullptr) {
+    w.lastError = SDL_GetError();
+    return -2;
+  }
+  // Below the screen's own size the nearest-pixel picture drops whole rows of the letters.
+  SDL_SetWindowMinimumSize(w.window, kScreenWidth, kScreenHeight);
+  if (const int failed = CreateRendering(); failed != 0) return failed;
   SDL_StartTextInput();
   SDL_ShowCursor(SDL_DISABLE);
-  w.on = true;
-  w.needsPresent = true;
-  ResetGraphicsState();
+  StartShowing();
   return 0;
 }
 
