@@ -626,11 +626,14 @@ void DrawEventList(Scene& scene, const ShownEvents& shown, const ListPlan& plan,
   }
   if (plan.listed < shown.count) {
     const std::size_t column = plan.listed / plan.rows, row = plan.listed % plan.rows;
-    scene.shapes.push_back(TextShape(
-        10 + static_cast<double>(column) * columnWidth + 28,
-        y0 + static_cast<double>(row) * kListLine,
-        "+" + IntegerText(static_cast<long long>(shown.count - plan.listed)) + " more events",
-        kListSize, Anchor::Start, kEventGrey));
+    // Appended in turn rather than "+" + text: g++ 12 in a Release build takes the inlined
+    // insert at the front for an overlapping copy and warns of it, wrongly.
+    std::string more = "+";
+    more += IntegerText(static_cast<long long>(shown.count - plan.listed));
+    more += " more events";
+    scene.shapes.push_back(TextShape(10 + static_cast<double>(column) * columnWidth + 28,
+                                     y0 + static_cast<double>(row) * kListLine, more, kListSize,
+                                     Anchor::Start, kEventGrey));
   }
 }
 
