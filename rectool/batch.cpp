@@ -533,9 +533,12 @@ int RunExport(const Options& o, std::ostream& out, Messages& messages, bool prog
     messages.Progress("rectool: export " + IntegerText(static_cast<long long>(shown)) + "/" +
                       total);
   };
-  MemoryBudget budget(o.memory != 0 ? o.memory : DefaultMemoryBudget());
+  const std::uint64_t room = o.memory != 0 ? o.memory : DefaultMemoryBudget();
+  MemoryBudget budget(room);
+  // The smallest share a recording takes bounds the threads: under a limit on the address space
+  // the default room is small, and threads beyond it would hold stacks the room needs.
   counts.failures += ForEachRecording(
-      list, threads, messages,
+      list, ThreadsWithin(threads, room, MemoryShareOf(0, 0)), messages,
       [&](std::size_t i, Messages& said, Attempt& a) {
         // Once the folder takes no more files, what is left fails without a word more.
         if (counts.stopped) {

@@ -152,6 +152,15 @@ class MemoryBudget {
   std::condition_variable changed_;
 };
 
+// No more threads than shares of `share` bytes that fit `room` at once: more would only wait
+// for their share, each holding its stack meanwhile, and the stacks of finished threads stay
+// mapped for the next ones, which under a limit on the address space leaves a recording done
+// alone at the end too little.
+inline unsigned ThreadsWithin(unsigned threads, std::uint64_t room, std::uint64_t share) {
+  constexpr std::uint64_t kStack = std::uint64_t{8} << 20;
+  return static_cast<unsigned>(std::clamp<std::uint64_t>(room / (share + kStack), 1, threads));
+}
+
 // A share of a MemoryBudget held for as long as this lives, given back however the work ends.
 class BudgetShare {
  public:

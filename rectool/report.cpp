@@ -127,15 +127,6 @@ std::string LinkTo(const std::string& name) {
   return out;
 }
 
-// No more threads than pages of the largest share that fit the room at once: more would
-// only wait for their share, each holding its stack meanwhile, and the stacks of finished
-// threads stay mapped for the next ones, which under a limit on the address space leaves a
-// page done alone at the end too little.
-unsigned ThreadsWithin(unsigned threads, std::uint64_t room, std::uint64_t share) {
-  constexpr std::uint64_t kStack = std::uint64_t{8} << 20;
-  return static_cast<unsigned>(std::clamp<std::uint64_t>(room / (share + kStack), 1, threads));
-}
-
 }  // namespace
 
 std::vector<RangeBound> EffectiveRanges(const std::vector<RangeBound>& given) {
