@@ -221,17 +221,28 @@ std::uint64_t ChartShareOf(std::int64_t recorderBytes, std::int64_t drugBytes,
   return MemoryShareOf(recorderBytes, drugBytes) + recorder + recorder * lines * 3 / 10;
 }
 
+ChartInputs ReadChartInputs(const RecordingFiles& files, const ChartOptions& c,
+                            Messages& messages) {
+  ChartInputs in;
+  in.body = recording::ReadRecorderBody(files.recorderPath);
+  in.complete = ReportBody(in.body, files, messages);
+  in.outOfMemory = in.body.failure == recording::BodyFailure::OutOfMemory;
+  in.index = DrugIndexOf(files, messages, in.complete);
+  if (!ReadCurves(files, in.index, c, in.curves, messages, &in.outOfMemory)) in.complete = false;
+  return in;
+}
+
 namespace {
 
 // The figure of one recording, drawn and written.
 Attempt DrawFigure(const Options& o, const RecordingFiles& files, Messages& messages) {
   Attempt a;
-  const recording::RecorderBody body = recording::ReadRecorderBody(files.recorderPath);
-  a.ok = ReportBody(body, files, messages);
-  a.outOfMemory = body.failure == recording::BodyFailure::OutOfMemory;
-  const recording::DrugIndex index = DrugIndexOf(files, messages, a.ok);
-  std::vector<DrugCurve> curves;
-  if (!ReadCurves(files, index, o.chart, curves, messages, &a.outOfMemory)) a.ok = false;
+  const ChartInputs in = ReadChartInputs(files, o.chart, messages);
+  const recording::RecorderBody& body = in.body;
+  const recording::DrugIndex& index = in.index;
+  const std::vector<DrugCurve>& curves = in.curves;
+  a.ok = in.complete;
+  a.outOfMemory = in.outOfMemory;
   // A picture that would lack a part for want of memory is not drawn: it is made again whole.
   if (a.outOfMemory) {
     a.ok = false;

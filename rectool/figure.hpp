@@ -44,6 +44,16 @@ bool ReadCurves(const RecordingFiles& files, const recording::DrugIndex& index,
                 const ChartOptions& c, std::vector<DrugCurve>& curves, Messages& messages,
                 bool* outOfMemory = nullptr);
 
+// What a chart of one recording is drawn from, read once for a figure and for a page alike.
+struct ChartInputs {
+  recording::RecorderBody body;
+  recording::DrugIndex index;
+  std::vector<DrugCurve> curves;
+  bool complete = true;      // everything asked for could be read; what could not is said
+  bool outOfMemory = false;  // a part could not be read for want of memory
+};
+ChartInputs ReadChartInputs(const RecordingFiles& files, const ChartOptions& c, Messages& messages);
+
 // The size of the file at `path`; 0 when there is none.
 std::int64_t FileSize(const std::string& path);
 // What making a recording's chart of `signs`, and its picture or page, holds at its peak: the

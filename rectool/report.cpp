@@ -350,12 +350,12 @@ charts::IndexRow IndexRowOf(const charts::ReportPage& page, const recording::Rec
 MadePage MakeReportPage(const RecordingFiles& files, const recording::RecorderHeader& header,
                         const ChartOptions& c, Messages& messages, const std::string& back) {
   MadePage made;
-  const recording::RecorderBody body = recording::ReadRecorderBody(files.recorderPath);
-  made.complete = ReportBody(body, files, messages);
-  made.outOfMemory = body.failure == recording::BodyFailure::OutOfMemory;
-  const recording::DrugIndex index = DrugIndexOf(files, messages, made.complete);
-  std::vector<DrugCurve> curves;
-  if (!ReadCurves(files, index, c, curves, messages, &made.outOfMemory)) made.complete = false;
+  const ChartInputs in = ReadChartInputs(files, c, messages);
+  const recording::RecorderBody& body = in.body;
+  const recording::DrugIndex& index = in.index;
+  const std::vector<DrugCurve>& curves = in.curves;
+  made.complete = in.complete;
+  made.outOfMemory = in.outOfMemory;
   const std::vector<RangeBound> ranges = EffectiveRanges(c.ranges);
   const ColumnBounds columns = ByColumn(ranges);
 
