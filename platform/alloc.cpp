@@ -1,9 +1,14 @@
 #include "platform/alloc.hpp"
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <climits>
+#include <cstdlib>
+#include <limits>
 
 namespace platform {
 namespace {
@@ -30,6 +35,22 @@ void KeepFreedMemory(std::size_t bytes) {
   mallopt(M_MMAP_THRESHOLD, kept);
   mallopt(M_TRIM_THRESHOLD, 2 * kept);
   mallopt(M_TOP_PAD, kept);
+}
+
+std::uint64_t AddressSpaceLeft() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    return std::numeric_limits<std::uint64_t>::max();
+  // The first figure of /proc/self/statm: the pages of address space taken now.
+  unsigned long long pages = 0;
+  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    char text[32] = {};
+    if (::read(fd, text, sizeof text - 1) > 0) pages = std::strtoull(text, nullptr, 10);
+    ::close(fd);
+  }
+  const std::uint64_t used = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGE_SIZE));
+  return limit.rlim_cur > used ? limit.rlim_cur - used : 0;
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // The one allocation helper for the requests that may fail: it gives nothing instead of ending
 // the program. Tests can make every call from the n-th on fail.
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -14,6 +15,10 @@ void FailAllocationsFrom(long n);  // 1 = the next call fails; 0 = never fail
 // the next allocations, rather than going back to the system to be faulted in page by page
 // when the next piece of work takes it again.
 void KeepFreedMemory(std::size_t bytes);
+
+// The address space this process may still take under its limit (ulimit -v, as clusters and
+// shared servers set it); the most there is without one.
+std::uint64_t AddressSpaceLeft();
 
 template <class T, class... Args>
 T* Allocate(Args&&... args) {

@@ -2,7 +2,6 @@
 // Work spread over threads: items taken one at a time from a shared counter, so that a long
 // recording does not hold up the others behind it.
 #include <sched.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,15 +9,14 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
-#include <limits>
 #include <mutex>
 #include <new>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/alloc.hpp"
 
 namespace rectool {
 
@@ -176,29 +174,12 @@ class BudgetShare {
   const std::uint64_t bytes_;
 };
 
-// The address space this process may still take under its limit (ulimit -v, as clusters and
-// shared servers set it); the most there is without one.
-inline std::uint64_t AddressSpaceLeft() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-    return std::numeric_limits<std::uint64_t>::max();
-  // The first figure of /proc/self/statm: the pages of address space taken now.
-  unsigned long long pages = 0;
-  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    char text[32] = {};
-    if (std::fgets(text, sizeof text, statm) != nullptr) pages = std::strtoull(text, nullptr, 10);
-    std::fclose(statm);
-  }
-  const std::uint64_t used = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGE_SIZE));
-  return limit.rlim_cur > used ? limit.rlim_cur - used : 0;
-}
-
 // The room export gives the recordings it reads by default: a quarter of the machine's memory,
 // at most 1 GiB, and under a limit on the address space at most half of what is left of it, the
 // rest for the threads' stacks and what the heap cannot give back.
 inline std::uint64_t DefaultMemoryBudget() {
   constexpr std::uint64_t kMost = std::uint64_t{1} << 30;
-  const std::uint64_t most = std::min(kMost, AddressSpaceLeft() / 2);
+  const std::uint64_t most = std::min(kMost, platform::AddressSpaceLeft() / 2);
   const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
   if (pages <= 0 || pageSize <= 0) return most;
   return std::min(most,
