@@ -60,11 +60,20 @@ RunningProgram::RunningProgram(const char* envName, const std::string& workDir)
     execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  // The window is found by its title and its owner's process.
-  for (int i = 0; i < 100 && window_.empty(); ++i) {
+  // The window is found by its title and its owner's process. It is waited for up to a minute,
+  // or until the program ends: on a machine busy with other builds a window can take many
+  // seconds to come, and only its not coming at all is a failure.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (window_.empty() && std::chrono::steady_clock::now() < until) {
     window_ = Shell("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " --name '^" +
                     name_ + "$' 2>/dev/null | head -n 1");
-    if (window_.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!window_.empty()) break;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   if (window_.empty()) return;
   Shell("xdotool windowsize --sync " + window_ + " 640 350 2>/dev/null");
@@ -199,6 +208,7 @@ bool RunningProgram::CaptureAfter(const std::string& xdotoolArguments, PngImage&
 }
 
 int RunningProgram::WaitForExit(int seconds) {
+  if (exitCode_ >= 0) return exitCode_;  // it ended while its window was looked for
   for (int i = 0; i < seconds * 10; ++i) {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
