@@ -347,24 +347,50 @@ std::string NoWindowSystem() {
 
 }  // namespace
 
-int DetectGraphics() {
-  noDisplayReason.clear();
-  if (!StartVideo()) {
-    noDisplayReason = NoWindowSystem();
-    return kDriverNone;
-  }
+namespace {
+
+// Why no window can be shown now, or empty when one can.
+std::string DisplayProblem() {
+  if (!StartVideo()) return NoWindowSystem();
   // Without a display SDL falls back to drivers that draw nowhere; nobody could see the screen.
   const char* driver = SDL_GetCurrentVideoDriver();
   const std::string name = driver != nullptr ? driver : "";
   if (name.empty() || name == "offscreen" || name == "dummy") {
-    noDisplayReason = NoWindowSystem();
-    return kDriverNone;
+    SDL_Quit();
+    w.videoInitialised = false;
+    return NoWindowSystem();
   }
-  if (SDL_GetNumVideoDisplays() <= 0) {
-    noDisplayReason = "no display found: the window system reports no screen";
-    return kDriverNone;
+  if (SDL_GetNumVideoDisplays() <= 0)
+    return "no display found: the window system reports no screen";
+  return {};
+}
+
+}  // namespace
+
+int DetectGraphics() {
+  // A display server starved of processor time resets new connections now and then before it
+  // answers them, and SDL then settles for a driver that draws nowhere. That moment passes, so
+  // a display that is named is tried for two seconds before the user is told it is not there.
+  constexpr int kTries = 20;
+  // Only the window systems the session names are tried, unless the user chose one: each other
+  // one SDL tries on the way complains on standard error, and its fallbacks draw nowhere.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* x11 = std::getenv("DISPLAY");
+  const bool hasWayland = wayland != nullptr && *wayland != '\0';
+  const bool hasX11 = x11 != nullptr && *x11 != '\0';
+  const bool named = hasWayland || hasX11;
+  if (named)
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER,
+                            hasWayland && hasX11 ? "x11,wayland"
+                            : hasWayland         ? "wayland"
+                                                 : "x11",
+                            SDL_HINT_DEFAULT);
+  noDisplayReason = DisplayProblem();
+  for (int tried = 1; !noDisplayReason.empty() && named && tried < kTries; ++tried) {
+    SDL_Delay(100);
+    noDisplayReason = DisplayProblem();
   }
-  return kDriverVga;
+  return noDisplayReason.empty() ? kDriverVga : kDriverNone;
 }
 
 std::string NoDisplayReason() {

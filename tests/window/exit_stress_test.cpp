@@ -76,7 +76,17 @@ TEST(ExitUnderLoad, EveryExitEndsWithCodeZeroAndNothingOnStandardError) {
       std::ofstream(dir.path() / "config.asc", std::ios::binary) << "MONITOR COLOR\r\n";
       std::filesystem::create_directory(dir.path() / "Recorder");
       RunningProgram program(env, dir.path().string());
-      if (!program.HasWindow()) continue;  // too slow to show under this load: not a verdict
+      if (!program.HasWindow()) {
+        // A program that ended before its window came failed to start; one still starting
+        // after a minute is only slow under this load, which is not a verdict.
+        const int code = program.WaitForExit(0);
+        if (code >= 0)
+          ADD_FAILURE() << env << " cycle " << i + 1 << " ended before its window, exit code "
+                        << code << ", stderr:\n"
+                        << program.Stderr() << "stdout:\n"
+                        << program.Stdout();
+        continue;
+      }
       ++started;
       program.Click(60, 80);  // Exit Program
       const int code = program.WaitForExit(60);
