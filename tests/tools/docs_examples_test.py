@@ -69,10 +69,13 @@ def run_script(interpreter, script, cwd, failures):
         failures.append(f"{interpreter[0]} block:\n{script}\n  {done.stderr.strip()}")
 
 
-def has_pandas():
-    python = shutil.which("python3")
-    return python and subprocess.run([python, "-c", "import pandas"],
-                                     capture_output=True).returncode == 0
+def python_with_pandas():
+    """The first Python on PATH, or the system's, that has pandas; nothing when none has."""
+    for python in (shutil.which("python3"), "/usr/bin/python3"):
+        if python and os.path.exists(python) and subprocess.run(
+                [python, "-c", "import pandas"], capture_output=True).returncode == 0:
+            return python
+    return None
 
 
 def main():
@@ -91,9 +94,9 @@ def main():
             for command in command_lines(block):
                 run(command, work, rectool, failures)
                 ran += 1
-        python = has_pandas()
+        python = python_with_pandas()
         for script in readme_blocks(readme, "python") if python else []:
-            run_script(["python3", "-c"], script, work, failures)
+            run_script([python, "-c"], script, work, failures)
             ran += 1
         for script in readme_blocks(readme, "r") if shutil.which("Rscript") else []:
             run_script(["Rscript", "-e"], "pdf(NULL)\n" + script, work, failures)
@@ -106,7 +109,7 @@ def main():
             run(command.replace("~/sim", samples), samples, rectool, failures)
             ran += 1
         for script in scripts if python else []:
-            run_script(["python3", "-c"], script, samples, failures)
+            run_script([python, "-c"], script, samples, failures)
             ran += 1
     finally:
         shutil.rmtree(work, ignore_errors=True)
