@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/files.hpp"
+#include "recording/nearest_name.hpp"
 #include "recording/recording_list.hpp"
 #include "rectool/text.hpp"
 
@@ -261,6 +262,29 @@ std::string DrugPathFor(const std::string& recorderPath) {
   return fs::symlink_status(drug, ec).type() == fs::file_type::not_found || ec ? "" : drug;
 }
 
+namespace {
+
+bool IsRecorderFileName(std::string_view name) {
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  return name.size() > 4 && upper(name[0]) == 'R' && name[name.size() - 4] == '.' &&
+         upper(name[name.size() - 3]) == 'D' && upper(name[name.size() - 2]) == 'A' &&
+         upper(name[name.size() - 1]) == 'T';
+}
+
+// The recorder file of `recorder` whose name is nearest to a name given without a folder (its
+// ".dat" may be left out); empty when it names a path or the folder holds none.
+std::string NearestRecording(const std::string& recorder, const std::string& rec) {
+  if (recorder.empty() || rec.empty() || rec.find('/') != std::string::npos) return {};
+  std::vector<std::string> names = platform::EntryNames(recorder);
+  std::erase_if(names, [](const std::string& n) { return !IsRecorderFileName(n); });
+  std::sort(names.begin(), names.end());  // the first of equals is the same on every host
+  const std::vector<std::string_view> candidates(names.begin(), names.end());
+  const std::string given = IsRecorderFileName(rec) ? rec : rec + ".dat";
+  return std::string(recording::NearestName(given, candidates));
+}
+
+}  // namespace
+
 std::string NotFoundText(const std::string& dir, const std::string& rec) {
   const std::string recorder = RecorderDirectory(dir);
   if (rec.find('/') == std::string::npos && !rec.empty() && !recorder.empty()) {
@@ -278,7 +302,9 @@ std::string NotFoundText(const std::string& dir, const std::string& rec) {
   struct stat st {};
   if (::stat(rec.c_str(), &st) != 0 && errno != ENOENT && errno != ENOTDIR)
     return SystemText(errno);
-  return "no such recorder file";
+  const std::string nearest = NearestRecording(recorder, rec);
+  return nearest.empty() ? "no such recorder file"
+                         : "no such recorder file (the nearest is " + nearest + ")";
 }
 
 int NoSuchRecording(Messages& messages, const std::string& dir, const std::string& rec) {

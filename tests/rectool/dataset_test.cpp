@@ -275,7 +275,8 @@ TEST_F(DatasetTest, MistakesAreUsageErrors) {
   }
   const Result missing = Dataset({"RA.DAT", "RNONE.DAT", "--signs", "hr", "--drugs", "none"});
   EXPECT_EQ(missing.code, 1);
-  EXPECT_EQ(missing.err, "rectool: RNONE.DAT: no such recorder file\n");
+  // The message offers the nearest recorder file, as an unknown sign gets the nearest sign.
+  EXPECT_EQ(missing.err, "rectool: RNONE.DAT: no such recorder file (the nearest is RA.DAT)\n");
   EXPECT_EQ(std::count(missing.out.begin(), missing.out.end(), '\n'), 4);  // RA's rows all the same
 }
 
