@@ -11,7 +11,7 @@
 
 namespace rectool {
 
-enum class Command { List, Vitals, Drug, Events, Plot, Export, Dataset, Signs, Figure, Report };
+enum class Command { List, Vitals, Drug, Events, Plot, Export, Dataset, Signs, Drugs, Figure, Report };
 enum class Format { Text, Table, Csv, Json };
 
 using SignSet = recording::VitalSignSet;

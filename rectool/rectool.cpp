@@ -12,6 +12,7 @@
 #include "rectool/batch.hpp"
 #include "rectool/command_line.hpp"
 #include "rectool/dataset.hpp"
+#include "rectool/drug_list.hpp"
 #include "rectool/figure.hpp"
 #include "rectool/options.hpp"
 #include "rectool/report.hpp"
@@ -100,6 +101,9 @@ const std::vector<CommandEntry>& Commands() {
       {"signs", "Every vital sign: its key, CSV columns, unit and label", Command::Signs,
        AddSignsCommand,
        [](const Options& o, const RunContext& c) { return RunSigns(o, c.messages); }, Never},
+      {"drugs", "Every drug: its number, key, name, group, unit and CSV columns", Command::Drugs,
+       AddDrugsCommand,
+       [](const Options& o, const RunContext& c) { return RunDrugs(o, c.messages); }, Never},
   };
   return commands;
 }

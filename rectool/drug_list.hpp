@@ -1,0 +1,13 @@
+#pragma once
+// drugs: every drug of the simulator's table, with its key, group, unit and the columns it
+// gives in rectool's tables.
+#include "rectool/command_line.hpp"
+#include "rectool/command_support.hpp"
+#include "rectool/options.hpp"
+
+namespace rectool {
+
+Check AddDrugsCommand(CLI::App& command, Options& o);
+int RunDrugs(const Options& o, Messages& messages);
+
+}  // namespace rectool
