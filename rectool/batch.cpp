@@ -53,18 +53,6 @@ Listing ListAll(const std::string& dir, Messages& messages, unsigned threads) {
   return listing;
 }
 
-namespace {
-
-// What --details adds, read from the recording's files.
-struct Details {
-  std::size_t samples = 0;
-  std::uint16_t duration = 0;
-  std::size_t events = 0;
-  std::vector<int> drugs;
-  bool complete = true;
-  bool outOfMemory = false;
-};
-
 Details DetailsOf(const RecordingFiles& files, Messages& messages) {
   Details d;
   recording::RecorderBody body = recording::ReadRecorderBody(files.recorderPath);
@@ -76,8 +64,6 @@ Details DetailsOf(const RecordingFiles& files, Messages& messages) {
   d.drugs = recording::UsableDrugs(DrugIndexOf(files));
   return d;
 }
-
-}  // namespace
 
 void AppendZeroPadded(std::string& out, unsigned v, std::size_t places) {
   const std::string digits = IntegerText(v);
