@@ -18,6 +18,8 @@ if(Python3_FOUND AND pybind11_FOUND)
 endif()
 if(review_python_found)
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  # The module's file name, for the checks of the install tree and the package.
+  set(review_python_module recording_review${PYTHON_MODULE_EXTENSION})
   message(STATUS "The Python module is built for ${Python3_EXECUTABLE}")
 else()
   message(STATUS "The Python module is not built: it needs pybind11, Python 3's headers, NumPy "
