@@ -264,7 +264,8 @@ class Recording {
       // A drug the recording has no data for is a key it lacks; a series that is there but
       // cannot be read is a fault of the file.
       if (!index_.present[static_cast<std::size_t>(drug)]) throw py::key_error(said.Text());
-      throw std::runtime_error(said.Text());
+      PyErr_SetString(PyExc_OSError, said.Text().c_str());
+      throw py::error_already_set();
     }
     const std::size_t n = series.Count();
     std::vector<double> seconds(n), minutes(n);
@@ -358,7 +359,9 @@ class Recording {
 
 class Folder {
  public:
-  explicit Folder(std::string path) : dir_(std::move(path)) {
+  // A path as Python gives one: a text, bytes or a path object.
+  explicit Folder(const py::object& path)
+      : dir_(py::module_::import("os").attr("fspath")(path).cast<std::string>()) {
     std::error_code ec;
     if (!std::filesystem::exists(dir_, ec)) {
       PyErr_SetString(PyExc_FileNotFoundError, (dir_ + ": no such directory").c_str());
@@ -492,7 +495,7 @@ PYBIND11_MODULE(recording_review, m) {
       .def("events", &Recording::Events, "The event messages in file order")
       .def("__repr__", &Recording::Repr);
   py::class_<Folder>(m, "Folder")
-      .def(py::init<std::string>(), py::arg("path"), "The directory that holds Recorder/")
+      .def(py::init<const py::object&>(), py::arg("path"), "The directory that holds Recorder/")
       .def_property_readonly("path", &Folder::Path)
       .def("recordings", &Folder::Recordings, "Every recording with a whole header, newest first")
       .def("__getitem__", &Folder::Get, py::arg("recording"));

@@ -13,8 +13,9 @@ MAKE_SAMPLES = os.environ["MAKE_SAMPLES"]
 
 
 def rectool(folder, *args, code=0):
-    """rectool's standard output and messages, run in `folder`; its exit code must be `code`."""
-    done = subprocess.run([RECTOOL, *args], cwd=folder, capture_output=True, text=True)
+    """rectool's standard output and messages on `folder`, named as the module is given it; its
+    exit code must be `code`."""
+    done = subprocess.run([RECTOOL, "--dir", str(folder), *args], capture_output=True, text=True)
     assert done.returncode == code, done.stderr
     return done.stdout, done.stderr
 
@@ -60,8 +61,8 @@ def samples(tmp_path_factory):
 
 @pytest.fixture(scope="session")
 def damaged(samples, tmp_path_factory):
-    """A copy of the samples whose RCASE01.DAT is cut in the middle of a record and whose
-    DCASE03.DAT is too short to hold an index."""
+    """A copy of the samples whose RCASE01.DAT is cut in the middle of a record, whose
+    DCASE03.DAT is too short to hold an index, and with an RSHORT.DAT cut inside its header."""
     folder = tmp_path_factory.mktemp("damaged") / "run"
     shutil.copytree(samples, folder)
     recorder = folder / "Recorder" / "RCASE01.DAT"
@@ -71,4 +72,6 @@ def damaged(samples, tmp_path_factory):
     drug = folder / "Recorder" / "DCASE03.DAT"
     with open(drug, "r+b") as f:
         f.truncate(3)
+    header = (samples / "Recorder" / "RCASE02.DAT").read_bytes()[:100]
+    (folder / "Recorder" / "RSHORT.DAT").write_bytes(header)
     return folder

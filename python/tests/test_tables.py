@@ -81,17 +81,20 @@ def test_the_signs_table_is_rectools(samples):
     assert_same(rr.signs(), rectool(samples, "signs", "--format", "csv")[0])
 
 
-def test_a_recording_cut_short_warns_and_keeps_what_was_read(damaged):
-    folder = rr.Folder(str(damaged))
-    csv, err = rectool(damaged, "vitals", "RCASE01", "--format", "csv", code=1)
+@pytest.mark.parametrize("name, rows", [("RCASE01", range(1, 450)), ("RSHORT", range(0, 1))])
+def test_a_recording_cut_short_warns_and_keeps_what_was_read(damaged, name, rows):
+    folder = rr.Folder(damaged)
+    csv, err = rectool(damaged, "vitals", name, "--format", "csv", code=1)
     with pytest.warns(UserWarning) as caught:
-        rec = folder["RCASE01"]
+        rec = folder[name]
     assert [str(w.message) for w in caught] == [said(err)]
     vitals = rec.vitals()
-    assert 0 < len(vitals) < 450
+    assert len(vitals) in rows
     assert_same(vitals, csv)
-    assert_same(rec.events(), rectool(damaged, "events", "RCASE01", "--format", "csv", code=1)[0])
-    assert rec.duration_s == vitals["time_s"].iloc[-1]
+    assert_same(rec.events(), rectool(damaged, "events", name, "--format", "csv", code=1)[0])
+    assert rec.duration_s == (vitals["time_s"].iloc[-1] if len(vitals) else 0)
+    # Without a whole header the recording has no name, date or incident to give.
+    assert (rec.name is None) == (name == "RSHORT")
 
 
 def test_the_list_of_a_damaged_folder_names_what_is_wrong(damaged):
