@@ -6,7 +6,6 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -112,15 +111,6 @@ std::string ClockText(std::uint16_t seconds) {
   rectool::Text text;
   rectool::AppendClock(text, seconds);
   return std::string(text.View());
-}
-
-std::string DrugNames(const std::vector<int>& drugs, std::string_view separator) {
-  std::string names;
-  for (const int drug : drugs) {
-    if (!names.empty()) names += separator;
-    names += recording::DrugTable(drug).name;
-  }
-  return names;
 }
 
 // A time given as seconds or as rectool's time text ("90s", "1:30:00").
@@ -415,7 +405,7 @@ class Folder {
       samples.push_back(static_cast<std::int64_t>(details[i].samples));
       durations.push_back(details[i].duration);
       events.push_back(static_cast<std::int64_t>(details[i].events));
-      drugs.push_back(Present(DrugNames(details[i].drugs, ";")));
+      drugs.push_back(Present(rectool::DrugNames(details[i].drugs, ";")));
     }
     Frame frame;
     frame.Add("file", Texts(files));

@@ -135,8 +135,6 @@ std::vector<std::string> StemsOf(const std::vector<Listed>& list, Messages& mess
   return stems;
 }
 
-namespace {
-
 std::string DrugNames(const std::vector<int>& drugs, std::string_view separator) {
   std::string names;
   for (int drug : drugs) {
@@ -145,6 +143,8 @@ std::string DrugNames(const std::vector<int>& drugs, std::string_view separator)
   }
   return names;
 }
+
+namespace {
 
 // The keys and texts of one list entry, in the order of the columns.
 std::vector<std::pair<std::string, std::string>> Fields(const Listed& e, const Details* d,

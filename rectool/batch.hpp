@@ -2,6 +2,7 @@
 // The commands over every recording of the working directory.
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "recording/recorder_header.hpp"
@@ -36,6 +37,8 @@ struct Details {
 };
 // Reads them, saying what could not be read.
 Details DetailsOf(const RecordingFiles& files, Messages& messages);
+// The drugs' names, as the list gives them.
+std::string DrugNames(const std::vector<int>& drugs, std::string_view separator);
 
 // The headers are read on `threads` threads.
 Listing ListAll(const std::string& dir, Messages& messages, unsigned threads = 1);
