@@ -51,6 +51,10 @@ if [ -n "$python_module" ]; then
   # Debian's python3 looks in the module's folder with no setting; here the unpacked copy is put
   # first, so that it is the one imported.
   modules=/usr/lib/python3/dist-packages
+  recommends=$(dpkg-deb -f "$deb" Recommends)
+  python=$(/usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
+  [[ "$recommends" == *"python3 (>= $python~)"*python3-numpy*python3-pandas* ]] ||
+    fail "Recommends lacks the module's Python: $recommends"
   /usr/bin/python3 -c "import sys; sys.exit('$modules' not in sys.path)" ||
     fail "Debian's python3 does not look in $modules"
   out=$(env -i PYTHONPATH="$work/root$modules" /usr/bin/python3 -c \
