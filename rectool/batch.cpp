@@ -53,18 +53,6 @@ Listing ListAll(const std::string& dir, Messages& messages, unsigned threads) {
   return listing;
 }
 
-namespace {
-
-// What --details adds, read from the recording's files.
-struct Details {
-  std::size_t samples = 0;
-  std::uint16_t duration = 0;
-  std::size_t events = 0;
-  std::vector<int> drugs;
-  bool complete = true;
-  bool outOfMemory = false;
-};
-
 Details DetailsOf(const RecordingFiles& files, Messages& messages) {
   Details d;
   recording::RecorderBody body = recording::ReadRecorderBody(files.recorderPath);
@@ -76,8 +64,6 @@ Details DetailsOf(const RecordingFiles& files, Messages& messages) {
   d.drugs = recording::UsableDrugs(DrugIndexOf(files));
   return d;
 }
-
-}  // namespace
 
 void AppendZeroPadded(std::string& out, unsigned v, std::size_t places) {
   const std::string digits = IntegerText(v);
@@ -149,8 +135,6 @@ std::vector<std::string> StemsOf(const std::vector<Listed>& list, Messages& mess
   return stems;
 }
 
-namespace {
-
 std::string DrugNames(const std::vector<int>& drugs, std::string_view separator) {
   std::string names;
   for (int drug : drugs) {
@@ -159,6 +143,8 @@ std::string DrugNames(const std::vector<int>& drugs, std::string_view separator)
   }
   return names;
 }
+
+namespace {
 
 // The keys and texts of one list entry, in the order of the columns.
 std::vector<std::pair<std::string, std::string>> Fields(const Listed& e, const Details* d,

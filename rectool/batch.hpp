@@ -2,6 +2,7 @@
 // The commands over every recording of the working directory.
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "recording/recorder_header.hpp"
@@ -25,6 +26,20 @@ struct Listing {
   std::vector<std::string> tooShort;  // recorder files shorter than a header
   std::string directory;              // the host directory of the recorder files
 };
+// What `list --details` adds, read from the recording's files.
+struct Details {
+  std::size_t samples = 0;
+  std::uint16_t duration = 0;
+  std::size_t events = 0;
+  std::vector<int> drugs;
+  bool complete = true;
+  bool outOfMemory = false;
+};
+// Reads them, saying what could not be read.
+Details DetailsOf(const RecordingFiles& files, Messages& messages);
+// The drugs' names, as the list gives them.
+std::string DrugNames(const std::vector<int>& drugs, std::string_view separator);
+
 // The headers are read on `threads` threads.
 Listing ListAll(const std::string& dir, Messages& messages, unsigned threads = 1);
 // Says each recorder file of the listing that is too short for a header; the count of the

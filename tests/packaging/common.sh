@@ -9,7 +9,8 @@ fail() {
 }
 
 # The files an install puts under the prefix /usr, one a line, sorted.
-# Usage: expected_files WITH_RECTOOL (1 when rectool is built).
+# Usage: expected_files WITH_RECTOOL [PYTHON_MODULE] (1 when rectool is built; the Python
+# module's file name when it is built).
 expected_files() {
   {
     cat <<'LIST'
@@ -35,6 +36,9 @@ usr/share/man/man1/vsdata.1.gz
 LIST
     if [ "$1" = 1 ]; then
       printf '%s\n' usr/bin/rectool usr/share/man/man1/rectool.1.gz
+    fi
+    if [ -n "${2:-}" ]; then
+      printf '%s\n' "usr/lib/python3/dist-packages/$2"
     fi
   } | LC_ALL=C sort
 }

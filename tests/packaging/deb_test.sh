@@ -2,11 +2,12 @@
 # Builds the Debian package, checks its file list and its dependencies, has lintian check it,
 # unpacks it and runs the programs' --version and --help from the unpacked tree without a
 # display.
-# Usage: deb_test.sh BUILD_DIR WITH_RECTOOL VERSION
+# Usage: deb_test.sh BUILD_DIR WITH_RECTOOL VERSION [PYTHON_MODULE]
 set -euo pipefail
 build=$1
 with_rectool=$2
 version=$3
+python_module=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
 
@@ -19,7 +20,7 @@ deb=${debs[0]}
   fail "package file named $(basename "$deb")"
 
 listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | LC_ALL=C sort)
-diff -u <(expected_files "$with_rectool") <(echo "$listed") >"$work/diff" ||
+diff -u <(expected_files "$with_rectool" "$python_module") <(echo "$listed") >"$work/diff" ||
   { fail "package files differ from the list (- missing, + unexpected):"; cat "$work/diff"; }
 
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -45,6 +46,22 @@ for program in "${programs[@]}"; do
   out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$binary" --help) || fail "$program --help failed"
   [[ "$out" == *Usage* && "$out" == *"$program"* ]] || fail "$program --help said: $out"
 done
+
+if [ -n "$python_module" ]; then
+  # Debian's python3 looks in the module's folder with no setting; here the unpacked copy is put
+  # first, so that it is the one imported.
+  modules=/usr/lib/python3/dist-packages
+  recommends=$(dpkg-deb -f "$deb" Recommends)
+  python=$(/usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
+  [[ "$recommends" == *"python3 (>= $python~)"*python3-numpy*python3-pandas* ]] ||
+    fail "Recommends lacks the module's Python: $recommends"
+  /usr/bin/python3 -c "import sys; sys.exit('$modules' not in sys.path)" ||
+    fail "Debian's python3 does not look in $modules"
+  out=$(env -i PYTHONPATH="$work/root$modules" /usr/bin/python3 -c \
+    "import recording_review as rr; print(rr.__file__); print(len(rr.signs()))" 2>&1) ||
+    fail "the packaged module cannot be imported: $out"
+  [ "$out" = "$work/root$modules/$python_module"$'\n'20 ] || fail "the packaged module said: $out"
+fi
 
 [ $failed -eq 0 ] && echo "package built, unpacked and ran"
 exit $failed

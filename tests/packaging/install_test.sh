@@ -2,20 +2,23 @@
 # Installs the build into an empty DESTDIR and checks that it holds exactly the listed files:
 # every program, manual page, desktop entry, icon and document, and nothing else from the build
 # tree. Also checks the installed desktop entries and manual pages themselves.
-# Usage: install_test.sh BUILD_DIR WITH_RECTOOL
+# Usage: install_test.sh BUILD_DIR WITH_RECTOOL [PYTHON_MODULE]
 set -euo pipefail
 build=$1
 with_rectool=$2
+python_module=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
 
 DESTDIR="$work/root" cmake --install "$build" --prefix /usr >/dev/null
-if ! diff -u <(expected_files "$with_rectool") <(files_below "$work/root") >"$work/diff"; then
+if ! diff -u <(expected_files "$with_rectool" "$python_module") <(files_below "$work/root") \
+  >"$work/diff"; then
   fail "installed files differ from the list (- missing, + unexpected):"
   cat "$work/diff"
 fi
 
-for program in "$work"/root/usr/bin/*; do
+for program in "$work"/root/usr/bin/* "$work"/root/usr/lib/python3/dist-packages/*.so; do
+  [ -e "$program" ] || continue
   # A run path would point into the build tree.
   if readelf -d "$program" | grep -Eq '\((RPATH|RUNPATH)\)'; then
     fail "$(basename "$program") carries a run path"

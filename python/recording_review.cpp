@@ -1,0 +1,493 @@
+// The recordings in Python: a folder's list, a recording's vital signs, drugs and events as
+// pandas DataFrames whose numbers are the stored ones, handed over as NumPy arrays made here.
+// Finding and reading a recording is rectool's own code; nothing here goes through text but the
+// texts themselves.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/files.hpp"
+#include "recording/drug_file.hpp"
+#include "recording/recorder_body.hpp"
+#include "recording/recorder_header.hpp"
+#include "recording/vital_signs.hpp"
+#include "rectool/batch.hpp"
+#include "rectool/command_line.hpp"
+#include "rectool/command_support.hpp"
+#include "rectool/each_recording.hpp"
+#include "rectool/emit.hpp"
+#include "rectool/parallel.hpp"
+#include "rectool/single.hpp"
+#include "rectool/text.hpp"
+
+namespace py = pybind11;
+
+namespace {
+
+// rectool's messages, caught as they are said, without the "rectool: " each line starts with.
+class Said {
+ public:
+  rectool::Messages& messages() { return messages_; }
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(text_.str());
+    for (std::string line; std::getline(in, line);) {
+      constexpr std::string_view kPrefix = "rectool: ";
+      if (line.starts_with(kPrefix)) line.erase(0, kPrefix.size());
+      lines.push_back(std::move(line));
+    }
+    return lines;
+  }
+  std::string Text() const {
+    std::string joined;
+    for (const std::string& line : Lines()) {
+      if (!joined.empty()) joined += '\n';
+      joined += line;
+    }
+    return joined;
+  }
+
+ private:
+  std::ostringstream text_;
+  rectool::Messages messages_{text_};
+};
+
+// What was said about a recording read in part, as Python's warnings.
+void Warn(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines)
+    if (PyErr_WarnEx(PyExc_UserWarning, line.c_str(), 1) != 0) throw py::error_already_set();
+}
+
+// The vector becomes the array's memory: NumPy frees it with the array.
+template <class T>
+py::array ToArray(std::vector<T>&& values) {
+  auto* owned = new std::vector<T>(std::move(values));
+  const py::capsule owner(owned, [](void* p) { delete static_cast<std::vector<T>*>(p); });
+  return py::array_t<T>({owned->size()}, {sizeof(T)}, owned->data(), owner);
+}
+
+py::object Text(const std::optional<std::string>& text) {
+  return text ? py::object(py::str(*text)) : py::object(py::none());
+}
+
+py::list Texts(const std::vector<std::optional<std::string>>& texts) {
+  py::list list(texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) list[i] = Text(texts[i]);
+  return list;
+}
+
+// Columns in their order, made into a DataFrame without copying them: pandas keeps each array
+// as its own block when asked not to copy.
+class Frame {
+ public:
+  void Add(const std::string& name, py::object column) {
+    names_.append(py::str(name));
+    columns_[py::str(name)] = std::move(column);
+  }
+  py::object Make() const {
+    const py::module_ pandas = py::module_::import("pandas");
+    return pandas.attr("DataFrame")(columns_, py::arg("columns") = names_, py::arg("copy") = false);
+  }
+
+ private:
+  py::dict columns_;
+  py::list names_;
+};
+
+std::optional<std::string> Present(std::string text) {
+  return text.empty() ? std::nullopt : std::optional<std::string>(std::move(text));
+}
+
+std::string ClockText(std::uint16_t seconds) {
+  rectool::Text text;
+  rectool::AppendClock(text, seconds);
+  return std::string(text.View());
+}
+
+// A time given as seconds or as rectool's time text ("90s", "1:30:00").
+std::optional<double> TimeArgument(const char* name, const py::object& given) {
+  if (given.is_none()) return std::nullopt;
+  const std::string text = py::isinstance<py::str>(given) ? given.cast<std::string>()
+                                                          : py::str(given).cast<std::string>();
+  std::optional<double> value;
+  const std::string error = rectool::ReadTime(name, text, value);
+  if (!error.empty()) throw py::value_error(error);
+  return value;
+}
+
+// Signs as rectool takes them: a comma list or a list of names; every sign when none is given.
+rectool::SignSet SignsArgument(const py::object& given) {
+  std::string list = "all";
+  if (!given.is_none()) {
+    if (py::isinstance<py::str>(given)) {
+      list = given.cast<std::string>();
+    } else {
+      list.clear();
+      for (const py::handle item : given) {
+        if (!list.empty()) list += ',';
+        list += py::str(item).cast<std::string>();
+      }
+    }
+  }
+  rectool::SignSet signs;
+  const std::string error = rectool::ReadSigns(list, signs);
+  if (!error.empty()) throw py::value_error(error);
+  return signs;
+}
+
+class Recording {
+ public:
+  explicit Recording(rectool::RecordingFiles files) : files_(std::move(files)) {
+    Said said;
+    {
+      const py::gil_scoped_release unlocked;
+      body_ = recording::ReadRecorderBody(files_.recorderPath);
+      rectool::ReportBody(body_, files_, said.messages());
+      ReadHeader();
+      bool whole = true;
+      index_ = rectool::DrugIndexOf(files_, said.messages(), whole);
+    }
+    Warn(said.Lines());
+  }
+
+  std::string File() const { return files_.ShownName(); }
+  py::object Name() const {
+    return Text(header_ ? std::optional(rectool::Cp437ToUtf8(header_->name)) : std::nullopt);
+  }
+  py::object Date() const {
+    return Text(header_ ? std::optional(rectool::DateOf(*header_)) : std::nullopt);
+  }
+  py::object Incident() const {
+    return Text(header_ ? std::optional(recording::IncidentName(header_->incident)) : std::nullopt);
+  }
+  py::object IncidentCode() const {
+    return header_ ? py::object(py::int_(header_->incident)) : py::object(py::none());
+  }
+  int DurationSeconds() const {
+    const std::size_t n = body_.SampleCount();
+    return n == 0 ? 0 : body_.Sample(n - 1).Time();
+  }
+  std::vector<std::string> Drugs() const {
+    std::vector<std::string> names;
+    for (const int drug : recording::UsableDrugs(index_))
+      names.emplace_back(recording::DrugTable(drug).name);
+    return names;
+  }
+
+  py::object Vitals(const py::object& signsGiven, const py::object& startGiven,
+                    const py::object& endGiven) const {
+    const rectool::SignSet signs = SignsArgument(signsGiven);
+    const std::optional<double> start = TimeArgument("start", startGiven);
+    const std::optional<double> end = TimeArgument("end", endGiven);
+    if (start && end && *end < *start) throw py::value_error("end must come after start");
+    struct Column {
+      std::string name;
+      std::size_t offset;
+      bool real;
+      std::vector<float> reals;
+      std::vector<std::int16_t> integers;
+    };
+    std::vector<Column> columns;
+    for (const recording::VitalSignFacts& f : recording::kVitalSigns) {
+      if (!signs.test(static_cast<std::size_t>(f.sign))) continue;
+      for (std::size_t k = 0; k < f.ColumnCount(); ++k)
+        columns.push_back({std::string(f.columns[k]), f.ColumnOffset(k), f.IsReal(), {}, {}});
+    }
+    std::vector<std::int64_t> times;
+    std::vector<std::size_t> rows;
+    {
+      const py::gil_scoped_release unlocked;
+      for (std::size_t i = 0; i < body_.SampleCount(); ++i) {
+        const double t = body_.Sample(i).Time();
+        if ((!start || t >= *start) && (!end || t <= *end)) rows.push_back(i);
+      }
+      times.reserve(rows.size());
+      for (Column& c : columns) {
+        if (c.real)
+          c.reals.reserve(rows.size());
+        else
+          c.integers.reserve(rows.size());
+      }
+      for (const std::size_t i : rows) {
+        const recording::VitalSignSample& sample = body_.Sample(i);
+        times.push_back(sample.Time());
+        for (Column& c : columns) {
+          if (c.real)
+            c.reals.push_back(sample.Real(c.offset));
+          else
+            c.integers.push_back(sample.Integer(c.offset));
+        }
+      }
+    }
+    Frame frame;
+    py::list clocks(times.size());
+    for (std::size_t i = 0; i < times.size(); ++i)
+      clocks[i] = py::str(ClockText(static_cast<std::uint16_t>(times[i])));
+    frame.Add("time_s", ToArray(std::move(times)));
+    frame.Add("clock", clocks);
+    for (Column& c : columns)
+      frame.Add(c.name, c.real ? ToArray(std::move(c.reals)) : ToArray(std::move(c.integers)));
+    return frame.Make();
+  }
+
+  py::object Drug(const std::string& name) const {
+    int drug = 0;
+    if (const std::string error = rectool::ReadDrug(name, drug); !error.empty())
+      throw py::value_error(error);
+    recording::DrugSeries series;
+    Said said;
+    bool read = false;
+    {
+      const py::gil_scoped_release unlocked;
+      read = rectool::ReadSeries(files_, index_, drug, series, said.messages());
+    }
+    if (!read) {
+      // A drug the recording has no data for is a key it lacks; a series that is there but
+      // cannot be read is a fault of the file.
+      if (!index_.present[static_cast<std::size_t>(drug)]) throw py::key_error(said.Text());
+      PyErr_SetString(PyExc_OSError, said.Text().c_str());
+      throw py::error_already_set();
+    }
+    const std::size_t n = series.Count();
+    std::vector<double> seconds(n), minutes(n);
+    const bool inhaled = recording::IsInhaled(drug);
+    // An inhaled agent's stored value is scaled to its unit, in double precision as the CSV
+    // has it; the others are the stored singles themselves.
+    std::vector<float> plasma32, effect32;
+    std::vector<double> plasma64, effect64;
+    {
+      const py::gil_scoped_release unlocked;
+      const recording::SampleClock clock(index_, drug);
+      for (std::size_t k = 1; k <= n; ++k) {
+        seconds[k - 1] = clock.Seconds(static_cast<std::int64_t>(k));
+        minutes[k - 1] = seconds[k - 1] / 60.0;
+        const recording::DrugSample& s = series.At(k);
+        if (inhaled) {
+          plasma64.push_back(static_cast<double>(recording::ExactConcentration(s.plasma, drug)));
+          effect64.push_back(static_cast<double>(recording::ExactConcentration(s.effect, drug)));
+        } else {
+          plasma32.push_back(s.plasma);
+          effect32.push_back(s.effect);
+        }
+      }
+    }
+    Frame frame;
+    frame.Add("time_s", ToArray(std::move(seconds)));
+    frame.Add("time_min", ToArray(std::move(minutes)));
+    frame.Add("plasma", inhaled ? ToArray(std::move(plasma64)) : ToArray(std::move(plasma32)));
+    frame.Add("effect", inhaled ? ToArray(std::move(effect64)) : ToArray(std::move(effect32)));
+    const std::optional<std::string> unit = Present(std::string(rectool::CsvUnit(drug)));
+    frame.Add("unit", Texts(std::vector<std::optional<std::string>>(n, unit)));
+    return frame.Make();
+  }
+
+  py::object Events() const {
+    std::vector<std::optional<std::uint16_t>> times;
+    std::vector<std::uint8_t> types, subtypes;
+    std::vector<std::optional<std::string>> texts;
+    {
+      const py::gil_scoped_release unlocked;
+      body_.ForEachEvent([&](const recording::Event& e) {
+        times.push_back(e.sampleBefore == recording::kNoSample
+                            ? std::nullopt
+                            : std::optional(body_.Sample(e.sampleBefore).Time()));
+        types.push_back(e.type);
+        subtypes.push_back(e.subtype);
+        texts.push_back(Present(rectool::Cp437ToUtf8(e.text)));
+      });
+    }
+    Frame frame;
+    // Times are whole seconds; an event before the first sample has none, and its column is
+    // then one of reals with NaN for it, as pandas reads the CSV.
+    bool allTimed = true;
+    for (const auto& t : times) allTimed = allTimed && t.has_value();
+    std::vector<std::optional<std::string>> clocks;
+    for (const auto& t : times) clocks.push_back(t ? std::optional(ClockText(*t)) : std::nullopt);
+    if (allTimed) {
+      std::vector<std::int64_t> whole;
+      for (const auto& t : times) whole.push_back(*t);
+      frame.Add("time_s", ToArray(std::move(whole)));
+    } else {
+      std::vector<double> reals;
+      for (const auto& t : times)
+        reals.push_back(t ? *t : std::numeric_limits<double>::quiet_NaN());
+      frame.Add("time_s", ToArray(std::move(reals)));
+    }
+    frame.Add("clock", Texts(clocks));
+    frame.Add("type", ToArray(std::move(types)));
+    frame.Add("subtype", ToArray(std::move(subtypes)));
+    frame.Add("text", Texts(texts));
+    return frame.Make();
+  }
+
+  std::string Repr() const { return "<recording_review.Recording " + File() + ">"; }
+
+ private:
+  void ReadHeader() {
+    platform::ByteFile file;
+    if (!file.OpenHost(files_.recorderPath)) return;
+    std::string bytes(recording::kHeaderSize, '\0');
+    bytes.resize(file.Read(bytes.data(), bytes.size()));
+    recording::RecorderHeader header;
+    if (recording::DecodeHeader(bytes, header)) header_ = std::move(header);
+  }
+
+  rectool::RecordingFiles files_;
+  recording::RecorderBody body_;
+  std::optional<recording::RecorderHeader> header_;
+  recording::DrugIndex index_;
+};
+
+class Folder {
+ public:
+  // A path as Python gives one: a text, bytes or a path object.
+  explicit Folder(const py::object& path)
+      : dir_(py::module_::import("os").attr("fspath")(path).cast<std::string>()) {
+    std::error_code ec;
+    if (!std::filesystem::exists(dir_, ec)) {
+      PyErr_SetString(PyExc_FileNotFoundError, (dir_ + ": no such directory").c_str());
+      throw py::error_already_set();
+    }
+    if (!std::filesystem::is_directory(dir_, ec)) {
+      PyErr_SetString(PyExc_NotADirectoryError, (dir_ + ": not a directory").c_str());
+      throw py::error_already_set();
+    }
+    if (rectool::RecorderDirectory(dir_).empty()) {
+      PyErr_SetString(PyExc_FileNotFoundError, (dir_ + " holds no Recorder folder").c_str());
+      throw py::error_already_set();
+    }
+  }
+
+  py::object Recordings() const {
+    Said said;
+    rectool::Listing listing;
+    std::vector<rectool::Details> details;
+    std::vector<std::string> status;
+    {
+      const py::gil_scoped_release unlocked;
+      listing = rectool::ListAll(dir_, said.messages(), rectool::AllCores());
+      const std::vector<rectool::Listed>& list = listing.recordings;
+      details.resize(list.size());
+      status.resize(list.size());
+      rectool::ForEachRecording(
+          list, rectool::AllCores(), said.messages(),
+          [&](std::size_t i, rectool::Messages& passed, rectool::Attempt& a) {
+            Said mine;
+            details[i] = rectool::DetailsOf(list[i].files, mine.messages());
+            a.ok = details[i].complete;
+            a.outOfMemory = details[i].outOfMemory;
+            status[i] = a.ok ? "ok" : mine.Text();
+            for (const std::string& line : mine.Lines()) passed.Say(line);
+          },
+          [](std::size_t, const rectool::Attempt&) {});
+    }
+    Warn(said.Lines());
+    const std::vector<rectool::Listed>& list = listing.recordings;
+    std::vector<std::optional<std::string>> files, names, dates, incidentNames, drugFiles, drugs;
+    std::vector<std::int64_t> incidents, samples, durations, events;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const rectool::Listed& e = list[i];
+      files.emplace_back(e.files.ShownName());
+      names.push_back(Present(rectool::Cp437ToUtf8(e.header.name)));
+      dates.push_back(Present(rectool::DateOf(e.header)));
+      incidents.push_back(e.header.incident);
+      incidentNames.emplace_back(recording::IncidentName(e.header.incident));
+      drugFiles.push_back(Present(e.files.ShownDrugName()));
+      samples.push_back(static_cast<std::int64_t>(details[i].samples));
+      durations.push_back(details[i].duration);
+      events.push_back(static_cast<std::int64_t>(details[i].events));
+      drugs.push_back(Present(rectool::DrugNames(details[i].drugs, ";")));
+    }
+    Frame frame;
+    frame.Add("file", Texts(files));
+    frame.Add("name", Texts(names));
+    frame.Add("date", Texts(dates));
+    frame.Add("incident", ToArray(std::move(incidents)));
+    frame.Add("incident_name", Texts(incidentNames));
+    frame.Add("drug_file", Texts(drugFiles));
+    frame.Add("samples", ToArray(std::move(samples)));
+    frame.Add("duration_s", ToArray(std::move(durations)));
+    frame.Add("events", ToArray(std::move(events)));
+    frame.Add("drugs", Texts(drugs));
+    frame.Add("status", py::cast(status));
+    return frame.Make();
+  }
+
+  Recording Get(const std::string& rec) const {
+    rectool::RecordingFiles files;
+    bool found = false;
+    {
+      const py::gil_scoped_release unlocked;
+      found = rectool::FindRecording(dir_, rec, files);
+    }
+    if (!found) {
+      Said said;
+      rectool::NoSuchRecording(said.messages(), dir_, rec);
+      throw py::key_error(said.Text());
+    }
+    return Recording(std::move(files));
+  }
+
+  const std::string& Path() const { return dir_; }
+
+ private:
+  std::string dir_;
+};
+
+py::object SignsTable() {
+  std::vector<std::optional<std::string>> keys, columns, units, labels;
+  for (const recording::VitalSignFacts& f : recording::kVitalSigns) {
+    std::string joined;
+    for (std::size_t k = 0; k < f.ColumnCount(); ++k) {
+      if (k != 0) joined += ';';
+      joined += f.columns[k];
+    }
+    keys.emplace_back(f.key);
+    columns.emplace_back(std::move(joined));
+    units.push_back(Present(std::string(f.unit)));
+    labels.emplace_back(f.label);
+  }
+  Frame frame;
+  frame.Add("key", Texts(keys));
+  frame.Add("columns", Texts(columns));
+  frame.Add("unit", Texts(units));
+  frame.Add("label", Texts(labels));
+  return frame.Make();
+}
+
+}  // namespace
+
+PYBIND11_MODULE(recording_review, m) {
+  m.doc() = "The recordings of an anaesthesia simulator as pandas DataFrames of stored values.";
+  py::class_<Recording>(m, "Recording")
+      .def_property_readonly("file", &Recording::File, "The recorder file's name")
+      .def_property_readonly("name", &Recording::Name)
+      .def_property_readonly("date", &Recording::Date, "YYYY-MM-DD where the date is one")
+      .def_property_readonly("incident", &Recording::Incident, "The incident's name")
+      .def_property_readonly("incident_code", &Recording::IncidentCode)
+      .def_property_readonly("duration_s", &Recording::DurationSeconds,
+                             "The time of the last sample")
+      .def_property_readonly("drugs", &Recording::Drugs, "The drugs with data, by name")
+      .def("vitals", &Recording::Vitals, py::arg("signs") = py::none(),
+           py::arg("start") = py::none(), py::arg("end") = py::none(),
+           "The vital signs, a row per sample; signs by key or column, times in seconds or as "
+           "rectool's time texts, both ends included")
+      .def("drug", &Recording::Drug, py::arg("name"), "A drug's concentrations")
+      .def("events", &Recording::Events, "The event messages in file order")
+      .def("__repr__", &Recording::Repr);
+  py::class_<Folder>(m, "Folder")
+      .def(py::init<const py::object&>(), py::arg("path"), "The directory that holds Recorder/")
+      .def_property_readonly("path", &Folder::Path)
+      .def("recordings", &Folder::Recordings, "Every recording with a whole header, newest first")
+      .def("__getitem__", &Folder::Get, py::arg("recording"));
+  m.def("signs", &SignsTable, "Every vital sign: its key, CSV columns, unit and label");
+}
