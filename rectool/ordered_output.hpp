@@ -260,8 +260,11 @@ class BlockSink final : public platform::ByteSink {
 // maker or the sink throws is thrown again once every helper has ended. On 15 cores, 65,535
 // patient-like vital-sign rows took 11-27 ms against 34-35 ms on one thread, 100,000 drug rows
 // 6-22 ms against 21-24 ms (bench/rectool_bench, BM_WriterCsvAllCores against
-// BM_WriterVitalsCsv/0, BM_WriterDrugCsv/11, on a machine busy with other work). export, which
-// already runs a recording on every core, makes each on one.
+// BM_WriterVitalsCsv/0, BM_WriterDrugCsv/11, on a machine busy with other work). Made as one
+// ordered output rather than by a pool with a writing thread of its own, the medians of five
+// runs were 9.6-10.8 ms against 14.2-16.1 ms for the vital signs, 6.1-13.3 against 10.1-10.3 ms
+// for the drug (the same bench, side by side on a busy machine). export, which already runs a
+// recording on every core, makes each on one.
 template <class MakeRows>
 void WriteRows(std::size_t count, unsigned threads, platform::ByteSink& sink, MakeRows rows,
                std::size_t block = 2048) {
