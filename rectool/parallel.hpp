@@ -1,6 +1,7 @@
 #pragma once
 // Work spread over threads: items taken one at a time from a shared counter, so that a long
-// recording does not hold up the others behind it.
+// recording does not hold up the others behind it. The threads come from platform's ThreadGroup,
+// so that a process kept to one thread does all of it on the calling one.
 #include <sched.h>
 #include <unistd.h>
 
