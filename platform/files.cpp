@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <tuple>
 #include <utility>
+
+#include "platform/threads.hpp"
 
 namespace platform {
 namespace {
@@ -292,16 +292,13 @@ FoundHeads FindFileHeads(std::string_view dosPattern, std::size_t headBytes, boo
     constexpr std::size_t kFilesPerThread = 64;
     const std::size_t helpers =
         std::min<std::size_t>(threads > 0 ? threads - 1 : 0, candidates.size() / kFilesPerThread);
-    std::vector<std::thread> started;
-    for (std::size_t t = 0; t < helpers; ++t) {
-      try {
-        started.emplace_back(work);
-      } catch (const std::system_error&) {
-        break;  // the threads there are share the work
-      }
+    ThreadGroup started;
+    started.Reserve(helpers);
+    for (std::size_t t = 0; t < helpers && started.Start(work); ++t) {
+      // The threads there are share the work.
     }
     work();
-    for (std::thread& t : started) t.join();
+    started.Join();
     ByteFile file;
     for (std::size_t i = 0; i < candidates.size(); ++i)
       if (retry[i] != 0) read(i, file);

@@ -8,24 +8,11 @@
 #include "recording/recorder_header.hpp"
 #include "rectool/command_line.hpp"
 #include "rectool/command_support.hpp"
+#include "rectool/listing.hpp"
 #include "rectool/parallel.hpp"
 
 namespace rectool {
 
-// One recording of the list, as the recording panel has it.
-struct Listed {
-  RecordingFiles files;
-  recording::RecorderHeader header;
-};
-
-// The recordings in the panel's order, newest first, and the recorder files that could not be
-// listed with them.
-struct Listing {
-  std::vector<Listed> recordings;
-  std::vector<std::string> unopened;  // recorder files that cannot be opened, each said
-  std::vector<std::string> tooShort;  // recorder files shorter than a header
-  std::string directory;              // the host directory of the recorder files
-};
 // What `list --details` adds, read from the recording's files.
 struct Details {
   std::size_t samples = 0;
@@ -40,11 +27,6 @@ Details DetailsOf(const RecordingFiles& files, Messages& messages);
 // The drugs' names, as the list gives them.
 std::string DrugNames(const std::vector<int>& drugs, std::string_view separator);
 
-// The headers are read on `threads` threads.
-Listing ListAll(const std::string& dir, Messages& messages, unsigned threads = 1);
-// Says each recorder file of the listing that is too short for a header; the count of the
-// recorder files that failed before a header could be read, those and the unopened ones.
-std::size_t SayUnlisted(const Listing& listing, Messages& messages);
 // Makes the folder `dir` for a command's outputs and opens it in `folder`, for every output to be
 // made inside it; false, and said, when it cannot be one.
 bool MakeOutFolder(const std::string& dir, Messages& messages, platform::OutputFolder& folder);
@@ -54,9 +36,6 @@ bool FolderCannotTakeFiles(int error);
 // YYYY-MM-DD where the header's date is one, else the recording panel's text without its blanks.
 std::string DateOf(const recording::RecorderHeader& h);
 void AppendZeroPadded(std::string& out, unsigned v, std::size_t places);
-// The stem of each recording's outputs, distinct even without regard to case; a stem that is
-// not the plain one is said.
-std::vector<std::string> StemsOf(const std::vector<Listed>& list, Messages& messages);
 
 Check AddList(CLI::App& command, Options& o);
 Check AddExport(CLI::App& command, Options& o);

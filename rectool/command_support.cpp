@@ -127,11 +127,8 @@ void Messages::Progress(const std::string& text) {
 }
 
 BackgroundSink::BackgroundSink(platform::ByteSink& to) : to_(to) {
-  try {
-    writer_ = std::thread([this] { Run(); });
-  } catch (const std::system_error&) {
-    // No thread to be had (a limit on memory or threads): every piece is written at once.
-  }
+  // Without a thread (kept to one, or none to be had) every piece is written at once.
+  writer_.Start([this] { Run(); });
 }
 
 BackgroundSink::~BackgroundSink() {
@@ -141,7 +138,7 @@ BackgroundSink::~BackgroundSink() {
 void BackgroundSink::Write(std::string_view bytes) {
   // Pieces of this size keep the writer's calls few and the two threads both busy.
   constexpr std::size_t kPiece = 1 << 20;
-  if (!writer_.joinable()) {
+  if (writer_.Size() == 0) {
     to_.Write(bytes);
     failed_ = to_.Failed();
     return;
@@ -161,7 +158,7 @@ void BackgroundSink::HandOver() {
 }
 
 void BackgroundSink::Finish() {
-  if (!writer_.joinable()) return;
+  if (writer_.Size() == 0) return;
   if (!filling_.empty()) HandOver();
   {
     std::unique_lock lock(mutex_);
@@ -169,7 +166,7 @@ void BackgroundSink::Finish() {
     done_ = true;
   }
   changed_.notify_all();
-  writer_.join();
+  writer_.Join();
 }
 
 void BackgroundSink::Run() {

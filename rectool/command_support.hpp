@@ -8,10 +8,10 @@
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "platform/files.hpp"
 #include "platform/output_file.hpp"
+#include "platform/threads.hpp"
 #include "recording/recorder_body.hpp"
 #include "recording/vital_sign_table.hpp"
 #include "rectool/options.hpp"
@@ -60,8 +60,8 @@ class CountingSink final : public platform::ByteSink {
 
 // Hands what is written to a thread of its own that writes it on, so that making the next piece
 // of a long table and writing the last one to its file overlap. For one output on its own;
-// export keeps every core busy with recordings instead. Where no thread can be started, the
-// pieces are written straight through.
+// export keeps every core busy with recordings instead. Where no thread is started (the process
+// is kept to one, or none is to be had), the pieces are written straight through.
 class BackgroundSink final : public platform::ByteSink {
  public:
   explicit BackgroundSink(platform::ByteSink& to);
@@ -86,7 +86,7 @@ class BackgroundSink final : public platform::ByteSink {
   std::atomic<bool> failed_{false};
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::thread writer_;
+  platform::ThreadGroup writer_;
 };
 
 // What became of one output.

@@ -28,6 +28,7 @@
 #include "rectool/batch.hpp"
 #include "rectool/command_line.hpp"
 #include "rectool/emit.hpp"
+#include "rectool/listing.hpp"
 #include "rectool/ordered_output.hpp"
 #include "rectool/parallel.hpp"
 #include "rectool/single.hpp"

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "rectool/batch.hpp"
 #include "rectool/command_support.hpp"
+#include "rectool/listing.hpp"
 #include "rectool/parallel.hpp"
 
 namespace rectool {

@@ -10,11 +10,12 @@
 #include <exception>
 #include <map>
 #include <mutex>
-#include <thread>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/output_file.hpp"
+#include "platform/threads.hpp"
 #include "rectool/parallel.hpp"
 #include "rectool/text.hpp"
 
@@ -180,6 +181,35 @@ class OrderedOutput {
   std::vector<Text> spare_;  // room of pieces written, for the next ones
 };
 
+// Makes items 0..count-1 through make(i), which hands its pieces to `output`, side by side on
+// up to `threads` threads, the calling one among them. The first thing a maker throws stops the
+// output and is given back once every thread has ended; a maker Stopped by it is not a failure
+// of its own. Null when every item was made.
+template <class Make>
+std::exception_ptr MakeSideBySide(OrderedOutput& output, std::size_t count, unsigned threads,
+                                  Make make) {
+  std::mutex mutex;
+  std::exception_ptr first;
+  const auto failed = [&](std::exception_ptr thrown) noexcept {
+    {
+      const std::lock_guard lock(mutex);
+      if (!first) first = std::move(thrown);
+    }
+    output.Stop();
+  };
+  ForEachInParallel(
+      count, threads,
+      [&](std::size_t i) {
+        try {
+          make(i);
+        } catch (const OrderedOutput::Stopped&) {
+          // Another item's failure stopped the output.
+        }
+      },
+      [&](std::size_t, const std::exception_ptr& thrown) { failed(thrown); });
+  return first;
+}
+
 // How MakeInOrder ended.
 struct MadeInOrder {
   std::size_t givenUpAt = 0;   // the first item not written whole; the count when all were
@@ -187,27 +217,14 @@ struct MadeInOrder {
   bool sinkFailed = false;     // the sink threw: nothing more could follow
 };
 
-// Makes items 0..count-1 through make(i), which hands its pieces to `output` and throws what
-// makes it fail, side by side on up to `threads` threads. An item that fails, most often for
-// want of memory while the others hold theirs, stops that: what the others hold is dropped,
-// alone() is called, and from the first item not written whole on they are made again one at a
-// time, each taking up its stream after the bytes already written. One that fails even then
-// ends the making there.
+// Makes the items side by side as above. An item that fails, most often for want of memory
+// while the others hold theirs, stops that: what the others hold is dropped, alone() is called,
+// and from the first item not written whole on they are made again one at a time, each taking
+// up its stream after the bytes already written. One that fails even then ends the making there.
 template <class Make, class Alone>
 MadeInOrder MakeInOrder(OrderedOutput& output, std::size_t count, unsigned threads, Make make,
                         Alone alone) {
-  ForEachInParallel(
-      count, threads,
-      [&](std::size_t i) {
-        try {
-          make(i);
-        } catch (const OrderedOutput::Stopped&) {
-          // Another item's failure stopped the output; this one is made again later.
-        } catch (...) {
-          output.Stop();
-        }
-      },
-      [&](std::size_t, const std::exception_ptr&) { output.Stop(); });
+  MakeSideBySide(output, count, threads, make);
   MadeInOrder result;
   result.givenUpAt = output.Head();
   if (result.givenUpAt >= count) return result;
@@ -226,98 +243,47 @@ MadeInOrder MakeInOrder(OrderedOutput& output, std::size_t count, unsigned threa
   return result;
 }
 
+namespace detail {
+// The rows of one block, kept until the output takes them.
+class BlockSink final : public platform::ByteSink {
+ public:
+  void Write(std::string_view bytes) override { text.Append(bytes); }
+  bool Failed() const override { return false; }
+  Text text;
+};
+}  // namespace detail
+
 // Rows 0..count-1 made by rows(begin, end, sink). On one thread they go straight to `sink`; on
-// several, a long output is cut into blocks that the threads make into memory, each taking the
-// next block as it is free, while this thread hands the finished blocks to `sink` in order. At
-// most two blocks a thread are held at once. What a maker or the sink throws is thrown again
-// once every helper has ended. On 15 cores, 65,535 patient-like vital-sign rows took 11-27 ms
-// against 34-35 ms on one thread, 100,000 drug rows 6-22 ms against 21-24 ms
-// (bench/rectool_bench, BM_WriterCsvAllCores against BM_WriterVitalsCsv/0, BM_WriterDrugCsv/11,
-// on a machine busy with other work). export, which already runs a recording on every core,
-// makes each on one.
+// several, a long output is cut into blocks, each an item of an ordered output that the threads
+// make into memory, taking the next block as one is free; a block is handed to `sink` whole by
+// the thread that finds it next in order. At most two blocks a thread are held at once. What a
+// maker or the sink throws is thrown again once every helper has ended. On 15 cores, 65,535
+// patient-like vital-sign rows took 11-27 ms against 34-35 ms on one thread, 100,000 drug rows
+// 6-22 ms against 21-24 ms (bench/rectool_bench, BM_WriterCsvAllCores against
+// BM_WriterVitalsCsv/0, BM_WriterDrugCsv/11, on a machine busy with other work). Made as one
+// ordered output rather than by a pool with a writing thread of its own, the medians of five
+// runs were 9.6-10.8 ms against 14.2-16.1 ms for the vital signs, 6.1-13.3 against 10.1-10.3 ms
+// for the drug (the same bench, side by side on a busy machine). export, which already runs a
+// recording on every core, makes each on one.
 template <class MakeRows>
 void WriteRows(std::size_t count, unsigned threads, platform::ByteSink& sink, MakeRows rows,
                std::size_t block = 2048) {
   const std::size_t blocks = (count + block - 1) / block;
-  if (threads <= 1 || blocks < 2) {
+  if (threads <= 1 || blocks < 2 || platform::KeptToOneThread()) {
     rows(0, count, sink);
     return;
   }
-  const std::size_t helpers = std::min<std::size_t>(threads, blocks);
-  const std::size_t window = 2 * helpers;
-  std::vector<platform::StringSink> made(window);  // block i in made[i % window]
-  std::vector<bool> done(blocks, false);
-  std::size_t written = 0;  // blocks handed to the sink
-  bool stop = false;
-  std::exception_ptr failure;
-  std::mutex mutex;
-  // This thread waits on `finished` for the block it writes next, the helpers on `room` for a
-  // block to make: each is woken only by what it waits for. With one for both, helpers quicker
-  // than the writing woke each other in vain: 100,000 drug rows on 15 cores took 6.2-10.1 ms,
-  // now 4.2-7.2 ms (BM_WriterCsvAllCores/1, on a machine busy with other work).
-  std::condition_variable finished, room;
-  const auto fail = [&](std::exception_ptr thrown) noexcept {
-    const std::lock_guard lock(mutex);
-    if (!failure) failure = std::move(thrown);
-    stop = true;
-    finished.notify_one();
-    room.notify_all();
-  };
-  std::atomic<std::size_t> next{0};
-  const auto work = [&]() noexcept {
-    for (std::size_t i = next++; i < blocks; i = next++) {
-      {
-        std::unique_lock lock(mutex);
-        room.wait(lock, [&] { return stop || i < written + window; });
-        if (stop) return;
-      }
-      try {
-        const std::size_t begin = i * block;
-        rows(begin, std::min(count, begin + block), made[i % window]);
-      } catch (...) {
-        fail(std::current_exception());
-        return;
-      }
-      const std::lock_guard lock(mutex);
-      done[i] = true;
-      finished.notify_one();
-    }
-  };
-  std::vector<std::thread> pool;
-  try {
-    pool.reserve(helpers);
-    for (std::size_t t = 0; t < helpers; ++t) pool.emplace_back(work);
-  } catch (...) {
-    // Fewer threads than asked for: those running do the blocks.
-  }
-  if (pool.empty()) {
-    rows(0, count, sink);
-    return;
-  }
-  try {
-    for (std::size_t i = 0; i < blocks; ++i) {
-      {
-        std::unique_lock lock(mutex);
-        finished.wait(lock, [&] { return stop || done[i]; });
-        if (stop) break;
-      }
-      platform::StringSink& ready = made[i % window];
-      sink.Write(ready.Bytes());
-      ready = platform::StringSink();
-      const std::lock_guard lock(mutex);
-      ++written;
-      if (sink.Failed()) stop = true;
-      room.notify_all();
-    }
-  } catch (...) {
-    fail(std::current_exception());
-  }
-  {
-    const std::lock_guard lock(mutex);
-    stop = true;  // a block no longer wanted is not made
-    room.notify_all();
-  }
-  for (std::thread& t : pool) t.join();
+  const auto helpers = static_cast<unsigned>(std::min<std::size_t>(threads, blocks));
+  // A block is never handed on in parts: each goes out in one write, as it is made.
+  constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
+  OrderedOutput output(sink, std::size_t{2} * helpers, kWhole, kWhole);
+  const std::exception_ptr failure = MakeSideBySide(output, blocks, helpers, [&](std::size_t i) {
+    if (!output.Start(i, [] {})) return;
+    detail::BlockSink made;
+    const std::size_t begin = i * block;
+    rows(begin, std::min(count, begin + block), made);
+    output.Put(i, made.text, true);
+  });
   if (failure) std::rethrow_exception(failure);
 }
 

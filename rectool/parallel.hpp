@@ -1,6 +1,7 @@
 #pragma once
 // Work spread over threads: items taken one at a time from a shared counter, so that a long
-// recording does not hold up the others behind it.
+// recording does not hold up the others behind it. The threads come from platform's ThreadGroup,
+// so that a process kept to one thread does all of it on the calling one.
 #include <sched.h>
 #include <unistd.h>
 
@@ -17,12 +18,15 @@
 #include <vector>
 
 #include "platform/alloc.hpp"
+#include "platform/threads.hpp"
 
 namespace rectool {
 
 // Every core this process may run on (at least one): a process limited to some of the
-// machine's cores (taskset, a container's cpuset) gets no more threads than it has cores.
+// machine's cores (taskset, a container's cpuset) gets no more threads than it has cores. One
+// where the process is kept to one thread.
 inline unsigned AllCores() {
+  if (platform::KeptToOneThread()) return 1;
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
@@ -84,15 +88,13 @@ std::size_t ForEachInParallel(std::size_t count, unsigned threads, Job job, Fail
     }
   };
   const std::size_t helpers = std::min<std::size_t>(std::max(1u, threads), count) - (count > 0);
-  std::vector<std::thread> pool;
-  try {
-    pool.reserve(helpers);
-    for (std::size_t t = 0; t < helpers; ++t) pool.emplace_back(work);
-  } catch (...) {
+  platform::ThreadGroup pool;
+  pool.Reserve(helpers);
+  for (std::size_t t = 0; t < helpers && pool.Start(work); ++t) {
     // Fewer threads than asked for; those already running and this one take the rest.
   }
   work();
-  for (std::thread& t : pool) t.join();
+  pool.Join();
   return unreported;
 }
 

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 
+#include "platform/threads.hpp"
 #include "rectool/batch.hpp"
 #include "rectool/command_line.hpp"
 #include "rectool/dataset.hpp"
@@ -56,8 +59,15 @@ class FixedStream : private FixedRoom, public std::ostream {
   using FixedRoom::View;
 };
 
+// --jobs 1, or RECTOOL_JOBS=1 in the environment whatever the command line says, keeps the whole
+// command on this thread: not even a writer's helper is started.
+bool OneThread(const Options& o) {
+  const char* jobs = std::getenv("RECTOOL_JOBS");
+  return o.jobs == 1 || (jobs != nullptr && std::string_view(jobs) == "1");
+}
+
 unsigned Threads(const Options& o) {
-  return o.jobs != 0 ? o.jobs : AllCores();
+  return OneThread(o) ? 1 : o.jobs != 0 ? o.jobs : AllCores();
 }
 
 bool Never(const Options&) {
@@ -158,6 +168,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   // The summary is kept in room of its own, to be delivered even when memory has run out.
   FixedStream summary;
   int code = 1;
+  const platform::OneThreadScope oneThread(OneThread(o));
   try {
     code = entry.run(o, RunContext{summary, messages, errIsTerminal, Threads(o)});
   } catch (...) {

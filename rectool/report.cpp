@@ -21,6 +21,7 @@
 #include "rectool/batch.hpp"
 #include "rectool/each_recording.hpp"
 #include "rectool/figure.hpp"
+#include "rectool/listing.hpp"
 #include "rectool/single.hpp"
 #include "rectool/text.hpp"
 

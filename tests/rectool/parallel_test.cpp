@@ -6,6 +6,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <exception>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -13,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/threads.hpp"
+#include "rectool/command_support.hpp"
 #include "rectool/ordered_output.hpp"
 
 namespace {
@@ -265,6 +269,119 @@ TEST(WriteRows, AMakerOrASinkThatThrowsEndsItAndIsThrownAgain) {
       EXPECT_EQ(all.compare(0, sink.Bytes().size(), sink.Bytes()), 0) << fault << " " << k;
     }
   }
+}
+
+// Items made side by side at speeds of their own, on more threads than the window: the bytes
+// come out in the items' order, and no item starts while `window` before it are unwritten,
+// which is what bounds the memory the output holds.
+TEST(OrderedOutput, KeepsTheItemsOrderAndStartsNoneBeyondItsWindow) {
+  constexpr std::size_t kWindow = 3, kCount = 40;
+  // Counts the items written whole by the '|' each one ends with.
+  class CountingSink final : public platform::ByteSink {
+   public:
+    void Write(std::string_view bytes) override {
+      bytes_.append(bytes);
+      for (const char c : bytes) items += c == '|' ? 1 : 0;
+    }
+    bool Failed() const override { return false; }
+    const std::string& Bytes() const { return bytes_; }
+    std::atomic<std::size_t> items{0};
+
+   private:
+    std::string bytes_;
+  } sink;
+  rectool::OrderedOutput output(sink, kWindow, 64, 96);
+  std::atomic<bool> beyond{false};
+  std::exception_ptr failure;
+  EndsInTime([&] {
+    failure = rectool::MakeSideBySide(output, kCount, 6, [&](std::size_t i) {
+      if (!output.Start(i, [] {})) return;
+      if (i >= sink.items + kWindow) beyond = true;
+      rectool::Text piece;
+      std::size_t handOnAt = 64;
+      for (std::size_t c = 0; c < ChunksOf(i); ++c) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50 * ((i * 3 + c) % 4)));
+        piece.Append(Chunk(i, c));
+        if (piece.Size() >= handOnAt) handOnAt = output.Put(i, piece, false);
+      }
+      piece.Append("|");
+      output.Put(i, piece, true);
+    });
+  });
+  std::string all;
+  for (std::size_t i = 0; i < kCount; ++i) {
+    for (std::size_t c = 0; c < ChunksOf(i); ++c) all += Chunk(i, c);
+    all += '|';
+  }
+  EXPECT_FALSE(failure);
+  EXPECT_FALSE(beyond);
+  EXPECT_EQ(sink.Bytes(), all);
+}
+
+// The threads of this process as the system counts them.
+std::size_t ThreadsNow() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    ++count;
+  return count;
+}
+
+// Kept to one thread, no part starts one: the pool, the blocks of a long table, the background
+// writer, which writes on the caller's thread instead. Not kept, the same calls are seen to start
+// threads, so that the count would show one.
+TEST(KeptToOneThread, NoPartStartsAThread) {
+  // Sees the most threads there were while it was written to, and on which thread.
+  class SeeingSink final : public platform::ByteSink {
+   public:
+    explicit SeeingSink(std::atomic<std::size_t>& most) : most_(most) {}
+    void Write(std::string_view) override {
+      See(most_);
+      writer = std::this_thread::get_id();
+    }
+    bool Failed() const override { return false; }
+    static void See(std::atomic<std::size_t>& most) {
+      const std::size_t now = ThreadsNow();
+      for (std::size_t m = most; m < now && !most.compare_exchange_weak(m, now);) {
+      }
+    }
+    std::thread::id writer;
+
+   private:
+    std::atomic<std::size_t>& most_;
+  };
+  const auto mostSeen = [](std::thread::id& backgroundWriter) {
+    std::atomic<std::size_t> most{0};
+    rectool::ForEachInParallel(32, 4, [&](std::size_t) {
+      SeeingSink::See(most);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    });
+    SeeingSink rows(most);
+    rectool::WriteRows(
+        10000, 4, rows,
+        [&](std::size_t begin, std::size_t end, platform::ByteSink& to) {
+          SeeingSink::See(most);
+          for (std::size_t r = begin; r < end; ++r) to.Write("row\n");
+        },
+        1000);
+    SeeingSink written(most);
+    {
+      rectool::BackgroundSink behind(written);
+      behind.Write("bytes");
+      behind.Finish();
+    }
+    backgroundWriter = written.writer;
+    return most.load();
+  };
+  const std::size_t alone = ThreadsNow();
+  std::thread::id writer;
+  {
+    const platform::OneThreadScope one(true);
+    EXPECT_EQ(mostSeen(writer), alone);
+    EXPECT_EQ(writer, std::this_thread::get_id());
+    EXPECT_EQ(rectool::AllCores(), 1u);
+  }
+  EXPECT_GT(mostSeen(writer), alone);
+  EXPECT_NE(writer, std::this_thread::get_id());
 }
 
 }  // namespace
