@@ -225,6 +225,15 @@ ChartInputs ReadChartInputs(const RecordingFiles& files, const ChartOptions& c,
 
 namespace {
 
+// The events a figure marks. Over the whole recording and with no text to match, the events
+// that come whole are the first ones, and only their texts are needed; a window or a text to
+// match needs every text.
+values::Events FigureEvents(const recording::RecorderBody& body, const ChartOptions& c) {
+  const bool fromTheStart = !c.from && !c.to && c.eventText.empty();
+  return values::EventsOf(body, Cp437ToUtf8,
+                          fromTheStart ? charts::kEventsInFull : static_cast<std::size_t>(-1));
+}
+
 // The figure of one recording, drawn and written.
 Attempt DrawFigure(const Options& o, const RecordingFiles& files, Messages& messages) {
   Attempt a;
@@ -251,7 +260,7 @@ Attempt DrawFigure(const Options& o, const RecordingFiles& files, Messages& mess
         o.chart.to ? *o.chart.to / 60 : std::max(RecordingMinutes(body, index), chart.from + 1);
     chart.panels = SignPanels(body, o.chart.signs);
     for (charts::Panel& p : DrugPanels(index, curves)) chart.panels.push_back(std::move(p));
-    if (o.chart.events) MarkEvents(values::EventsOf(body, Cp437ToUtf8), chart, o.chart.eventText);
+    if (o.chart.events) MarkEvents(FigureEvents(body, o.chart), chart, o.chart.eventText);
 
     const charts::Scene scene = charts::LayOut(chart);
     chart = charts::Chart{};
