@@ -143,39 +143,30 @@ std::vector<charts::Panel> DrugPanels(const recording::DrugIndex& index,
   return panels;
 }
 
-void MarkEvents(const recording::RecorderBody& body, charts::Chart& chart,
-                const std::string& text) {
+void MarkEvents(const values::Events& events, charts::Chart& chart, const std::string& text) {
   // Events at one time share a mark, and the times are whole seconds of 16 bits: past the
   // events kept whole, no more than one event for each second is kept.
   std::vector<bool> timeTaken(std::size_t{1} << 16, false);
   std::size_t whole = 0;
-  int number = 0;
-  body.ForEachEvent([&](const recording::Event& e) {
-    ++number;
-    const std::uint16_t seconds =
-        e.sampleBefore == recording::kNoSample ? 0 : body.Sample(e.sampleBefore).Time();
+  for (std::size_t i = 0; i < events.Count(); ++i) {
+    const std::uint16_t seconds = events.Seconds(i);
     const double minute = seconds / 60.0;
-    if (!charts::InWindow(chart, minute)) return;
-    std::string utf8;
-    if (!text.empty() || whole < charts::kEventsInFull) {
-      utf8 = Cp437ToUtf8(e.text);
-      if (!text.empty() && utf8.find(text) == std::string::npos) return;
-    }
+    if (!charts::InWindow(chart, minute)) continue;
+    const std::string_view utf8 = events.Text(i);
+    if (!text.empty() && utf8.find(text) == std::string_view::npos) continue;
+    charts::Event event;
     if (whole < charts::kEventsInFull) {
       ++whole;
+      event.text = utf8;
     } else if (timeTaken[seconds]) {
       ++chart.eventsLeftOut;
-      return;
-    } else {
-      utf8.clear();
+      continue;
     }
     timeTaken[seconds] = true;
-    charts::Event event;
-    event.number = number;
+    event.number = static_cast<int>(i + 1);
     event.minute = minute;
-    event.text = std::move(utf8);
     chart.events.push_back(std::move(event));
-  });
+  }
 }
 
 double RecordingMinutes(const recording::RecorderBody& body, const recording::DrugIndex& index) {
@@ -234,6 +225,15 @@ ChartInputs ReadChartInputs(const RecordingFiles& files, const ChartOptions& c,
 
 namespace {
 
+// The events a figure marks. Over the whole recording and with no text to match, the events
+// that come whole are the first ones, and only their texts are needed; a window or a text to
+// match needs every text.
+values::Events FigureEvents(const recording::RecorderBody& body, const ChartOptions& c) {
+  const bool fromTheStart = !c.from && !c.to && c.eventText.empty();
+  return values::EventsOf(body, Cp437ToUtf8,
+                          fromTheStart ? charts::kEventsInFull : static_cast<std::size_t>(-1));
+}
+
 // The figure of one recording, drawn and written.
 Attempt DrawFigure(const Options& o, const RecordingFiles& files, Messages& messages) {
   Attempt a;
@@ -260,7 +260,7 @@ Attempt DrawFigure(const Options& o, const RecordingFiles& files, Messages& mess
         o.chart.to ? *o.chart.to / 60 : std::max(RecordingMinutes(body, index), chart.from + 1);
     chart.panels = SignPanels(body, o.chart.signs);
     for (charts::Panel& p : DrugPanels(index, curves)) chart.panels.push_back(std::move(p));
-    if (o.chart.events) MarkEvents(body, chart, o.chart.eventText);
+    if (o.chart.events) MarkEvents(FigureEvents(body, o.chart), chart, o.chart.eventText);
 
     const charts::Scene scene = charts::LayOut(chart);
     chart = charts::Chart{};

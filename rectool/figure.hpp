@@ -11,6 +11,7 @@
 #include "recording/recorder_body.hpp"
 #include "rectool/command_line.hpp"
 #include "rectool/command_support.hpp"
+#include "values/events.hpp"
 
 namespace rectool {
 
@@ -31,9 +32,9 @@ std::vector<charts::Panel> DrugPanels(const recording::DrugIndex& index,
 // the sample before it; with `text`, only those whose text holds it (their numbers stay). The
 // first charts::kEventsInFull come whole; of the later ones only the first at each time,
 // without its text, the rest counted in eventsLeftOut. However many events a recording holds,
-// the chart then holds no more than some 65,536 of them.
-void MarkEvents(const recording::RecorderBody& body, charts::Chart& chart,
-                const std::string& text = "");
+// the chart then holds no more than some 65,536 of them. The events' texts are needed as far
+// as the last one that comes whole, and every one where `text` is given.
+void MarkEvents(const values::Events& events, charts::Chart& chart, const std::string& text = "");
 // The recording's span in minutes: from its start to its last sample or drug time.
 double RecordingMinutes(const recording::RecorderBody& body, const recording::DrugIndex& index);
 

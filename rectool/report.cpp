@@ -9,11 +9,9 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <map>
 #include <memory>
 
 #include "charts/number.hpp"
-#include "charts/summary.hpp"
 #include "charts/svg.hpp"
 #include "platform/files.hpp"
 #include "recording/drug_file.hpp"
@@ -24,6 +22,8 @@
 #include "rectool/listing.hpp"
 #include "rectool/single.hpp"
 #include "rectool/text.hpp"
+#include "values/events.hpp"
+#include "values/summary.hpp"
 
 namespace rectool {
 namespace {
@@ -60,8 +60,8 @@ std::string RangeText(const std::vector<const RangeBound*>& bounds) {
   return text;
 }
 
-charts::Range RangeOf(const std::vector<const RangeBound*>& bounds) {
-  charts::Range r;
+values::Range RangeOf(const std::vector<const RangeBound*>& bounds) {
+  values::Range r;
   for (const RangeBound* b : bounds) {
     if (b->below)
       r.low = std::isnan(r.low) ? b->value : std::max(r.low, b->value);
@@ -161,12 +161,17 @@ namespace {
 // The bounds of each column that has any, in the order of the index's columns.
 using ColumnBounds = std::vector<std::pair<std::string, std::vector<const RangeBound*>>>;
 
+// Each column's range, for the summary to count the time outside it.
+std::vector<values::ColumnRange> ColumnRanges(const ColumnBounds& columns) {
+  std::vector<values::ColumnRange> ranges;
+  ranges.reserve(columns.size());
+  for (const auto& [column, bounds] : columns) ranges.push_back({column, RangeOf(bounds)});
+  return ranges;
+}
+
 // The page's table of facts about the recording.
-void AddFacts(charts::ReportPage& page, const RecordingFiles& files,
-              const recording::RecorderHeader& header, const recording::RecorderBody& body,
-              const std::vector<DrugCurve>& curves, const std::string& name) {
-  const std::size_t samples = body.SampleCount();
-  const std::uint16_t last = samples == 0 ? 0 : body.Sample(samples - 1).Time();
+void AddFacts(charts::ReportPage& page, const RecordingFiles& files, const values::Facts& facts,
+              const std::vector<DrugCurve>& curves) {
   std::vector<std::string> drugNames;
   for (const DrugCurve& curve : curves)
     drugNames.emplace_back(recording::DrugTable(curve.drug).name);
@@ -174,24 +179,26 @@ void AddFacts(charts::ReportPage& page, const RecordingFiles& files,
   for (const std::string& d : drugNames) drugs += (drugs.empty() ? "" : ", ") + d;
   const std::string drugFile = files.ShownDrugName();
   page.facts = {
-      {"Name", name},
-      {"Date", DateOf(header)},
+      {"Name", facts.name},
+      {"Date", facts.date},
       {"Incident",
-       charts::IntegerText(header.incident) + " " + recording::IncidentName(header.incident)},
-      {"Duration", charts::ClockText(last) + " (" + MinutesText(last) + " min)"},
-      {"File", files.ShownName() + (drugFile.empty() ? "" : ", drugs in " + drugFile)},
-      {"Samples", charts::IntegerText(static_cast<long long>(samples))},
-      {"Events", charts::IntegerText(static_cast<long long>(body.EventCount()))},
+       charts::IntegerText(facts.incident) + " " + recording::IncidentName(facts.incident)},
+      {"Duration", charts::ClockText(std::llround(facts.durationSeconds)) + " (" +
+                       MinutesText(facts.durationSeconds) + " min)"},
+      {"File", facts.file + (drugFile.empty() ? "" : ", drugs in " + drugFile)},
+      {"Samples", charts::IntegerText(static_cast<long long>(facts.samples))},
+      {"Events", charts::IntegerText(static_cast<long long>(facts.events))},
       {"Drugs", drugs.empty() ? "none" : drugs},
   };
 }
 
-// The summary's line of column k of sign f, from its figures; `bounds` those of the column, or
-// null when it has none.
-charts::SummaryRow SummaryRowOf(const VitalSignFacts& f, std::size_t k, const charts::SignStats& st,
+// The summary's line of one column; `bounds` those of the column, or null when it has none.
+charts::SummaryRow SummaryRowOf(const values::ColumnSummary& c,
                                 const std::vector<const RangeBound*>* bounds) {
+  const VitalSignFacts& f = *c.sign;
+  const values::SignStats& st = c.stats;
   charts::SummaryRow row;
-  row.sign = ColumnLabel(f, k);
+  row.sign = ColumnLabel(f, c.part);
   row.unit = std::string(f.unit);
   row.any = st.any;
   if (st.any) {
@@ -209,49 +216,28 @@ charts::SummaryRow SummaryRowOf(const VitalSignFacts& f, std::size_t k, const ch
   return row;
 }
 
-// The summary: every sign's columns, with the time each sample stands at. Gives each column's
-// figures by its name.
-std::map<std::string, charts::SignStats> AddSummary(charts::ReportPage& page,
-                                                    const recording::RecorderBody& body,
-                                                    const ColumnBounds& columns) {
-  const std::size_t samples = body.SampleCount();
-  std::vector<double> seconds;
-  seconds.reserve(samples);
-  body.ForEachSample([&](const recording::VitalSignSample& s) { seconds.push_back(s.Time()); });
-  std::map<std::string, charts::SignStats> statsOf;
-  std::vector<double> values(samples);
-  for (const VitalSignFacts& f : recording::kVitalSigns) {
-    for (std::size_t k = 0; k < f.ColumnCount(); ++k) {
-      const std::size_t offset = f.ColumnOffset(k);
-      std::size_t i = 0;
-      body.ForEachSample([&](const recording::VitalSignSample& s) {
-        values[i++] = f.IsReal() ? static_cast<double>(s.Real(offset)) : s.Integer(offset);
-      });
-      const std::string column(f.columns[k]);
-      const auto bounds = std::find_if(columns.begin(), columns.end(),
-                                       [&](const auto& b) { return b.first == column; });
-      const bool bounded = bounds != columns.end();
-      const charts::SignStats st =
-          charts::Summarise(seconds, values, bounded ? RangeOf(bounds->second) : charts::Range{});
-      statsOf[column] = st;
-      page.summary.push_back(SummaryRowOf(f, k, st, bounded ? &bounds->second : nullptr));
-    }
+// The summary table: every sign's columns.
+void AddSummary(charts::ReportPage& page, const values::Summary& summary,
+                const ColumnBounds& columns) {
+  for (const values::ColumnSummary& c : summary.columns) {
+    const auto bounds = std::find_if(columns.begin(), columns.end(),
+                                     [&](const auto& b) { return b.first == c.Column(); });
+    page.summary.push_back(SummaryRowOf(c, bounds != columns.end() ? &bounds->second : nullptr));
   }
-  return statsOf;
 }
 
 // The events the event log shows; the rest are counted.
-std::size_t EventsShown(const recording::RecorderBody& body) {
-  return std::min(body.EventCount(), charts::kEventsInFull);
+std::size_t EventsShown(const values::Events& events) {
+  return std::min(events.Count(), charts::kEventsInFull);
 }
 
 // With more events than the chart draws one by one, not every event has its label there, nor
 // every label its row in the log: a link goes only where its other end is. Gives, by event
 // number, whether the chart labels it; empty when it labels every event.
-std::vector<bool> LinkLabelled(charts::Scene& trendScene, const recording::RecorderBody& body) {
+std::vector<bool> LinkLabelled(charts::Scene& trendScene, const values::Events& events) {
   std::vector<bool> labelled;
-  if (body.EventCount() <= charts::kEventsInFull) return labelled;
-  const std::size_t shown = EventsShown(body);
+  if (events.Count() <= charts::kEventsInFull) return labelled;
+  const std::size_t shown = EventsShown(events);
   labelled.assign(shown + 1, false);
   for (charts::Shape& shape : trendScene.shapes) {
     if (shape.role != "event-label") continue;
@@ -268,7 +254,7 @@ std::vector<bool> LinkLabelled(charts::Scene& trendScene, const recording::Recor
 // The trend chart with the events, and the drugs' curves under it. Gives, by event number,
 // whether the trend chart labels it; empty when it labels every event.
 std::vector<bool> AddFigures(charts::ReportPage& page, const recording::RecorderBody& body,
-                             const recording::DrugIndex& index,
+                             const values::Events& events, const recording::DrugIndex& index,
                              const std::vector<DrugCurve>& curves, const ChartOptions& c) {
   const double span = std::max(RecordingMinutes(body, index), 1.0);
   charts::Chart trend;
@@ -276,10 +262,10 @@ std::vector<bool> AddFigures(charts::ReportPage& page, const recording::Recorder
   trend.height = 640;
   trend.to = span;
   trend.panels = SignPanels(body, c.signs);
-  MarkEvents(body, trend);
+  MarkEvents(events, trend);
   trend.eventList = false;  // the event log below is the list, linked to the labels
   charts::Scene trendScene = charts::LayOut(trend);
-  std::vector<bool> labelled = LinkLabelled(trendScene, body);
+  std::vector<bool> labelled = LinkLabelled(trendScene, events);
   page.chartSvg = charts::SvgElement(trendScene, "Trends of " + page.title);
   trendScene = charts::Scene{};
   if (!curves.empty()) {
@@ -295,53 +281,49 @@ std::vector<bool> AddFigures(charts::ReportPage& page, const recording::Recorder
 
 // The event log, with the heart rate, mean ABP and SpO2 of the sample before each event.
 void AddEventLog(charts::ReportPage& page, const RecordingFiles& files,
-                 const recording::RecorderBody& body, const std::vector<bool>& labelled) {
-  const auto at = [&](const recording::Event& e, VitalSign sign) -> std::string {
-    if (e.sampleBefore == recording::kNoSample) return "";
+                 const recording::RecorderBody& body, const values::Events& events,
+                 const std::vector<bool>& labelled) {
+  const auto at = [&](std::size_t i, VitalSign sign) -> std::string {
+    if (!events.Timed(i)) return "";
     const VitalSignFacts& f = recording::Facts(sign);
     return charts::IntegerText(
-        body.Sample(e.sampleBefore).Integer(f.ColumnOffset(f.ColumnCount() - 1)));
+        body.Sample(events.SampleBefore(i)).Integer(f.ColumnOffset(f.ColumnCount() - 1)));
   };
-  const std::size_t shown = EventsShown(body);
-  int number = 0;
+  const std::size_t shown = EventsShown(events);
   page.events.reserve(shown);
-  body.ForEachEvent([&](const recording::Event& e) {
-    if (static_cast<std::size_t>(number) == shown) return;
+  for (std::size_t i = 0; i < shown; ++i) {
     charts::EventRow row;
-    row.number = ++number;
-    row.charted = labelled.empty() || labelled[static_cast<std::size_t>(number)];
-    if (e.sampleBefore != recording::kNoSample) {
-      const std::uint16_t t = body.Sample(e.sampleBefore).Time();
-      row.clock = charts::ClockText(t);
-      row.minutes = MinutesText(t);
+    row.number = static_cast<int>(i + 1);
+    row.charted = labelled.empty() || labelled[i + 1];
+    if (events.Timed(i)) {
+      row.clock = charts::ClockText(events.Seconds(i));
+      row.minutes = MinutesText(events.Seconds(i));
     }
-    row.text = Cp437ToUtf8(e.text);
-    row.hr = at(e, VitalSign::HeartRate);
-    row.abp = at(e, VitalSign::Abp);
-    row.spo2 = at(e, VitalSign::O2Sat);
+    row.text = events.Text(i);
+    row.hr = at(i, VitalSign::HeartRate);
+    row.abp = at(i, VitalSign::Abp);
+    row.spo2 = at(i, VitalSign::O2Sat);
     page.events.push_back(std::move(row));
-  });
-  page.moreEvents = body.EventCount() - shown;
+  }
+  page.moreEvents = events.Count() - shown;
   if (page.moreEvents != 0)
     page.allEventsCommand = "rectool events " + ControlsAsPictures(files.fileName);
 }
 
 // The recording's line of the index, its href left to the caller.
-charts::IndexRow IndexRowOf(const charts::ReportPage& page, const recording::RecorderHeader& header,
-                            const recording::RecorderBody& body, const ColumnBounds& columns,
-                            std::map<std::string, charts::SignStats>& statsOf) {
-  const std::size_t samples = body.SampleCount();
-  const std::uint16_t last = samples == 0 ? 0 : body.Sample(samples - 1).Time();
+charts::IndexRow IndexRowOf(const charts::ReportPage& page, const values::Summary& summary,
+                            const ColumnBounds& columns) {
   charts::IndexRow row;
   row.name = page.title;
-  row.date = DateOf(header);
-  row.incident = recording::IncidentName(header.incident);
-  row.duration = charts::ClockText(last);
-  const charts::SignStats& spo2 = statsOf["spo2"];
-  row.lowestSpo2 = spo2.any ? ValueText(spo2.min, recording::Facts(VitalSign::O2Sat)) : "";
+  row.date = summary.facts.date;
+  row.incident = recording::IncidentName(summary.facts.incident);
+  row.duration = charts::ClockText(std::llround(summary.facts.durationSeconds));
+  const values::ColumnSummary* spo2 = summary.Find("spo2");
+  row.lowestSpo2 =
+      spo2 != nullptr && spo2->stats.any ? ValueText(spo2->stats.min, *spo2->sign) : "";
   for (const auto& [column, bounds] : columns) {
-    const charts::SignStats& st = statsOf[column];
-    row.outside.push_back(st.any ? MinutesText(st.outsideSeconds) : "");
+    const values::ColumnSummary* c = summary.Find(column);
+    row.outside.push_back(c != nullptr && c->stats.any ? MinutesText(c->stats.outsideSeconds) : "");
   }
   return row;
 }
@@ -352,24 +334,29 @@ MadePage MakeReportPage(const RecordingFiles& files, const recording::RecorderHe
                         const ChartOptions& c, Messages& messages, const std::string& back) {
   MadePage made;
   const ChartInputs in = ReadChartInputs(files, c, messages);
-  const recording::RecorderBody& body = in.body;
-  const recording::DrugIndex& index = in.index;
-  const std::vector<DrugCurve>& curves = in.curves;
   made.complete = in.complete;
   made.outOfMemory = in.outOfMemory;
   const std::vector<RangeBound> ranges = EffectiveRanges(c.ranges);
-  const ColumnBounds columns = ByColumn(ranges);
+  const ColumnBounds columns = ByColumn(ranges);  // points into `ranges`
+  values::Facts facts;
+  facts.file = files.ShownName();
+  facts.name = Cp437ToUtf8(header.name);
+  facts.date = DateOf(header);
+  const values::Summary summary =
+      values::SummaryOf(std::move(facts), header, in.body, ColumnRanges(columns));
+  // The log and the chart show the texts of the first events only.
+  const values::Events events =
+      values::EventsOf(in.body, Cp437ToUtf8, std::min(in.body.EventCount(), charts::kEventsInFull));
 
   charts::ReportPage page;
-  const std::string name = Cp437ToUtf8(header.name);
-  page.title = name.empty() ? files.ShownName() : name;
+  page.title = summary.facts.name.empty() ? summary.facts.file : summary.facts.name;
   page.back = back;
-  AddFacts(page, files, header, body, curves, name);
-  std::map<std::string, charts::SignStats> statsOf = AddSummary(page, body, columns);
-  const std::vector<bool> labelled = AddFigures(page, body, index, curves, c);
-  AddEventLog(page, files, body, labelled);
+  AddFacts(page, files, summary.facts, in.curves);
+  AddSummary(page, summary, columns);
+  const std::vector<bool> labelled = AddFigures(page, in.body, events, in.index, in.curves, c);
+  AddEventLog(page, files, in.body, events, labelled);
   made.html = charts::ReportHtml(page);
-  made.row = IndexRowOf(page, header, body, columns, statsOf);
+  made.row = IndexRowOf(page, summary, columns);
   return made;
 }
 

@@ -1,5 +1,5 @@
-// The chart's layout, its SVG and its pixels, the summary figures and the command line of figure
-// and report, on small hand-made values.
+// The chart's layout, its SVG and its pixels, and the command line of figure and report, on
+// small hand-made values.
 #include "charts/chart.hpp"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "charts/raster.hpp"
-#include "charts/summary.hpp"
 #include "charts/svg.hpp"
 #include "rectool/options.hpp"
 
@@ -269,67 +268,6 @@ TEST(ChartRaster, EveryPointOfALineIsDrawnInItsColour) {
   EXPECT_EQ(r.At(2, 2), charts::kWhite);
   const std::string png = charts::PngFile(s);
   EXPECT_EQ(png.substr(1, 3), "PNG");
-}
-
-TEST(ChartSummary, FiguresOfASign) {
-  const struct {
-    const char* what;
-    std::vector<double> seconds, values;
-    charts::Range range;
-    bool any;
-    double first, min, minAt, max, maxAt, median, outside;
-  } cases[] = {
-      {"dip and peak, first of equal extremes",
-       {0, 60, 120, 180},
-       {80, 45, 130, 45},
-       {50, 120},
-       true,
-       80,
-       45,
-       60,
-       130,
-       120,
-       62.5,
-       180},
-      {"NaN passed over", {0, 10, 20}, {kNaN, 5, kNaN}, {}, true, 5, 5, 10, 5, 10, 5, 0},
-      {"nothing", {0, 10}, {kNaN, kNaN}, {90, kNaN}, false, 0, 0, 0, 0, 0, 0, 0},
-      {"one sample outside counts no time",
-       {30},
-       {80},
-       {90, kNaN},
-       true,
-       80,
-       80,
-       30,
-       80,
-       30,
-       80,
-       0},
-      {"odd count, last holds the step before",
-       {0, 10, 30},
-       {95, 85, 88},
-       {90, kNaN},
-       true,
-       95,
-       85,
-       10,
-       95,
-       0,
-       88,
-       40},
-  };
-  for (const auto& c : cases) {
-    const charts::SignStats s = charts::Summarise(c.seconds, c.values, c.range);
-    EXPECT_EQ(s.any, c.any) << c.what;
-    if (!c.any) continue;
-    EXPECT_EQ(s.first, c.first) << c.what;
-    EXPECT_EQ(s.min, c.min) << c.what;
-    EXPECT_EQ(s.minSeconds, c.minAt) << c.what;
-    EXPECT_EQ(s.max, c.max) << c.what;
-    EXPECT_EQ(s.maxSeconds, c.maxAt) << c.what;
-    EXPECT_EQ(s.median, c.median) << c.what;
-    EXPECT_EQ(s.outsideSeconds, c.outside) << c.what;
-  }
 }
 
 TEST(ChartOptions, TimesAndRanges) {

@@ -14,6 +14,7 @@
 #include "tests/charts/fixture.hpp"
 #include "tests/support/rectool_run.hpp"
 #include "tests/support/scenario.hpp"
+#include "tools/recording_files.hpp"
 
 namespace {
 
@@ -152,6 +153,29 @@ TEST(Figure, SvgAndPngOfTheRecording) {
   EXPECT_EQ(Rectool({"figure", "RNONE.DAT", "-o", "x.svg"}, &err), 1);
   EXPECT_TRUE(Holds(err, "RNONE.DAT: no such recorder file"));
   EXPECT_FALSE(dir.Exists("x.svg"));
+}
+
+// Past the events a chart draws whole, a figure of a window still gives the texts of the events
+// in it, and a text to match finds an event however late it comes.
+TEST(Figure, LateEventsKeepTheirTextsInAWindowOrAMatch) {
+  testsupport::WorkDir dir;
+  std::string bytes = samples::RecorderHeaderBytes({});
+  for (int i = 0; i < 2500; ++i) {
+    samples::VitalSignSample s;
+    s.time = static_cast<std::uint16_t>(10 * i);
+    s.heartRate = 70;
+    bytes += samples::SampleRecordBytes(s);
+    bytes += samples::EventRecordBytes(2, 0, "ev" + std::to_string(i) + "!");
+  }
+  dir.Write("Recorder/RLATE.DAT", bytes);
+  ASSERT_EQ(Rectool({"figure", "RLATE.DAT", "--events", "-o", "all.svg"}), 0);
+  ASSERT_EQ(Rectool({"figure", "RLATE.DAT", "--events", "--from", "23000", "-o", "late.svg"}), 0);
+  ASSERT_EQ(Rectool({"figure", "RLATE.DAT", "--events", "ev2400!", "-o", "one.svg"}), 0);
+  // The list under the chart has room for the first few of those in the window.
+  EXPECT_TRUE(Holds(dir.Read("all.svg"), "ev0!"));
+  EXPECT_FALSE(Holds(dir.Read("all.svg"), "ev2301!"));
+  EXPECT_TRUE(Holds(dir.Read("late.svg"), "ev2301!"));
+  EXPECT_TRUE(Holds(dir.Read("one.svg"), "ev2400!"));
 }
 
 }  // namespace
