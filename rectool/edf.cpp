@@ -105,16 +105,25 @@ std::string Ascii(std::string_view text, std::size_t most) {
   return out;
 }
 
+// A header field is padded with blanks, so blanks at its ends do not read back.
+std::string Trimmed(std::string text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') + 1 - first);
+}
+
 // Labels cut to 16 characters may meet; a reader matches signals by label, so a later one ends
-// in "~2", "~3" and so on instead.
+// in "~2", "~3" and so on instead. The annotation signals' label is taken from the start: a
+// reader would take a signal under it for annotations.
 std::vector<std::string> UniqueLabels(const std::vector<EdfSignal>& signals) {
   std::vector<std::string> labels;
-  std::set<std::string> taken;
+  std::set<std::string> taken = {"EDF Annotations", "BDF Annotations"};
   for (const EdfSignal& s : signals) {
-    std::string label = Ascii(s.label, kLabelChars);
+    const std::string name = Trimmed(s.label).empty() ? std::string("signal") : Trimmed(s.label);
+    std::string label = Trimmed(Ascii(name, kLabelChars));
     for (int k = 2; taken.contains(label); ++k) {
       const std::string tail = "~" + std::to_string(k);
-      label = Ascii(s.label, kLabelChars - tail.size()) + tail;
+      label = Ascii(name, kLabelChars - tail.size()) + tail;
     }
     taken.insert(label);
     labels.push_back(std::move(label));
@@ -253,7 +262,7 @@ Plan MakePlan(const EdfInput& input) {
     const EdfSignal& signal = input.signals[s];
     EdfSignalReport r;
     r.label = labels[s];
-    r.unit = Ascii(signal.unit, kUnitChars);
+    r.unit = Trimmed(Ascii(Trimmed(signal.unit), kUnitChars));
     r.range = ChooseRange(signal.values, input.kind);
     const auto steps = static_cast<double>(digital.max - digital.min);
     for (std::size_t i = 0; i < plan.samples; ++i) {

@@ -30,7 +30,8 @@ constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // The signals a recording gives, and the awkward ones it may: gaps, infinities, a constant, a
-// value no header can span, nothing at all, labels and units longer than EDF's fields.
+// value no header can span, nothing at all, labels and units longer than EDF's fields, a label
+// that would pass for the annotations'.
 EdfInput Fixture(EdfKind kind) {
   EdfInput in;
   in.kind = kind;
@@ -51,6 +52,7 @@ EdfInput Fixture(EdfKind kind) {
       {"nitrous_oxide_plasmb", "\xC2\xB5g/ml plasma", std::vector<double>(40, -0.5)},
       {"huge", "", std::vector<double>(40, 12.0)},
       {"empty", "mmHg", std::vector<double>(40, kNan)},
+      {"EDF Annotations", " ml ", std::vector<double>(40, 1)},
   };
   in.signals[5].values[0] = 1e12;
   in.signals[5].values[1] = -1e12;
@@ -200,7 +202,7 @@ TEST(Edf, ReadsBackThroughEdflib) {
     ASSERT_TRUE(file.Opened()) << file.Header().filetype;
     const edf_hdr_struct& h = file.Header();
     EXPECT_EQ(h.filetype, kind == EdfKind::Edf ? EDFLIB_FILETYPE_EDFPLUS : EDFLIB_FILETYPE_BDFPLUS);
-    ASSERT_EQ(h.edfsignals, 7);
+    ASSERT_EQ(h.edfsignals, 8);
     EXPECT_EQ(h.datarecord_duration, 5 * EDFLIB_TIME_DIMENSION);
     EXPECT_EQ(h.datarecords_in_file, 40);
     const std::vector<std::pair<std::string, std::string>> names = {
@@ -210,7 +212,8 @@ TEST(Edf, ReadsBackThroughEdflib) {
         {"nitrous_oxide_pl", "%"},
         {"nitrous_oxide_~2", "_g/ml pl"},
         {"huge", ""},
-        {"empty", "mmHg"}};
+        {"empty", "mmHg"},
+        {"EDF Annotation~2", "ml"}};
     for (int s = 0; s < h.edfsignals; ++s) {
       const edf_param_struct& p = h.signalparam[s];
       const rectool::EdfSignalReport& r = report.signals[static_cast<std::size_t>(s)];
@@ -373,15 +376,20 @@ TEST(Edf, InputNoFileCanBeMadeOfIsRefused) {
   }
 }
 
-// Files made at once on several threads are each whole and the same as one made alone.
+// Files made at once on several threads are each whole and the same as one made alone (EDFlib's
+// table of open files is shared: without a lock around it, this fails within a few hundred).
 TEST(Edf, ThreadsWriteAtOnce) {
   const EdfInput in = Fixture(EdfKind::Bdf);
   const std::string alone = Written(in);
-  std::vector<std::string> made(8);
+  std::vector<std::string> made(8, alone);
   std::vector<std::thread> threads;
   for (std::string& m : made)
-    threads.emplace_back([&in, &m] {
-      for (int i = 0; i < 5; ++i) m = Written(in);
+    threads.emplace_back([&in, &alone, &m] {
+      try {
+        for (int i = 0; i < 200 && m == alone; ++i) m = Written(in);
+      } catch (const std::exception& e) {
+        m = e.what();
+      }
     });
   for (std::thread& t : threads) t.join();
   for (const std::string& m : made) EXPECT_EQ(m, alone);
