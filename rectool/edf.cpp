@@ -106,7 +106,7 @@ std::string Ascii(std::string_view text, std::size_t most) {
 }
 
 // A header field is padded with blanks, so blanks at its ends do not read back.
-std::string Trimmed(std::string text) {
+std::string Trimmed(const std::string& text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) return {};
   return text.substr(first, text.find_last_not_of(' ') + 1 - first);

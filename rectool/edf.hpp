@@ -74,8 +74,10 @@ struct EdfRange {
 
 // The limits for a signal whose finite values lie in [lowest, highest] (lowest <= highest):
 // every such value reads back within half a step, and none of them needs the digital minimum.
-// Values beyond what 8 characters can span (-9999999 to 99999999) cannot be held and are
-// clipped to the range.
+// The range is the tightest the 8 characters allow, but that the step is never finer than a
+// billionth of the values' size, which no reader's double arithmetic could keep. Values beyond
+// what 8 characters can span (-9999999 to 99999999) cannot be held and are clipped to the
+// range.
 EdfRange ChooseRange(double lowest, double highest, EdfKind kind);
 // The same for a signal's values, non-finite ones left out; a signal without a finite value
 // gets a range all the same.
