@@ -63,7 +63,7 @@ double ParseNumber(std::string_view text) {
   return v;
 }
 
-// The tightest 8-character decimal on the `up` side of x (>= x when up, <= x otherwise), with
+// The tightest 8-character decimal on the `up` side of x (>= x when up, <= x otherwise), or
 // nothing when x is beyond what 8 characters span.
 std::optional<double> Round8(double x, bool up) {
   for (int decimals = 6; decimals >= 0; --decimals) {
