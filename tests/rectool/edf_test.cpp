@@ -353,6 +353,26 @@ TEST(Edf, EveryEventFitsHoweverFewTheRecords) {
   EXPECT_NE(report.notes[0].find("2 events lie before"), std::string::npos);
 }
 
+// With as many signals as EDF holds, one annotation signal is left: events beyond one a data
+// record are left out, the latest first, and said.
+TEST(Edf, EventsBeyondTheRoomLeftAreSaid) {
+  EdfInput in;
+  in.signals.assign(639, {"hr", "bpm", {70, 71}});
+  in.annotations = {{1, "b"}, {0, "a"}, {1.5, "c"}};
+  EdfReport report;
+  ReadBack file(Written(in, &report));
+  ASSERT_TRUE(file.Opened());
+  EXPECT_EQ(file.Header().edfsignals, 639);
+  EXPECT_EQ(report.signals[638].label, "hr~639");
+  const std::vector<edf_annotation_struct> got = file.Annotations();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_STREQ(got[0].annotation, "a");
+  EXPECT_STREQ(got[1].annotation, "b");
+  EXPECT_EQ(report.annotations, 2u);
+  ASSERT_EQ(report.notes.size(), 2u);  // and the unknown date
+  EXPECT_NE(report.notes[0].find("1 events do not fit"), std::string::npos) << report.notes[0];
+}
+
 TEST(Edf, InputNoFileCanBeMadeOfIsRefused) {
   const auto with = [](auto change) {
     EdfInput in;
@@ -368,6 +388,7 @@ TEST(Edf, InputNoFileCanBeMadeOfIsRefused) {
            with([](EdfInput& in) { in.step = 0; }),
            with([](EdfInput& in) { in.step = kNan; }),
            with([](EdfInput& in) { in.step = 1.000001; }),
+           with([](EdfInput& in) { in.signals.resize(640, in.signals[0]); }),
        }) {
     platform::StringSink sink;
     EXPECT_THROW(rectool::WriteEdf(in, sink), std::invalid_argument);
