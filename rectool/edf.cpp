@@ -52,7 +52,8 @@ struct Decimal {
         digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
       digits.insert(digits.size() - static_cast<std::size_t>(decimals), 1, '.');
     }
-    return n < 0 ? "-" + digits : digits;
+    if (n < 0) digits.insert(0, 1, '-');
+    return digits;
   }
 };
 
@@ -122,7 +123,8 @@ std::vector<std::string> UniqueLabels(const std::vector<EdfSignal>& signals) {
     const std::string name = Trimmed(s.label).empty() ? std::string("signal") : Trimmed(s.label);
     std::string label = Trimmed(Ascii(name, kLabelChars));
     for (int k = 2; taken.contains(label); ++k) {
-      const std::string tail = "~" + std::to_string(k);
+      std::string tail = std::to_string(k);
+      tail.insert(0, 1, '~');
       label = Ascii(name, kLabelChars - tail.size()) + tail;
     }
     taken.insert(label);
@@ -162,7 +164,9 @@ bool HoldsDate(const EdfDateTime& t) {
 }
 
 std::string Two(int v) {
-  return (v >= 0 && v < 10 ? "0" : "") + std::to_string(v);
+  std::string text = std::to_string(v);
+  if (v >= 0 && v < 10) text.insert(0, 1, '0');
+  return text;
 }
 
 // Everything the file is made of, worked out before EDFlib is called.
