@@ -280,7 +280,7 @@ TEST(Edf, EveryRangeReadsBackWithinHalfAStep) {
   }
 }
 
-// The range is as tight as the header's 8 characters allow, and a value on its edge of it needs
+// The range is as tight as the header's 8 characters allow, and the values at its ends need
 // no clipping.
 TEST(Edf, RangeIsTight) {
   struct Case {
