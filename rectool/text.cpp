@@ -231,37 +231,39 @@ bool AppendDecimalReal(Text& out, double v, std::int64_t n, int decimals) {
   return true;
 }
 
+std::size_t Utf8SequenceLength(std::string_view bytes) {
+  if (bytes.empty()) return 0;
+  const auto b = static_cast<unsigned char>(bytes[0]);
+  if (b < 0x80) return 1;
+  std::size_t length = 0;
+  std::uint32_t point = 0;
+  if (b >= 0xC2 && b <= 0xDF) {
+    length = 2, point = b & 0x1Fu;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3, point = b & 0x0Fu;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4, point = b & 0x07u;
+  } else {
+    return 0;
+  }
+  if (length > bytes.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto c = static_cast<unsigned char>(bytes[k]);
+    if ((c & 0xC0) != 0x80) return 0;
+    point = point << 6 | (c & 0x3Fu);
+  }
+  if ((length == 3 && (point < 0x800 || (point >= 0xD800 && point <= 0xDFFF))) ||
+      (length == 4 && (point < 0x10000 || point > 0x10FFFF)))
+    return 0;
+  return length;
+}
+
 namespace {
 
-// Whether the bytes are UTF-8 as a JSON writer takes it: every sequence complete and the
-// shortest for its code point, no surrogates, nothing above U+10FFFF.
 bool IsUtf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    std::uint32_t point = 0;
-    if (b >= 0xC2 && b <= 0xDF) {
-      length = 2, point = b & 0x1Fu;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      length = 3, point = b & 0x0Fu;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      length = 4, point = b & 0x07u;
-    } else {
-      return false;
-    }
-    if (i + length > bytes.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto c = static_cast<unsigned char>(bytes[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
-      point = point << 6 | (c & 0x3Fu);
-    }
-    if ((length == 3 && (point < 0x800 || (point >= 0xD800 && point <= 0xDFFF))) ||
-        (length == 4 && (point < 0x10000 || point > 0x10FFFF)))
-      return false;
+    const std::size_t length = Utf8SequenceLength(bytes.substr(i));
+    if (length == 0) return false;
     i += length;
   }
   return true;

@@ -47,6 +47,10 @@ std::string ControlsAsPictures(std::string_view name);
 // The picture of one control byte (0 to 31, 127) as UTF-8; empty for every other byte. Takes no
 // room, for showing a message where memory may have run out.
 std::string_view ControlPicture(unsigned char b) noexcept;
+// The length of the UTF-8 sequence the bytes start with, as a JSON writer takes UTF-8: complete
+// and the shortest for its code point, no surrogates, nothing above U+10FFFF; 0 where they do
+// not start with one.
+std::size_t Utf8SequenceLength(std::string_view bytes);
 // How many characters a UTF-8 text shows as, for lining up columns.
 std::size_t DisplayWidth(std::string_view utf8);
 // The text, then blanks up to `width` characters.

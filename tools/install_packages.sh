@@ -3,15 +3,16 @@
 # programs, "test" for that and everything the tests, benchmarks, fuzzing and CI checks use.
 # Packages already installed are left alone, so once they are all there no root is needed.
 set -euo pipefail
-run=(build-essential cmake libsdl2-dev libcli11-dev nlohmann-json3-dev zlib1g-dev)
+run=(build-essential cmake libsdl2-dev libcli11-dev nlohmann-json3-dev zlib1g-dev libedf-dev)
 # file: CPack's dependency scan; lintian: the package check; chromium, libxml2-utils and
 # poppler-utils: the browser checks of the pages, figures and printed PDFs; python3-pandas and
 # r-base-core: the README's examples in Python and R, run as written; pybind11-dev, python3-dev,
-# python3-numpy and python3-pytest: the Python module and its tests.
+# python3-numpy and python3-pytest: the Python module and its tests; python3-mne: EDF files read
+# back as researchers read them.
 test=("${run[@]}" libgtest-dev libbenchmark-dev libx11-dev xvfb xdotool clang libclang-rt-dev
       clang-format-14 clang-tidy-14 desktop-file-utils dpkg-dev groff-base python3 git file
       lintian chromium libxml2-utils poppler-utils python3-pandas r-base-core pybind11-dev
-      python3-dev python3-numpy python3-pytest)
+      python3-dev python3-numpy python3-pytest python3-mne)
 case "${1:-run}" in
   run) packages=("${run[@]}") ;;
   test) packages=("${test[@]}") ;;
