@@ -68,6 +68,9 @@ struct ChartWords {
 };
 std::string ReadChartWords(const ChartWords& words, ChartOptions& c);
 
+struct FigureOptions : CommonOptions, RecordingOption, OutputOption, BudgetOptions {
+  ChartOptions chart;
+};
 Check AddFigure(CLI::App& command, Options& o);
 int RunFigure(const Options& o, Messages& messages, unsigned threads);
 

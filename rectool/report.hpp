@@ -28,6 +28,11 @@ MadePage MakeReportPage(const RecordingFiles& files, const recording::RecorderHe
 // The index's column headings for the bounds, in the order of the rows' `outside`.
 std::vector<std::string> OutsideHeadings(const std::vector<RangeBound>& ranges);
 
+// A page of REC, or with --out DIR of every recording.
+struct ReportOptions : CommonOptions, RecordingOption, OutputOption, BudgetOptions {
+  std::string outDir;  // --out
+  ChartOptions chart;
+};
 Check AddReport(CLI::App& command, Options& o);
 // A page of one recording, or with --out of every one on `threads` threads.
 int RunReportCommand(const Options& o, Messages& messages, unsigned threads);
