@@ -30,10 +30,10 @@ struct SignsOptions : CommonOptions, OutputOption {
 
 // The recordings are made on `threads` threads; the output keeps their order and holds no more
 // than the recordings in flight.
-Check AddDataset(CLI::App& command, Options& o);
-Check AddSignsCommand(CLI::App& command, Options& o);
-int RunDataset(const Options& o, Messages& messages, unsigned threads);
-int RunSigns(const Options& o, Messages& messages);
+Check AddDataset(CLI::App& command, DatasetOptions& o);
+Check AddSignsCommand(CLI::App& command, SignsOptions& o);
+int RunDataset(const DatasetOptions& o, Messages& messages, unsigned threads);
+int RunSigns(const SignsOptions& o, Messages& messages);
 
 // `text` with its letters small, for a search without regard to case: ASCII and the Latin and
 // Greek capitals of the PC's code page, which are all there is in an event's text.

@@ -33,11 +33,11 @@ struct ReportOptions : CommonOptions, RecordingOption, OutputOption, BudgetOptio
   std::string outDir;  // --out
   ChartOptions chart;
 };
-Check AddReport(CLI::App& command, Options& o);
+Check AddReport(CLI::App& command, ReportOptions& o);
 // A page of one recording, or with --out of every one on `threads` threads.
-int RunReportCommand(const Options& o, Messages& messages, unsigned threads);
-int RunReport(const Options& o, Messages& messages);
+int RunReportCommand(const ReportOptions& o, Messages& messages, unsigned threads);
+int RunReport(const ReportOptions& o, Messages& messages);
 // Report --out on `threads` threads.
-int RunReportAll(const Options& o, Messages& messages, unsigned threads);
+int RunReportAll(const ReportOptions& o, Messages& messages, unsigned threads);
 
 }  // namespace rectool
