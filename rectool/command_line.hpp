@@ -102,13 +102,15 @@ CommandEntry MakeCommand(const char* name, const char* description, Check (*add)
             auto chosen = std::make_unique<CommandWith<O>>(name, run, listsFolder);
             O& o = chosen->options;
             Check check = add(command, o);
-            return AddedCommand{std::move(chosen), [&o, check = std::move(check)] {
-                                  // "-o -" is the standard output, as no -o is.
-                                  if constexpr (std::is_base_of_v<OutputOption, O>) {
+            if constexpr (std::is_base_of_v<OutputOption, O>) {
+              // "-o -" is the standard output, as no -o is; the check sees it so.
+              return AddedCommand{std::move(chosen), [&o, read = std::move(check)] {
                                     if (o.output == "-") o.output.clear();
-                                  }
-                                  return check();
-                                }};
+                                    return read();
+                                  }};
+            } else {
+              return AddedCommand{std::move(chosen), std::move(check)};
+            }
           }};
 }
 
