@@ -68,6 +68,42 @@ TEST(RectoolOptions, CommandsTakeTheirOptionsAndDefaults) {
   EXPECT_EQ(As<rectool::EventsOptions>(Parse({"events", "R"})).format, Format::Text);
 }
 
+// What a run takes from the chosen command beside its options: whether the folder must hold
+// recordings, --jobs, and what a failure is about (the output made, else the recording, else
+// the command).
+TEST(RectoolOptions, TheChosenCommandSaysWhatItListsRunsOnAndMakes) {
+  struct Case {
+    std::vector<std::string> args;
+    bool listsFolder;
+    unsigned jobs;
+    std::string subject;
+  };
+  const std::vector<Case> cases = {
+      {{"list"}, true, 0, "list"},
+      {{"list", "-o", "l.txt"}, true, 0, "l.txt"},
+      {{"vitals", "R.DAT", "-o", "-"}, false, 0, "R.DAT"},
+      {{"plot", "R.DAT", "1", "-o", "p.png"}, false, 0, "p.png"},
+      {{"export", "--out", "t", "--jobs", "3"}, true, 3, "t"},
+      {{"figure", "R.DAT", "-o", "f.svg", "--jobs", "5"}, false, 5, "f.svg"},
+      {{"report", "--out", "pages"}, true, 0, "pages"},
+      {{"report", "R.DAT"}, false, 0, "R.DAT"},
+      {{"report", "R.DAT", "-o", "r.html"}, false, 0, "r.html"},
+      {{"dataset"}, true, 0, "dataset"},
+      {{"dataset", "A.DAT"}, false, 0, "A.DAT"},
+      {{"dataset", "A.DAT", "B.DAT", "--jobs", "2"}, false, 2, "dataset"},
+      {{"dataset", "A.DAT", "B.DAT", "-o", "d.csv"}, false, 0, "d.csv"},
+      {{"signs"}, false, 0, "signs"},
+  };
+  for (const Case& c : cases) {
+    const rectool::Parsed p = Parse(c.args);
+    ASSERT_EQ(p.exitCode, -1) << p.err;
+    ASSERT_NE(p.command, nullptr);
+    EXPECT_EQ(p.command->ListsFolder(), c.listsFolder) << c.args[0] << " " << c.args.back();
+    EXPECT_EQ(p.command->Jobs(), c.jobs) << c.args[0] << " " << c.args.back();
+    EXPECT_EQ(p.command->Subject(), c.subject) << c.args[0] << " " << c.args.back();
+  }
+}
+
 TEST(RectoolOptions, HelpAndVersionGoToStandardOutput) {
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"--help"},
