@@ -1,6 +1,7 @@
 #pragma once
 // What each command adds to rectool's command line, and the pieces the commands share there.
-// Each command's file has its Add… beside its Run…; the table of commands joins them.
+// Each command's header has its options struct, its Add… and its Run…; the table of commands
+// joins them.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,6 +56,8 @@ class CommandWith final : public ChosenCommand {
       return 0;
   }
   std::string_view Subject() const override {
+    // The shared options are bases; a folder and a list of recordings are the own fields of the
+    // commands that take them.
     const O& o = options;
     if constexpr (requires { o.outDir; }) {
       if (!o.outDir.empty()) return o.outDir;
@@ -127,8 +130,8 @@ std::optional<std::vector<int>> ParseDrugs(std::string_view list, std::string& e
 
 // The options several commands take alike.
 void AddRecording(CLI::App& command, RecordingOption& o);
-void AddOutput(CLI::App& command,
-               OutputOption& o);  // the file to write, standard output by default
+// The file to write, standard output by default.
+void AddOutput(CLI::App& command, OutputOption& o);
 void AddFormat(CLI::App& command, std::string& format, const std::vector<std::string>& names);
 void AddSigns(CLI::App& command, std::string& signs);
 void AddDrug(CLI::App& command, std::string& drug);
