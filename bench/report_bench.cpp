@@ -72,7 +72,7 @@ rectool::RecordingFiles LongFiles() {
 
 rectool::ChartOptions Defaults() {
   const rectool::Parsed p = rectool::ParseCommandLine({"rectool", "report", "--out", "x"});
-  return p.options.chart;
+  return p.OptionsOf<rectool::ReportOptions>()->chart;
 }
 
 void BM_LongCasePage(benchmark::State& state) {
@@ -104,8 +104,7 @@ void ReportOut(benchmark::State& state, const fs::path& set, std::size_t pages) 
   fs::current_path(set);
   const rectool::ChartOptions chart = Defaults();
   const std::string out = (TheSets().dir.path() / "pages").string();
-  rectool::Options o;
-  o.command = rectool::Command::Report;
+  rectool::ReportOptions o;
   o.outDir = out;
   o.chart = chart;
   std::ostringstream err;

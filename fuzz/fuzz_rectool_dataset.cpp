@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Two threads: enough to make recordings out of order, few enough to keep each run quick.
   std::ostringstream err;
   rectool::Messages messages(err);
-  const int code = rectool::RunDataset(parsed.options, messages, 2);
+  const int code = rectool::RunDataset(*parsed.OptionsOf<rectool::DatasetOptions>(), messages, 2);
   Check(code == 0 || code == 1);
   if (code != 0) return 0;
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rectool/options.hpp"
+#include "rectool/single.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The words of the command line, separated by NUL bytes as in a process's argument block.
@@ -24,11 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const rectool::Parsed parsed = rectool::ParseCommandLine(args);
   if (parsed.exitCode == 2 && parsed.err.empty()) std::abort();
   if (parsed.exitCode == -1) {
-    const rectool::Options& o = parsed.options;
-    if ((o.command == rectool::Command::Drug || o.command == rectool::Command::Plot) &&
-        (o.drug < 1 || o.drug > 27))
+    // A command to run, with a drug that is one and a plot that can be drawn.
+    if (parsed.command == nullptr) std::abort();
+    if (const rectool::DrugOptions* o = parsed.OptionsOf<rectool::DrugOptions>();
+        o != nullptr && (o->drug < 1 || o->drug > 27))
       std::abort();
-    if (o.command == rectool::Command::Plot && (o.scale < 1 || o.scale > 8 || o.output.empty()))
+    if (const rectool::PlotOptions* o = parsed.OptionsOf<rectool::PlotOptions>();
+        o != nullptr &&
+        (o->drug < 1 || o->drug > 27 || o->scale < 1 || o->scale > 8 || o->output.empty()))
       std::abort();
   }
   return 0;

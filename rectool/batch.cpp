@@ -262,8 +262,8 @@ struct ExportCounts {
 // counted in the attempt, and a failure fails it.
 class RecordingOutput {
  public:
-  RecordingOutput(const Options& o, ExportCounts& counts, Messages& messages, Messages& always,
-                  Attempt& a)
+  RecordingOutput(const ExportOptions& o, ExportCounts& counts, Messages& messages,
+                  Messages& always, Attempt& a)
       : o_(o),
         counts_(counts),
         messages_(messages),
@@ -321,7 +321,7 @@ class RecordingOutput {
                   "; the folder takes no more files, export stopped");
   }
 
-  const Options& o_;
+  const ExportOptions& o_;
   ExportCounts& counts_;
   Messages& messages_;
   Messages& always_;
@@ -332,8 +332,8 @@ class RecordingOutput {
 
 // The vitals and events of the recording, from its recorder file when it could be opened. Its
 // body is let go before the drugs are read.
-void ExportBody(const Listed& e, platform::ByteFile& recorder, bool recorderOpen, const Options& o,
-                RecordingOutput& output, Messages& messages, Attempt& a) {
+void ExportBody(const Listed& e, platform::ByteFile& recorder, bool recorderOpen,
+                const ExportOptions& o, RecordingOutput& output, Messages& messages, Attempt& a) {
   recording::RecorderBody body;
   if (recorderOpen)
     body = recording::ReadRecorderBody(recorder);
@@ -349,7 +349,7 @@ void ExportBody(const Listed& e, platform::ByteFile& recorder, bool recorderOpen
 }
 
 // A table of each drug usable in the recording's drug data file.
-void ExportDrugs(const Listed& e, recording::DrugDataFile& drugFile, const Options& o,
+void ExportDrugs(const Listed& e, recording::DrugDataFile& drugFile, const ExportOptions& o,
                  RecordingOutput& output, Messages& messages, Attempt& a) {
   drugFile.Read();
   const recording::DrugIndex& index = drugFile.Index();
@@ -370,7 +370,7 @@ void ExportDrugs(const Listed& e, recording::DrugDataFile& drugFile, const Optio
 
 // Every output of one recording, in its own folder `stem`. What concerns the recording is said
 // on `messages`, a folder that takes no more files once on `always`.
-void ExportRecording(const Listed& e, const std::string& stem, const Options& o,
+void ExportRecording(const Listed& e, const std::string& stem, const ExportOptions& o,
                      const platform::OutputFolder& out, MemoryBudget& budget, Messages& messages,
                      Messages& always, ExportCounts& counts, Attempt& a) {
   // Both files are opened first: their sizes, known then, make the recording's share of the
@@ -419,7 +419,7 @@ void WriteTotals(std::ostream& out, std::size_t recordings, const ExportCounts& 
 
 }  // namespace
 
-int RunList(const Options& o, Messages& messages) {
+int RunList(const ListOptions& o, Messages& messages) {
   const Listing listing = ListAll(o.dir, messages);
   const std::vector<Listed>& list = listing.recordings;
   std::vector<Details> details(o.details ? std::max<std::size_t>(list.size(), 1) : 0);
@@ -444,7 +444,7 @@ int RunList(const Options& o, Messages& messages) {
   return complete && written ? 0 : 1;
 }
 
-int RunExport(const Options& o, std::ostream& out, Messages& messages, bool progress,
+int RunExport(const ExportOptions& o, std::ostream& out, Messages& messages, bool progress,
               unsigned threads) {
   // Each recording's tables take and give back the same few MiB: kept, they are not faulted in
   // afresh for every recording (at most a few MiB stay with each thread's heap). 1,000 sample
@@ -498,7 +498,7 @@ int RunExport(const Options& o, std::ostream& out, Messages& messages, bool prog
   return counts.failures == 0 ? 0 : 1;
 }
 
-Check AddList(CLI::App& command, Options& o) {
+Check AddList(CLI::App& command, ListOptions& o) {
   const auto format = std::make_shared<std::string>();
   command.add_flag("--details", o.details,
                    "Also the sample count, duration, event count and usable drugs");
@@ -510,7 +510,7 @@ Check AddList(CLI::App& command, Options& o) {
   };
 }
 
-Check AddExport(CLI::App& command, Options& o) {
+Check AddExport(CLI::App& command, ExportOptions& o) {
   struct Words {
     std::string signs = "all", format;
   };

@@ -37,11 +37,20 @@ bool FolderCannotTakeFiles(int error);
 std::string DateOf(const recording::RecorderHeader& h);
 void AppendZeroPadded(std::string& out, unsigned v, std::size_t places);
 
-Check AddList(CLI::App& command, Options& o);
-Check AddExport(CLI::App& command, Options& o);
-int RunList(const Options& o, Messages& messages);
+struct ListOptions : CommonOptions, OutputOption {
+  bool details = false;
+  Format format = Format::Text;
+};
+struct ExportOptions : CommonOptions, BudgetOptions {
+  std::string outDir;  // --out
+  SignSet signs{};
+  Format format = Format::Text;
+};
+Check AddList(CLI::App& command, ListOptions& o);
+Check AddExport(CLI::App& command, ExportOptions& o);
+int RunList(const ListOptions& o, Messages& messages);
 // Export on `threads` threads.
-int RunExport(const Options& o, std::ostream& out, Messages& messages, bool progress,
+int RunExport(const ExportOptions& o, std::ostream& out, Messages& messages, bool progress,
               unsigned threads);
 
 }  // namespace rectool

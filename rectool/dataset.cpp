@@ -85,7 +85,7 @@ void SayNamed(Messages& messages, const std::string& name, Tail tail) noexcept {
 }
 
 // The table's output as a message names it.
-std::string_view OutputShown(const Options& o) {
+std::string_view OutputShown(const DatasetOptions& o) {
   return o.output.empty() || o.output == "-" ? std::string_view("standard output")
                                              : std::string_view(o.output);
 }
@@ -99,7 +99,7 @@ struct Column {
 
 // What every recording's rows hold.
 struct Plan {
-  const Options* o = nullptr;
+  const DatasetOptions* o = nullptr;
   std::vector<int> drugs;
   std::vector<Column> columns;
   bool wholeTimes = true;  // every row's time is a whole second
@@ -108,7 +108,7 @@ struct Plan {
   std::string around;      // folded
 };
 
-Plan MakePlan(const Options& o, std::vector<int> drugs) {
+Plan MakePlan(const DatasetOptions& o, std::vector<int> drugs) {
   Plan plan;
   plan.o = &o;
   plan.drugs = std::move(drugs);
@@ -542,7 +542,7 @@ recording::RecorderBody ReadBody(platform::ByteFile& recorder, bool recorderOpen
 bool ReadDrugCurves(const Plan& plan, const Listed& r, platform::ByteFile& drugFile, bool drugOpen,
                     const recording::DrugIndex& index, Messages& messages,
                     std::vector<DrugCurves>& drugs) {
-  const Options& o = *plan.o;
+  const DatasetOptions& o = *plan.o;
   bool ok = true;
   if (o.allDrugs || !o.drugs.empty()) {
     if (const std::string problem = DrugFileProblem(r, index); !problem.empty()) {
@@ -681,7 +681,7 @@ class RecordingRows {
   }
 
   const Plan& plan_;
-  const Options& o_;
+  const DatasetOptions& o_;
   const recording::RecorderBody& body_;
   const std::vector<MatchedEvent>& events_;
   std::vector<DrugCurves>& drugs_;
@@ -716,7 +716,7 @@ bool MakeRecording(const Plan& plan, const Listed& r, platform::ByteFile& record
 // The drugs of the columns: those asked for, or every drug usable in any chosen recording.
 // The drug data files' indexes are read once for both. An index whose read ran out of memory
 // is read again alone; false, said, when it cannot be read even then.
-bool ChosenDrugs(const Options& o, const std::vector<Listed>& recordings, unsigned threads,
+bool ChosenDrugs(const DatasetOptions& o, const std::vector<Listed>& recordings, unsigned threads,
                  std::vector<recording::DrugIndex>& indexes, std::vector<int>& drugs,
                  Messages& messages) {
   indexes.resize(recordings.size());
@@ -766,7 +766,7 @@ long double GridRows(double lo, double hi, double s) {
 
 // The rows of recording r at most, from its file's size alone: the samples its bytes can hold,
 // or the grid over every time a sample can have.
-long double RowBound(const Options& o, const Listed& r) {
+long double RowBound(const DatasetOptions& o, const Listed& r) {
   const double lo = std::max(0.0, o.from.value_or(0));
   const double hi = std::min(65535.0, o.to.value_or(65535));
   if (o.interval != 0) return GridRows(lo, hi, o.interval);
@@ -779,7 +779,7 @@ long double RowBound(const Options& o, const Listed& r) {
 
 // The rows of recording r's time grid (around events, the grid they are cut from), from its
 // samples; the bound when its body cannot be read whole.
-long double RowCount(const Options& o, const Listed& r, bool& outOfMemory) {
+long double RowCount(const DatasetOptions& o, const Listed& r, bool& outOfMemory) {
   const recording::RecorderBody body = recording::ReadRecorderBody(r.files.recorderPath);
   outOfMemory = body.failure == recording::BodyFailure::OutOfMemory;
   if (outOfMemory) return RowBound(o, r);
@@ -798,7 +798,7 @@ long double RowCount(const Options& o, const Listed& r, bool& outOfMemory) {
 // A table too large to be meant: a grid finer than 1 ms, or more rows than kMostRows. Said with
 // the count of rows it would have; true then. The recordings are read for the count only when
 // their files' sizes leave it open.
-bool TooLarge(const Options& o, const std::vector<Listed>& recordings, unsigned threads,
+bool TooLarge(const DatasetOptions& o, const std::vector<Listed>& recordings, unsigned threads,
               Messages& messages) {
   constexpr long double kMostRows = 1e9;
   const bool fine = o.interval != 0 && o.interval < 0.001;
@@ -832,7 +832,7 @@ bool TooLarge(const Options& o, const std::vector<Listed>& recordings, unsigned 
 }
 
 void AppendHeading(const Plan& plan, Text& out) {
-  const Options& o = *plan.o;
+  const DatasetOptions& o = *plan.o;
   if (o.format == Format::Json) {
     out.Append("{\"columns\": [");
     for (std::size_t i = 0; i < plan.columns.size(); ++i) {
@@ -860,7 +860,8 @@ void AppendHeading(const Plan& plan, Text& out) {
 }
 
 // The recordings named on the command line, or every one in the list's order.
-bool ChosenRecordings(const Options& o, std::vector<Listed>& recordings, Messages& messages) {
+bool ChosenRecordings(const DatasetOptions& o, std::vector<Listed>& recordings,
+                      Messages& messages) {
   if (o.recordings.empty()) {
     Listing listing = ListAll(o.dir, messages);
     // A recorder file too short for a header is a recording that failed, as in export.
@@ -1040,7 +1041,7 @@ std::string FoldedUtf8(std::string_view text) {
   return folded;
 }
 
-int RunDataset(const Options& o, Messages& messages, unsigned threads) {
+int RunDataset(const DatasetOptions& o, Messages& messages, unsigned threads) {
   const ThreadStacks stacks(std::size_t{512} << 10);
   std::vector<Listed> recordings;
   const bool ok = ChosenRecordings(o, recordings, messages);
@@ -1057,7 +1058,7 @@ int RunDataset(const Options& o, Messages& messages, unsigned threads) {
   return ok && run.Complete() && written ? 0 : 1;
 }
 
-int RunSigns(const Options& o, Messages& messages) {
+int RunSigns(const SignsOptions& o, Messages& messages) {
   Text text;
   if (o.format == Format::Csv) {
     text.Append("key,columns,unit,label\n");
@@ -1140,7 +1141,7 @@ std::string ReadInterval(const std::string& text, double& interval) {
 }
 
 // The drugs, the grid and the windows of the rows.
-std::string ReadDatasetWords(const DatasetWords& w, Options& o) {
+std::string ReadDatasetWords(const DatasetWords& w, DatasetOptions& o) {
   const std::vector<std::string_view> items = SplitList(w.drugs);
   o.allDrugs = items.size() == 1 && Folded(items.front()) == "all";
   std::string error;
@@ -1167,7 +1168,7 @@ std::string ReadDatasetWords(const DatasetWords& w, Options& o) {
 
 }  // namespace
 
-Check AddDataset(CLI::App& command, Options& o) {
+Check AddDataset(CLI::App& command, DatasetOptions& o) {
   const auto w = std::make_shared<DatasetWords>();
   command.add_option("REC", o.recordings,
                      "Recorder files as for vitals (default: every recording, newest first)");
@@ -1210,7 +1211,7 @@ Check AddDataset(CLI::App& command, Options& o) {
   };
 }
 
-Check AddSignsCommand(CLI::App& command, Options& o) {
+Check AddSignsCommand(CLI::App& command, SignsOptions& o) {
   const auto format = std::make_shared<std::string>();
   AddFormat(command, *format, {"text", "csv", "json"});
   AddOutput(command, o);

@@ -110,7 +110,7 @@ void AppendLines(Text& text, const std::vector<DrugRow>& rows) {
 
 }  // namespace
 
-int RunDrugs(const Options& o, Messages& messages) {
+int RunDrugs(const DrugsOptions& o, Messages& messages) {
   const std::vector<DrugRow> rows = DrugRows();
   Text text;
   if (o.format == Format::Csv)
@@ -122,7 +122,7 @@ int RunDrugs(const Options& o, Messages& messages) {
   return WriteOutputBytes(o.output, messages, text.View()) ? 0 : 1;
 }
 
-Check AddDrugsCommand(CLI::App& command, Options& o) {
+Check AddDrugsCommand(CLI::App& command, DrugsOptions& o) {
   const auto format = std::make_shared<std::string>();
   AddFormat(command, *format, {"text", "csv", "json"});
   AddOutput(command, o);

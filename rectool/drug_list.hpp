@@ -7,7 +7,11 @@
 
 namespace rectool {
 
-Check AddDrugsCommand(CLI::App& command, Options& o);
-int RunDrugs(const Options& o, Messages& messages);
+struct DrugsOptions : CommonOptions, OutputOption {
+  Format format = Format::Text;
+};
+
+Check AddDrugsCommand(CLI::App& command, DrugsOptions& o);
+int RunDrugs(const DrugsOptions& o, Messages& messages);
 
 }  // namespace rectool

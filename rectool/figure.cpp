@@ -235,7 +235,7 @@ values::Events FigureEvents(const recording::RecorderBody& body, const ChartOpti
 }
 
 // The figure of one recording, drawn and written.
-Attempt DrawFigure(const Options& o, const RecordingFiles& files, Messages& messages) {
+Attempt DrawFigure(const FigureOptions& o, const RecordingFiles& files, Messages& messages) {
   Attempt a;
   const ChartInputs in = ReadChartInputs(files, o.chart, messages);
   const recording::RecorderBody& body = in.body;
@@ -289,7 +289,7 @@ Attempt DrawFigure(const Options& o, const RecordingFiles& files, Messages& mess
 
 }  // namespace
 
-int RunFigure(const Options& o, Messages& messages, unsigned threads) {
+int RunFigure(const FigureOptions& o, Messages& messages, unsigned threads) {
   std::vector<Listed> one(1);
   if (!FindRecording(o.dir, o.recording, one[0].files))
     return NoSuchRecording(messages, o.dir, o.recording);
@@ -328,7 +328,7 @@ struct FigureWords {
   const CLI::Option* events = nullptr;
 };
 
-std::string ReadFigureWords(const FigureWords& w, Options& o) {
+std::string ReadFigureWords(const FigureWords& w, FigureOptions& o) {
   ChartOptions& c = o.chart;
   std::string error = ReadChartWords(w.chart, c);
   if (!error.empty()) return error;
@@ -346,7 +346,7 @@ std::string ReadFigureWords(const FigureWords& w, Options& o) {
 
 }  // namespace
 
-Check AddFigure(CLI::App& command, Options& o) {
+Check AddFigure(CLI::App& command, FigureOptions& o) {
   const auto w = std::make_shared<FigureWords>();
   AddRecording(command, o);
   command

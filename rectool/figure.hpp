@@ -69,7 +69,10 @@ struct ChartWords {
 };
 std::string ReadChartWords(const ChartWords& words, ChartOptions& c);
 
-Check AddFigure(CLI::App& command, Options& o);
-int RunFigure(const Options& o, Messages& messages, unsigned threads);
+struct FigureOptions : CommonOptions, RecordingOption, OutputOption, BudgetOptions {
+  ChartOptions chart;
+};
+Check AddFigure(CLI::App& command, FigureOptions& o);
+int RunFigure(const FigureOptions& o, Messages& messages, unsigned threads);
 
 }  // namespace rectool

@@ -223,13 +223,13 @@ bool ParseSize(std::string_view text, int& width, int& height) {
   return true;
 }
 
-void AddRecording(CLI::App& command, Options& o) {
+void AddRecording(CLI::App& command, RecordingOption& o) {
   command
       .add_option("REC", o.recording, "A recorder file: a path, or a name in Recorder/ in any case")
       ->required();
 }
 
-void AddOutput(CLI::App& command, Options& o) {
+void AddOutput(CLI::App& command, OutputOption& o) {
   command
       .add_option("-o,--output", o.output, "The file to write (default or '-': standard output)")
       ->type_name("FILE");
@@ -269,7 +269,7 @@ void AddDrug(CLI::App& command, std::string& drug) {
 }
 
 // The batch commands share how many recordings they do at once and the room they have.
-void AddBudget(CLI::App& command, Options& o) {
+void AddBudget(CLI::App& command, BudgetOptions& o) {
   command
       .add_option("--jobs", o.jobs,
                   "Recordings done at one time (default: every core rectool may run on)")
@@ -303,15 +303,16 @@ std::string ReadDrug(const std::string& name, int& drug) {
 
 namespace {
 
-// The app with every command of the table; `checks` gets each command's, by the table's order.
-void AddCommands(CLI::App& app, Options& o, std::vector<Check>& checks) {
+// The app with every command of the table, each with the object its options are read into, by
+// the table's order; the global --dir is read into `dir`.
+void AddCommands(CLI::App& app, std::string& dir, std::vector<AddedCommand>& commands) {
   app.set_version_flag("--version", std::string("rectool ") + review::kVersion);
   app.require_subcommand(1);
   app.fallthrough();
-  app.add_option("--dir", o.dir, "The directory that holds Recorder/ (default: the current one)")
+  app.add_option("--dir", dir, "The directory that holds Recorder/ (default: the current one)")
       ->type_name("DIR");
   for (const CommandEntry& entry : Commands())
-    checks.push_back(entry.add(*app.add_subcommand(entry.name, entry.description), o));
+    commands.push_back(entry.add(*app.add_subcommand(entry.name, entry.description)));
 }
 
 // Parses `args`; false when that ends the run, with `parsed` holding the answer.
@@ -356,27 +357,29 @@ bool ParseWords(CLI::App& app, const std::vector<std::string>& args, Parsed& par
 
 Parsed ParseCommandLine(const std::vector<std::string>& args) {
   Parsed parsed;
-  Options& o = parsed.options;
+  // The commands' options outlive the app that holds their addresses.
+  std::string dir;
+  std::vector<AddedCommand> commands;
   CLI::App app{
       "Every recording's data from the command line: the tables of drugdata and vsdata, "
       "CSV and JSON at full precision, event messages and plots.",
       "rectool"};
-  std::vector<Check> checks;
-  AddCommands(app, o, checks);
+  AddCommands(app, dir, commands);
   if (!ParseWords(app, args, parsed)) return parsed;
   const std::string& name = app.get_subcommands().front()->get_name();
-  const std::vector<CommandEntry>& commands = Commands();
-  const auto chosen = static_cast<std::size_t>(
-      std::find_if(commands.begin(), commands.end(),
+  const std::vector<CommandEntry>& entries = Commands();
+  AddedCommand& chosen = commands[static_cast<std::size_t>(
+      std::find_if(entries.begin(), entries.end(),
                    [&name](const CommandEntry& entry) { return name == entry.name; }) -
-      commands.begin());
-  o.command = commands[chosen].command;
-  if (o.output == "-") o.output.clear();
+      entries.begin())];
+  chosen.command->Common().dir = dir;
   parsed.usage = app.help();
-  if (const std::string error = checks[chosen](); !error.empty()) {
+  if (const std::string error = chosen.check(); !error.empty()) {
     parsed.exitCode = 2;
     parsed.err = "rectool: " + error + "\n\n" + parsed.usage;
+    return parsed;
   }
+  parsed.command = std::move(chosen.command);
   return parsed;
 }
 

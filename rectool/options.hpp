@@ -2,6 +2,7 @@
 // rectool's command line: the commands, their options, the names of signs and drugs.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,7 +12,6 @@
 
 namespace rectool {
 
-enum class Command { List, Vitals, Drug, Events, Plot, Export, Dataset, Signs, Drugs, Figure, Report };
 enum class Format { Text, Table, Csv, Json };
 
 using SignSet = recording::VitalSignSet;
@@ -51,31 +51,49 @@ struct ChartOptions {
 // sign (`bad` then holds it).
 std::optional<std::vector<RangeBound>> ParseRanges(std::string_view text, std::string* bad);
 
-struct Options {
-  Command command = Command::List;
-  std::string dir;        // the directory that holds Recorder/; empty: the current one
+struct RunContext;
+
+// What every command takes.
+struct CommonOptions {
+  std::string dir;  // the directory that holds Recorder/; empty: the current one
+};
+
+// The options several commands take alike, each added by its own Add… (rectool/command_line.hpp);
+// a command's struct has those it takes among its bases.
+struct RecordingOption {
   std::string recording;  // REC
-  int drug = 0;           // 1..27
-  SignSet signs{};
-  Format format = Format::Text;
+};
+struct OutputOption {
   std::string output;  // -o; empty or "-": standard output
-  std::string outDir;  // export --out
-  bool details = false;
-  int scale = 1;
-  ChartOptions chart;        // figure and report
+};
+struct BudgetOptions {
   unsigned jobs = 0;         // --jobs of the batch commands; 0: every core rectool may run on
   std::uint64_t memory = 0;  // their --memory, in bytes; 0: the default budget
-  // dataset
-  std::vector<std::string> recordings;  // none: every recording, in the list's order
-  bool allDrugs = true;                 // every drug usable in any chosen recording
-  std::vector<int> drugs;               // otherwise these, in drug-number order
-  double interval = 0;                  // seconds between rows; 0: a row per sample
-  std::optional<double> from, to;       // seconds
-  std::optional<std::string> around;    // the text of the events to cut windows around
-  double before = 60, after = 300;      // the window around each event, in seconds
-  bool longForm = false;
-  bool force = false;  // a table however large
 };
+
+// The command the words chose, holding its own options as read: what running it needs to know.
+class ChosenCommand {
+ public:
+  ChosenCommand() = default;
+  ChosenCommand(const ChosenCommand&) = delete;
+  ChosenCommand& operator=(const ChosenCommand&) = delete;
+  virtual ~ChosenCommand() = default;
+
+  virtual CommonOptions& Common() = 0;
+  virtual const CommonOptions& Common() const = 0;
+  // Whether the command lists the working directory's recordings, which must then be there.
+  virtual bool ListsFolder() const = 0;
+  // --jobs; 0 when not given, or when the command takes none.
+  virtual unsigned Jobs() const = 0;
+  // What a failure of the run is about: the output the command makes where it has one, else
+  // the recording, else the command.
+  virtual std::string_view Subject() const = 0;
+  virtual int Run(const RunContext& context) const = 0;
+};
+
+// A command's options of type O and the functions that run it (rectool/command_line.hpp).
+template <class O>
+class CommandWith;
 
 struct Parsed {
   // -1: go on and run the command; otherwise end at once with this exit code after writing
@@ -83,8 +101,15 @@ struct Parsed {
   int exitCode = -1;
   std::string out;
   std::string err;
-  Options options;
+  std::unique_ptr<ChosenCommand> command;  // when exitCode is -1
   std::string usage;  // the chosen command's help, for a usage error found later
+
+  // The chosen command's options when they are an O; nothing otherwise.
+  template <class O>
+  const O* OptionsOf() const {
+    const auto* with = dynamic_cast<const CommandWith<O>*>(command.get());
+    return with != nullptr ? &with->options : nullptr;
+  }
 };
 
 // args[0] is the program's name. Each command's options are read by its own part of the table

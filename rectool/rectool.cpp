@@ -61,72 +61,68 @@ class FixedStream : private FixedRoom, public std::ostream {
 
 // --jobs 1, or RECTOOL_JOBS=1 in the environment whatever the command line says, keeps the whole
 // command on this thread: not even a writer's helper is started.
-bool OneThread(const Options& o) {
+bool OneThread(const ChosenCommand& command) {
   const char* jobs = std::getenv("RECTOOL_JOBS");
-  return o.jobs == 1 || (jobs != nullptr && std::string_view(jobs) == "1");
+  return command.Jobs() == 1 || (jobs != nullptr && std::string_view(jobs) == "1");
 }
 
-unsigned Threads(const Options& o) {
-  return OneThread(o) ? 1 : o.jobs != 0 ? o.jobs : AllCores();
-}
-
-bool Never(const Options&) {
-  return false;
+unsigned Threads(const ChosenCommand& command) {
+  return OneThread(command) ? 1 : command.Jobs() != 0 ? command.Jobs() : AllCores();
 }
 
 }  // namespace
 
 const std::vector<CommandEntry>& Commands() {
   static const std::vector<CommandEntry> commands = {
-      {"list", "One line per recording, newest first", Command::List, AddList,
-       [](const Options& o, const RunContext& c) { return RunList(o, c.messages); },
-       [](const Options&) { return true; }},
-      {"vitals", "A recording's vital signs", Command::Vitals, AddVitals,
-       [](const Options& o, const RunContext& c) { return RunVitals(o, c.messages); }, Never},
-      {"drug", "A drug's concentrations in a recording", Command::Drug, AddDrugCommand,
-       [](const Options& o, const RunContext& c) { return RunDrug(o, c.messages); }, Never},
-      {"events", "A recording's event messages", Command::Events, AddEvents,
-       [](const Options& o, const RunContext& c) { return RunEvents(o, c.messages); }, Never},
-      {"plot", "drugdata's screen with a drug's plot, as PNG", Command::Plot, AddPlot,
-       [](const Options& o, const RunContext& c) { return RunPlot(o, c.messages); }, Never},
-      {"export", "Every table of every recording into a directory", Command::Export, AddExport,
-       [](const Options& o, const RunContext& c) {
-         return RunExport(o, c.out, c.messages, c.errIsTerminal, c.threads);
-       },
-       [](const Options&) { return true; }},
-      {"figure", "Trend chart of vital signs, drugs and events, as SVG or PNG", Command::Figure,
-       AddFigure,
-       [](const Options& o, const RunContext& c) { return RunFigure(o, c.messages, c.threads); },
-       Never},
-      {"report", "A debrief page of a recording, or of every recording with --out, as HTML",
-       Command::Report, AddReport,
-       [](const Options& o, const RunContext& c) {
-         return RunReportCommand(o, c.messages, c.threads);
-       },
-       [](const Options& o) { return !o.outDir.empty(); }},
-      {"dataset", "Vital signs and drug concentrations of many recordings in one table",
-       Command::Dataset, AddDataset,
-       [](const Options& o, const RunContext& c) { return RunDataset(o, c.messages, c.threads); },
-       [](const Options& o) { return o.recordings.empty(); }},
-      {"signs", "Every vital sign: its key, CSV columns, unit and label", Command::Signs,
-       AddSignsCommand,
-       [](const Options& o, const RunContext& c) { return RunSigns(o, c.messages); }, Never},
-      {"drugs", "Every drug: its number, key, name, group, unit and CSV columns", Command::Drugs,
-       AddDrugsCommand,
-       [](const Options& o, const RunContext& c) { return RunDrugs(o, c.messages); }, Never},
+      MakeCommand(
+          "list", "One line per recording, newest first", AddList,
+          [](const ListOptions& o, const RunContext& c) { return RunList(o, c.messages); },
+          [](const ListOptions&) { return true; }),
+      MakeCommand(
+          "vitals", "A recording's vital signs", AddVitals,
+          [](const VitalsOptions& o, const RunContext& c) { return RunVitals(o, c.messages); }),
+      MakeCommand("drug", "A drug's concentrations in a recording", AddDrugCommand,
+                  [](const DrugOptions& o, const RunContext& c) { return RunDrug(o, c.messages); }),
+      MakeCommand(
+          "events", "A recording's event messages", AddEvents,
+          [](const EventsOptions& o, const RunContext& c) { return RunEvents(o, c.messages); }),
+      MakeCommand("plot", "drugdata's screen with a drug's plot, as PNG", AddPlot,
+                  [](const PlotOptions& o, const RunContext& c) { return RunPlot(o, c.messages); }),
+      MakeCommand(
+          "export", "Every table of every recording into a directory", AddExport,
+          [](const ExportOptions& o, const RunContext& c) {
+            return RunExport(o, c.out, c.messages, c.errIsTerminal, c.threads);
+          },
+          [](const ExportOptions&) { return true; }),
+      MakeCommand("figure", "Trend chart of vital signs, drugs and events, as SVG or PNG",
+                  AddFigure,
+                  [](const FigureOptions& o, const RunContext& c) {
+                    return RunFigure(o, c.messages, c.threads);
+                  }),
+      MakeCommand(
+          "report", "A debrief page of a recording, or of every recording with --out, as HTML",
+          AddReport,
+          [](const ReportOptions& o, const RunContext& c) {
+            return RunReportCommand(o, c.messages, c.threads);
+          },
+          [](const ReportOptions& o) { return !o.outDir.empty(); }),
+      MakeCommand(
+          "dataset", "Vital signs and drug concentrations of many recordings in one table",
+          AddDataset,
+          [](const DatasetOptions& o, const RunContext& c) {
+            return RunDataset(o, c.messages, c.threads);
+          },
+          [](const DatasetOptions& o) { return o.recordings.empty(); }),
+      MakeCommand(
+          "signs", "Every vital sign: its key, CSV columns, unit and label", AddSignsCommand,
+          [](const SignsOptions& o, const RunContext& c) { return RunSigns(o, c.messages); }),
+      MakeCommand(
+          "drugs", "Every drug: its number, key, name, group, unit and CSV columns",
+          AddDrugsCommand,
+          [](const DrugsOptions& o, const RunContext& c) { return RunDrugs(o, c.messages); }),
   };
   return commands;
 }
-
-namespace {
-
-const CommandEntry& EntryOf(Command command) {
-  const std::vector<CommandEntry>& commands = Commands();
-  return *std::find_if(commands.begin(), commands.end(),
-                       [command](const CommandEntry& e) { return e.command == command; });
-}
-
-}  // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
         bool errIsTerminal) {
@@ -139,7 +135,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     messages.Pass(parsed.err);
     return delivered ? parsed.exitCode : 1;
   }
-  const Options& o = parsed.options;
+  const ChosenCommand& command = *parsed.command;
+  const CommonOptions& o = command.Common();
   // A working directory that is not there is a mistake in the command line, not an empty one.
   std::error_code ec;
   if (!o.dir.empty() && !std::filesystem::is_directory(o.dir, ec)) {
@@ -148,8 +145,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return 2;
   }
   const std::string where = o.dir.empty() ? std::string("the current folder") : o.dir;
-  const CommandEntry& entry = EntryOf(o.command);
-  if (entry.listsFolder(o)) {
+  if (command.ListsFolder()) {
     // Listing a folder that holds no recordings at all is a wrong folder, not an empty list.
     const std::string recorder = RecorderDirectory(o.dir);
     if (recorder.empty()) {
@@ -168,19 +164,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   // The summary is kept in room of its own, to be delivered even when memory has run out.
   FixedStream summary;
   int code = 1;
-  const platform::OneThreadScope oneThread(OneThread(o));
+  const platform::OneThreadScope oneThread(OneThread(command));
   try {
-    code = entry.run(o, RunContext{summary, messages, errIsTerminal, Threads(o)});
+    code = command.Run(RunContext{summary, messages, errIsTerminal, Threads(command)});
   } catch (...) {
-    // What failed is named: the output the command was making where it has one, else the
-    // recording, else the command.
-    const std::string_view what = !o.outDir.empty() ? std::string_view(o.outDir)
-                                  : !o.output.empty() && o.output != "-"
-                                      ? std::string_view(o.output)
-                                  : !o.recording.empty()     ? std::string_view(o.recording)
-                                  : o.recordings.size() == 1 ? std::string_view(o.recordings[0])
-                                                             : std::string_view(entry.name);
-    messages.SayFailure(what, std::current_exception());
+    messages.SayFailure(command.Subject(), std::current_exception());
   }
   try {
     if (!summary.View().empty() && !Deliver(out, summary.View(), err)) return 1;

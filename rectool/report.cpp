@@ -360,7 +360,7 @@ MadePage MakeReportPage(const RecordingFiles& files, const recording::RecorderHe
   return made;
 }
 
-int RunReport(const Options& o, Messages& messages) {
+int RunReport(const ReportOptions& o, Messages& messages) {
   RecordingFiles files;
   if (!FindRecording(o.dir, o.recording, files))
     return NoSuchRecording(messages, o.dir, o.recording);
@@ -481,7 +481,7 @@ bool WriteIndex(platform::OutputFolder& folder, const std::string& outDir,
 
 }  // namespace
 
-int RunReportAll(const Options& o, Messages& messages, unsigned threads) {
+int RunReportAll(const ReportOptions& o, Messages& messages, unsigned threads) {
   const Listing listing = ListAll(o.dir, messages, threads);
   const std::vector<Listed>& list = listing.recordings;
   // The folder is opened once and every page made in it: a link put in its place while the
@@ -537,7 +537,7 @@ int RunReportAll(const Options& o, Messages& messages, unsigned threads) {
   return failures == 0 ? 0 : 1;
 }
 
-Check AddReport(CLI::App& command, Options& o) {
+Check AddReport(CLI::App& command, ReportOptions& o) {
   const auto ranges = std::make_shared<std::vector<std::string>>();
   command.add_option("REC", o.recording,
                      "A recorder file: a path, or a name in Recorder/ in any case");
@@ -572,7 +572,7 @@ Check AddReport(CLI::App& command, Options& o) {
   };
 }
 
-int RunReportCommand(const Options& o, Messages& messages, unsigned threads) {
+int RunReportCommand(const ReportOptions& o, Messages& messages, unsigned threads) {
   return o.outDir.empty() ? RunReport(o, messages) : RunReportAll(o, messages, threads);
 }
 

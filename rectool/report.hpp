@@ -28,11 +28,16 @@ MadePage MakeReportPage(const RecordingFiles& files, const recording::RecorderHe
 // The index's column headings for the bounds, in the order of the rows' `outside`.
 std::vector<std::string> OutsideHeadings(const std::vector<RangeBound>& ranges);
 
-Check AddReport(CLI::App& command, Options& o);
+// A page of REC, or with --out DIR of every recording.
+struct ReportOptions : CommonOptions, RecordingOption, OutputOption, BudgetOptions {
+  std::string outDir;  // --out
+  ChartOptions chart;
+};
+Check AddReport(CLI::App& command, ReportOptions& o);
 // A page of one recording, or with --out of every one on `threads` threads.
-int RunReportCommand(const Options& o, Messages& messages, unsigned threads);
-int RunReport(const Options& o, Messages& messages);
+int RunReportCommand(const ReportOptions& o, Messages& messages, unsigned threads);
+int RunReport(const ReportOptions& o, Messages& messages);
 // Report --out on `threads` threads.
-int RunReportAll(const Options& o, Messages& messages, unsigned threads);
+int RunReportAll(const ReportOptions& o, Messages& messages, unsigned threads);
 
 }  // namespace rectool

@@ -126,8 +126,8 @@ bool WriteDrug(const recording::DrugIndex& index, const recording::DrugSeries& s
 
 // A command that reads the recorder body and writes one output from it. As in vsdata, what
 // could be read is written even when the read failed part way.
-template <class Write>
-int RunOnBody(const Options& o, Messages& messages, Write write) {
+template <class O, class Write>
+int RunOnBody(const O& o, Messages& messages, Write write) {
   RecordingFiles files;
   if (!FindRecording(o.dir, o.recording, files))
     return NoSuchRecording(messages, o.dir, o.recording);
@@ -138,21 +138,21 @@ int RunOnBody(const Options& o, Messages& messages, Write write) {
   return read && written ? 0 : 1;
 }
 
-int RunVitals(const Options& o, Messages& messages) {
+int RunVitals(const VitalsOptions& o, Messages& messages) {
   return RunOnBody(o, messages,
                    [&o](const recording::RecorderBody& body, platform::ByteSink& sink) {
                      return WriteVitals(body, o.signs, o.format, sink, AllCores());
                    });
 }
 
-int RunEvents(const Options& o, Messages& messages) {
+int RunEvents(const EventsOptions& o, Messages& messages) {
   return RunOnBody(o, messages,
                    [&o](const recording::RecorderBody& body, platform::ByteSink& sink) {
                      return WriteEvents(body, o.format, sink);
                    });
 }
 
-int RunDrug(const Options& o, Messages& messages) {
+int RunDrug(const DrugOptions& o, Messages& messages) {
   RecordingFiles files;
   if (!FindRecording(o.dir, o.recording, files))
     return NoSuchRecording(messages, o.dir, o.recording);
@@ -169,7 +169,7 @@ int RunDrug(const Options& o, Messages& messages) {
   return whole && written ? 0 : 1;
 }
 
-int RunPlot(const Options& o, Messages& messages) {
+int RunPlot(const PlotOptions& o, Messages& messages) {
   RecordingFiles files;
   if (!FindRecording(o.dir, o.recording, files))
     return NoSuchRecording(messages, o.dir, o.recording);
@@ -209,7 +209,7 @@ struct OneRecordingWords {
 
 }  // namespace
 
-Check AddVitals(CLI::App& command, Options& o) {
+Check AddVitals(CLI::App& command, VitalsOptions& o) {
   const auto words = std::make_shared<OneRecordingWords>();
   AddRecording(command, o);
   AddSigns(command, words->signs);
@@ -221,7 +221,7 @@ Check AddVitals(CLI::App& command, Options& o) {
   };
 }
 
-Check AddDrugCommand(CLI::App& command, Options& o) {
+Check AddDrugCommand(CLI::App& command, DrugOptions& o) {
   const auto words = std::make_shared<OneRecordingWords>();
   AddRecording(command, o);
   AddDrug(command, words->drug);
@@ -233,7 +233,7 @@ Check AddDrugCommand(CLI::App& command, Options& o) {
   };
 }
 
-Check AddEvents(CLI::App& command, Options& o) {
+Check AddEvents(CLI::App& command, EventsOptions& o) {
   const auto words = std::make_shared<OneRecordingWords>();
   AddRecording(command, o);
   AddFormat(command, words->format, {"text", "csv"});
@@ -244,7 +244,7 @@ Check AddEvents(CLI::App& command, Options& o) {
   };
 }
 
-Check AddPlot(CLI::App& command, Options& o) {
+Check AddPlot(CLI::App& command, PlotOptions& o) {
   const auto words = std::make_shared<OneRecordingWords>();
   AddRecording(command, o);
   AddDrug(command, words->drug);

@@ -8,14 +8,29 @@
 namespace rectool {
 
 // Each command's options, beside the command.
-Check AddVitals(CLI::App& command, Options& o);
-Check AddDrugCommand(CLI::App& command, Options& o);
-Check AddEvents(CLI::App& command, Options& o);
-Check AddPlot(CLI::App& command, Options& o);
-int RunVitals(const Options& o, Messages& messages);
-int RunEvents(const Options& o, Messages& messages);
-int RunDrug(const Options& o, Messages& messages);
-int RunPlot(const Options& o, Messages& messages);
+struct VitalsOptions : CommonOptions, RecordingOption, OutputOption {
+  SignSet signs{};
+  Format format = Format::Text;
+};
+struct DrugOptions : CommonOptions, RecordingOption, OutputOption {
+  int drug = 0;  // 1..27
+  Format format = Format::Text;
+};
+struct EventsOptions : CommonOptions, RecordingOption, OutputOption {
+  Format format = Format::Text;
+};
+struct PlotOptions : CommonOptions, RecordingOption, OutputOption {
+  int drug = 0;  // 1..27
+  int scale = 1;
+};
+Check AddVitals(CLI::App& command, VitalsOptions& o);
+Check AddDrugCommand(CLI::App& command, DrugOptions& o);
+Check AddEvents(CLI::App& command, EventsOptions& o);
+Check AddPlot(CLI::App& command, PlotOptions& o);
+int RunVitals(const VitalsOptions& o, Messages& messages);
+int RunEvents(const EventsOptions& o, Messages& messages);
+int RunDrug(const DrugOptions& o, Messages& messages);
+int RunPlot(const PlotOptions& o, Messages& messages);
 
 // The index of the recording's drug data file; no drug present when it has none.
 recording::DrugIndex DrugIndexOf(const RecordingFiles& files);

@@ -13,6 +13,7 @@
 
 #include "charts/raster.hpp"
 #include "charts/svg.hpp"
+#include "rectool/figure.hpp"
 #include "rectool/options.hpp"
 
 namespace {
@@ -315,12 +316,14 @@ TEST(ChartOptions, CommandLinesOfFigureAndReport) {
   const rectool::Parsed p =
       rectool::ParseCommandLine({"rectool", "figure", "R.DAT", "-o", "a.svg", "--events",
                                  "Propofol", "--drugs", "none", "--from", "0:10:00"});
-  EXPECT_TRUE(p.options.chart.events);
-  EXPECT_EQ(p.options.chart.eventText, "Propofol");
-  ASSERT_TRUE(p.options.chart.drugs);
-  EXPECT_TRUE(p.options.chart.drugs->empty());
-  EXPECT_EQ(p.options.chart.from, 600.0);
-  EXPECT_EQ(p.options.chart.signs.count(), 4u);
+  ASSERT_NE(p.OptionsOf<rectool::FigureOptions>(), nullptr) << p.err;
+  const rectool::ChartOptions& chart = p.OptionsOf<rectool::FigureOptions>()->chart;
+  EXPECT_TRUE(chart.events);
+  EXPECT_EQ(chart.eventText, "Propofol");
+  ASSERT_TRUE(chart.drugs);
+  EXPECT_TRUE(chart.drugs->empty());
+  EXPECT_EQ(chart.from, 600.0);
+  EXPECT_EQ(chart.signs.count(), 4u);
 }
 
 }  // namespace

@@ -5,9 +5,13 @@
 
 #include <optional>
 
+#include "rectool/batch.hpp"
+#include "rectool/dataset.hpp"
+#include "rectool/figure.hpp"
+#include "rectool/single.hpp"
+
 namespace {
 
-using rectool::Command;
 using rectool::Format;
 using rectool::ParseCommandLine;
 
@@ -16,43 +20,88 @@ rectool::Parsed Parse(std::vector<std::string> args) {
   return ParseCommandLine(args);
 }
 
+// The options of the command `p` chose, which takes an O.
+template <class O>
+const O& As(const rectool::Parsed& p) {
+  static const O none{};
+  const O* o = p.OptionsOf<O>();
+  EXPECT_NE(o, nullptr) << "another command was chosen";
+  return o != nullptr ? *o : none;
+}
+
 TEST(RectoolOptions, CommandsTakeTheirOptionsAndDefaults) {
   rectool::Parsed p = Parse({"--dir", "cases", "vitals", "rcase1.dat", "--signs", "TEMP,hr"});
   ASSERT_EQ(p.exitCode, -1) << p.err;
-  EXPECT_EQ(p.options.command, Command::Vitals);
-  EXPECT_EQ(p.options.dir, "cases");
-  EXPECT_EQ(p.options.recording, "rcase1.dat");
-  EXPECT_EQ(p.options.format, Format::Table);
+  ASSERT_NE(p.OptionsOf<rectool::VitalsOptions>(), nullptr);  // vitals was chosen
+  EXPECT_EQ(As<rectool::VitalsOptions>(p).dir, "cases");
+  EXPECT_EQ(As<rectool::VitalsOptions>(p).recording, "rcase1.dat");
+  EXPECT_EQ(As<rectool::VitalsOptions>(p).format, Format::Table);
   rectool::SignSet expected;
   expected.set(0).set(19);
-  EXPECT_EQ(p.options.signs, expected);
-  EXPECT_TRUE(p.options.output.empty());
+  EXPECT_EQ(As<rectool::VitalsOptions>(p).signs, expected);
+  EXPECT_TRUE(As<rectool::VitalsOptions>(p).output.empty());
 
   p = Parse({"drug", "R1.DAT", "Nitrous-Oxide", "--format", "csv", "-o", "-", "--dir", "d"});
   ASSERT_EQ(p.exitCode, -1) << p.err;
-  EXPECT_EQ(p.options.drug, 4);
-  EXPECT_EQ(p.options.format, Format::Csv);
-  EXPECT_TRUE(p.options.output.empty());  // "-" is the standard output
-  EXPECT_EQ(p.options.dir, "d");          // the global option after the command too
+  EXPECT_EQ(As<rectool::DrugOptions>(p).drug, 4);
+  EXPECT_EQ(As<rectool::DrugOptions>(p).format, Format::Csv);
+  EXPECT_TRUE(As<rectool::DrugOptions>(p).output.empty());  // "-" is the standard output
+  EXPECT_EQ(As<rectool::DrugOptions>(p).dir, "d");  // the global option after the command too
 
   p = Parse({"plot", "R1.DAT", "27", "-o", "x.png", "--scale", "8"});
   ASSERT_EQ(p.exitCode, -1) << p.err;
-  EXPECT_EQ(p.options.drug, 27);
-  EXPECT_EQ(p.options.scale, 8);
+  EXPECT_EQ(As<rectool::PlotOptions>(p).drug, 27);
+  EXPECT_EQ(As<rectool::PlotOptions>(p).scale, 8);
 
   p = Parse({"export", "--out", "tables"});
   ASSERT_EQ(p.exitCode, -1) << p.err;
-  EXPECT_EQ(p.options.outDir, "tables");
-  EXPECT_EQ(p.options.format, Format::Table);
-  EXPECT_EQ(p.options.signs, rectool::ParseSigns("all"));
+  EXPECT_EQ(As<rectool::ExportOptions>(p).outDir, "tables");
+  EXPECT_EQ(As<rectool::ExportOptions>(p).format, Format::Table);
+  EXPECT_EQ(As<rectool::ExportOptions>(p).signs, rectool::ParseSigns("all"));
 
   p = Parse({"list", "--details", "--format", "json", "-o", "list.json"});
   ASSERT_EQ(p.exitCode, -1) << p.err;
-  EXPECT_TRUE(p.options.details);
-  EXPECT_EQ(p.options.format, Format::Json);
-  EXPECT_EQ(p.options.output, "list.json");
+  EXPECT_TRUE(As<rectool::ListOptions>(p).details);
+  EXPECT_EQ(As<rectool::ListOptions>(p).format, Format::Json);
+  EXPECT_EQ(As<rectool::ListOptions>(p).output, "list.json");
   EXPECT_EQ(Parse({"plot", "R1.DAT", "1", "-o", "x.PNG"}).exitCode, -1);
-  EXPECT_EQ(Parse({"events", "R"}).options.format, Format::Text);
+  EXPECT_EQ(As<rectool::EventsOptions>(Parse({"events", "R"})).format, Format::Text);
+}
+
+// What a run takes from the chosen command beside its options: whether the folder must hold
+// recordings, --jobs, and what a failure is about (the output made, else the recording, else
+// the command).
+TEST(RectoolOptions, TheChosenCommandSaysWhatItListsRunsOnAndMakes) {
+  struct Case {
+    std::vector<std::string> args;
+    bool listsFolder;
+    unsigned jobs;
+    std::string subject;
+  };
+  const std::vector<Case> cases = {
+      {{"list"}, true, 0, "list"},
+      {{"list", "-o", "l.txt"}, true, 0, "l.txt"},
+      {{"vitals", "R.DAT", "-o", "-"}, false, 0, "R.DAT"},
+      {{"plot", "R.DAT", "1", "-o", "p.png"}, false, 0, "p.png"},
+      {{"export", "--out", "t", "--jobs", "3"}, true, 3, "t"},
+      {{"figure", "R.DAT", "-o", "f.svg", "--jobs", "5"}, false, 5, "f.svg"},
+      {{"report", "--out", "pages"}, true, 0, "pages"},
+      {{"report", "R.DAT"}, false, 0, "R.DAT"},
+      {{"report", "R.DAT", "-o", "r.html"}, false, 0, "r.html"},
+      {{"dataset"}, true, 0, "dataset"},
+      {{"dataset", "A.DAT"}, false, 0, "A.DAT"},
+      {{"dataset", "A.DAT", "B.DAT", "--jobs", "2"}, false, 2, "dataset"},
+      {{"dataset", "A.DAT", "B.DAT", "-o", "d.csv"}, false, 0, "d.csv"},
+      {{"signs"}, false, 0, "signs"},
+  };
+  for (const Case& c : cases) {
+    const rectool::Parsed p = Parse(c.args);
+    ASSERT_EQ(p.exitCode, -1) << p.err;
+    ASSERT_NE(p.command, nullptr);
+    EXPECT_EQ(p.command->ListsFolder(), c.listsFolder) << c.args[0] << " " << c.args.back();
+    EXPECT_EQ(p.command->Jobs(), c.jobs) << c.args[0] << " " << c.args.back();
+    EXPECT_EQ(p.command->Subject(), c.subject) << c.args[0] << " " << c.args.back();
+  }
 }
 
 TEST(RectoolOptions, HelpAndVersionGoToStandardOutput) {
@@ -149,15 +198,16 @@ TEST(RectoolOptions, SignAndDrugNames) {
 // Every command takes a time in the same forms, a bare number being seconds.
 TEST(RectoolOptions, TimesInEveryCommand) {
   const auto figureFrom = [](const std::string& t) {
-    return Parse({"figure", "R", "-o", "f.svg", "--from", t}).options.chart.from;
+    return As<rectool::FigureOptions>(Parse({"figure", "R", "-o", "f.svg", "--from", t}))
+        .chart.from;
   };
   const auto datasetFrom = [](const std::string& t) {
-    return Parse({"dataset", "--from", t}).options.from;
+    return As<rectool::DatasetOptions>(Parse({"dataset", "--from", t})).from;
   };
   const auto before = [](const std::string& t) -> std::optional<double> {
     const rectool::Parsed p = Parse({"dataset", "--around", "x", "--before", t});
     if (p.exitCode != -1) return std::nullopt;
-    return p.options.before;
+    return As<rectool::DatasetOptions>(p).before;
   };
   for (const auto& [text, seconds] : std::vector<std::pair<std::string, double>>{
            {"300", 300},
