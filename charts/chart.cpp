@@ -195,20 +195,16 @@ bool Near(Point p, Point a, Point b, double tolerance) {
 }
 
 // The slopes a straight piece from a point may take and still pass within a tolerance of every
-// point it has passed over, kept as it grows one point at a time. It answers for a whole piece in
-// a few operations what testing each point passed over would, or says it cannot be sure: its
-// bounds are drawn a thousandth of the tolerance inside and outside the true one, so a piece it
-// judges is judged so by every point's own test, whatever the rounding, and only a piece that
-// comes that close to the bound, or one it was not made for, is left to those tests.
+// point it has passed over, kept as it grows one point at a time. It tells in a few operations
+// that a piece passes all of them, as testing each one would tell, or says it cannot be sure.
+// Its bounds are drawn a thousandth of the tolerance inside the true one, far more than their
+// rounding, so a piece it passes is passed by every point's own test; a piece that comes that
+// close to the bound, one it was not made for, and the piece that ends a straight stretch are
+// left to those tests. That last one comes once a stretch, whose points it costs once more.
 class Sleeve {
  public:
-  enum class Verdict : std::uint8_t { Straight, Bent, Unsure };
-
   Sleeve(Point from, double tolerance)
-      : from_(from),
-        inner_(tolerance * (1 - kMargin)),
-        outer_(tolerance * (1 + kMargin)),
-        usable_(Sane(from)) {}
+      : from_(from), inner_(tolerance * (1 - kMargin)), usable_(Sane(from)) {}
 
   // `p`, the next point, is one the piece passes over from now on.
   void Add(Point p) {
@@ -224,32 +220,32 @@ class Sleeve {
     }
     // A point near the vertical through the start bounds the slope from one side at most. Such
     // points come first, those of the start's own pixel column, and are left to their own test.
-    if (dx < 2 * outer_) {
+    if (dx < 2 * inner_) {
       if (bounded_) usable_ = false;
       unchecked_ = added_;
       return;
     }
     bounded_ = true;
-    Narrow(dx, dy, inner_, innerLo_, innerHi_);
-    if (r2 > outer_ * outer_) Narrow(dx, dy, outer_, outerLo_, outerHi_);
+    // The slopes m of the lines through the start that pass within the bound of the point:
+    // (dy - m dx)^2 <= bound^2 (1 + m^2).
+    const double d2 = inner_ * inner_, over = 1 / (dx * dx - d2);
+    const double root = inner_ * std::sqrt(r2 - d2);
+    lo_ = std::max(lo_, (dx * dy - root) * over);
+    hi_ = std::min(hi_, (dx * dy + root) * over);
   }
 
   // How many of the first points passed over a Straight verdict leaves unjudged.
   std::size_t Unchecked() const { return unchecked_; }
 
-  // Whether the piece from the start to `end` passes within the tolerance of every point added
-  // but the unchecked ones.
-  Verdict Judge(Point end) const {
-    if (!usable_ || !Sane(end)) return Verdict::Unsure;
-    const double dx = end.x - from_.x, dy = end.y - from_.y, length2 = dx * dx + dy * dy;
-    if (!(dx >= 1)) return Verdict::Unsure;
-    const double slope = dy / dx;
-    if (slope < outerLo_ || slope > outerHi_) return Verdict::Bent;
-    // Every point passed over must also lie short of the end, where the distance is the
-    // line's and not the end's.
-    if (slope >= innerLo_ && slope <= innerHi_ && farthest2_ < length2 * (1 - kMargin))
-      return Verdict::Straight;
-    return Verdict::Unsure;
+  // Whether the piece from the start to `end` surely passes within the tolerance of every point
+  // added but the unchecked ones.
+  bool Straight(Point end) const {
+    if (!usable_ || !Sane(end)) return false;
+    const double dx = end.x - from_.x, dy = end.y - from_.y;
+    // Every point passed over must also lie short of the end, where the distance is the line's
+    // and not the end's.
+    return dx >= 1 && dy >= lo_ * dx && dy <= hi_ * dx &&
+           farthest2_ < (dx * dx + dy * dy) * (1 - kMargin);
   }
 
  private:
@@ -257,23 +253,13 @@ class Sleeve {
   // Within the pictures that can be drawn, where the rounding stays far inside the margin.
   static bool Sane(Point p) { return std::fabs(p.x) < 1e4 && std::fabs(p.y) < 1e4; }
 
-  // Narrows [lo, hi] to the slopes of the lines through the start that pass within `distance` of
-  // the point (dx, dy) from it: those where (dy - m dx)^2 <= distance^2 (1 + m^2).
-  static void Narrow(double dx, double dy, double distance, double& lo, double& hi) {
-    const double d2 = distance * distance, a = dx * dx - d2;
-    const double root = distance * std::sqrt(dx * dx + dy * dy - d2);
-    lo = std::max(lo, (dx * dy - root) / a);
-    hi = std::min(hi, (dx * dy + root) / a);
-  }
-
   Point from_;
-  double inner_, outer_;
+  double inner_;
   bool usable_;
   bool bounded_ = false;  // a point has narrowed the slopes
   std::size_t added_ = 0, unchecked_ = 0;
   double farthest2_ = 0;
-  double innerLo_ = -std::numeric_limits<double>::infinity(), innerHi_ = -innerLo_;
-  double outerLo_ = innerLo_, outerHi_ = innerHi_;
+  double lo_ = -std::numeric_limits<double>::infinity(), hi_ = -lo_;
 };
 
 double Round1(double v) {
@@ -325,9 +311,8 @@ std::vector<Point> Straightened(const std::vector<Point>& in) {
     Sleeve sleeve(in[a], kTolerance);
     sleeve.Add(in[c]);
     while (c + 1 < in.size() && c - a < kReach) {
-      const Sleeve::Verdict verdict = sleeve.Judge(in[c + 1]);
-      bool straight = verdict != Sleeve::Verdict::Bent;
-      const std::size_t last = verdict == Sleeve::Verdict::Unsure ? c : a + sleeve.Unchecked();
+      const std::size_t last = sleeve.Straight(in[c + 1]) ? a + sleeve.Unchecked() : c;
+      bool straight = true;
       for (std::size_t k = a + 1; k <= last && straight; ++k)
         straight = Near(in[k], in[a], in[c + 1], kTolerance);
       if (!straight) break;

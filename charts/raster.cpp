@@ -67,14 +67,27 @@ class Canvas {
     }
   }
 
+  // The length of a piece from a to b. A dashed piece carries it on in the phase, so it takes it
+  // as hypot gives it. A solid one needs only its count of dots, which the plain root, at a
+  // fraction of hypot's cost, gives alike unless the length comes next to a multiple of a third.
+  static double Length(Point a, Point b, bool dashed) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    if (dashed) return std::hypot(dx, dy);
+    const double length = std::sqrt(dx * dx + dy * dy), thirds = length * 3;
+    // Also NaN, and a square beyond a double's range or below its precision.
+    if (!(std::fabs(thirds - std::round(thirds)) > 1e-9 * (1 + thirds)) || !(length < kFar / 2))
+      return std::hypot(dx, dy);
+    return length;
+  }
+
   // A straight piece from a to b drawn with the pen, as dots every third of a pixel; `phase`
   // is how far along the dash pattern the piece starts, and comes back moved by its length.
   void Segment(Point a, Point b, double width, std::uint8_t colour, const std::vector<double>& dash,
                double& phase) {
-    const double length = std::hypot(b.x - a.x, b.y - a.y);
-    if (!(length < kFar)) return;
     double period = 0;
     for (double d : dash) period += d;
+    const double length = Length(a, b, period > 0);
+    if (!(length < kFar)) return;
     if (period == 0 && width <= 1.2 && AlongAnAxis(a, b, colour)) {
       phase += length;
       return;
@@ -153,7 +166,8 @@ std::string AsciiOf(const std::string& utf8) {
   return ascii;
 }
 
-void DrawText(Canvas& canvas, const Shape& s) {
+// `strokes` is room for the text's strokes, kept from one text to the next.
+void DrawText(Canvas& canvas, const Shape& s, std::vector<platform::TextSegment>& strokes) {
   const std::string ascii = AsciiOf(s.text);
   const double width = TextWidth(s.text, s.size);
   double shift = 0;  // along the baseline, from the anchor to the text's start
@@ -164,7 +178,7 @@ void DrawText(Canvas& canvas, const Shape& s) {
     return s.upright ? Point{s.at.x + v, s.at.y - u} : Point{s.at.x + u, s.at.y + v};
   };
   // The strokes at the font's own size (size 12 is one pixel a unit), scaled to the text's.
-  std::vector<platform::TextSegment> strokes;
+  strokes.clear();
   platform::SmallTextStrokes(ascii, 12, strokes);
   const double scale = HersheyScale(s.size);
   const double pen = s.bold ? 1.6 : 1.0;
@@ -184,6 +198,7 @@ Raster Rasterise(const Scene& scene) {
   r.height = std::max(scene.height, 1);
   r.pixels.assign(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height), kWhite);
   Canvas canvas(r);
+  std::vector<platform::TextSegment> strokes;
   for (const Shape& s : scene.shapes) {
     switch (s.kind) {
       case Shape::Kind::Rect:
@@ -208,7 +223,7 @@ Raster Rasterise(const Scene& scene) {
         }
         break;
       case Shape::Kind::Text:
-        DrawText(canvas, s);
+        DrawText(canvas, s, strokes);
         break;
     }
   }
