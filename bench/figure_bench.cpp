@@ -3,19 +3,13 @@
 //   the two (CPU time; wall time beside it) and the PNG's size against the smallest the
 //   compressor makes of the same pixels;
 // - the PNG encoder alone on that figure's pixels at each compression level, its time and size.
-// Sizes are set against the encoder's best level and against zlib's best, which the pictures
-// were written with before.
 #include <benchmark/benchmark.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,40 +91,6 @@ Times Figure(int hours, const std::string& output) {
   return t;
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The rows as the encoder hands them to the compressor: a filter byte of 0, then two pixels a
-// byte.
-std::string Rows(const testsupport::PngImage& image) {
-  std::string rows;
-  const auto w = static_cast<std::size_t>(image.width);
-  for (std::size_t y = 0; y < static_cast<std::size_t>(image.height); ++y) {
-    rows += '\0';
-    for (std::size_t x = 0; x < w; x += 2) {
-      const std::uint8_t* row = image.indices.data() + y * w;
-      rows += static_cast<char>((row[x] << 4) | (x + 1 < w ? row[x + 1] : 0));
-    }
-  }
-  return rows;
-}
-
-// The bytes of a PNG file's image data chunks.
-std::size_t StreamBytes(const std::string& png) {
-  std::size_t total = 0;
-  for (std::size_t at = 8; at + 8 <= png.size();) {
-    const auto byte = [&](std::size_t k) {
-      return static_cast<std::size_t>(static_cast<unsigned char>(png[at + k]));
-    };
-    const std::size_t length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
-    if (png.compare(at + 4, 4, "IDAT") == 0) total += length;
-    at += 12 + length;
-  }
-  return total;
-}
-
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -148,22 +108,12 @@ void BM_FigurePngAgainstSvg(benchmark::State& state) {
     ratio.push_back(p.cpu / s.cpu);
     wallRatio.push_back(p.wall / s.wall);
   }
-  // The same pixels at the encoder's best level, and with the rows as zlib's best level packs
-  // them, as the pictures were written before: the sizes the goal is set against.
+  // The same pixels at the best level: the size the goal is set against.
   testsupport::PngImage image;
   if (!testsupport::ReadPng(png, image)) std::abort();
   const std::size_t best =
-      platform::EncodePng(image.indices.data(), image.width, image.height, image.palette, 12)
-          .size();
-  const std::string file = ReadAll(png);
-  const std::string rows = Rows(image);
-  std::vector<Bytef> stream(compressBound(static_cast<uLong>(rows.size())));
-  uLongf zlibBest = stream.size();
-  if (compress2(stream.data(), &zlibBest, reinterpret_cast<const Bytef*>(rows.data()),
-                static_cast<uLong>(rows.size()), Z_BEST_COMPRESSION) != Z_OK)
-    std::abort();
-  const auto bytes = static_cast<double>(file.size());
-  const double beforeBytes = bytes - static_cast<double>(StreamBytes(file) - zlibBest);
+      platform::EncodePng(image.indices.data(), image.width, image.height, image.palette, 9).size();
+  const auto bytes = static_cast<double>(std::filesystem::file_size(png));
   state.counters["svg_ms"] = Median(svgMs);
   state.counters["png_ms"] = Median(pngMs);
   state.counters["png_to_svg"] = Median(ratio);
@@ -172,7 +122,6 @@ void BM_FigurePngAgainstSvg(benchmark::State& state) {
   state.counters["png_to_svg_wall"] = Median(wallRatio);
   state.counters["png_bytes"] = bytes;
   state.counters["size_to_best"] = bytes / static_cast<double>(best);
-  state.counters["size_to_zlib_best"] = bytes / beforeBytes;
   state.counters["in_memory"] = TheFixture().inMemory;
 }
 BENCHMARK(BM_FigurePngAgainstSvg)
@@ -197,6 +146,6 @@ void BM_PngLevel(benchmark::State& state) {
   }
   state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_PngLevel)->DenseRange(1, 12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngLevel)->DenseRange(1, 9)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "platform/png.hpp"
 
-#include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,11 +9,6 @@
 
 namespace platform {
 
-// Measured on an eighteen-hour figure of 1200 x 800 and a three-hour one, against zlib at its
-// best level (what the pictures were written with before: 40.8 ms for 28.5 KB and 27.4 ms for
-// 23.6 KB): zlib's default level takes 5.7 and 4.0 ms for 7 % and 6 % more bytes, this
-// compressor's level 6 2.1 and 1.8 ms for 4 % and 6 % more, its level 5 1.6 and 1.4 ms for
-// 7 % and 11 % more. Filtering the rows (up, sub) or compressing runs alone gave larger files.
 const int kPngLevel = 6;
 
 namespace {
@@ -56,14 +51,12 @@ void PutChunk(Bytes& file, std::string_view type, const Bytes& data) {
 // The rows as one zlib stream. Screens and charts are large areas of one colour, so even a fast
 // setting shrinks a capture from about 112 KB to a few KB.
 bool Deflate(const Bytes& raw, Bytes& out, int level) {
-  libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
-  if (compressor == nullptr) return false;
-  out.resize(libdeflate_zlib_compress_bound(compressor, raw.size()));
-  const std::size_t size =
-      libdeflate_zlib_compress(compressor, raw.data(), raw.size(), out.data(), out.size());
-  libdeflate_free_compressor(compressor);
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
   out.resize(size);
-  return size > 0;
+  if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), level) != Z_OK)
+    return false;
+  out.resize(size);
+  return true;
 }
 
 }  // namespace
@@ -112,7 +105,7 @@ std::string EncodePng(const std::uint8_t* indices, int width, int height,
   // Several moderate IDAT chunks rather than one huge one; decoders join them.
   constexpr std::size_t kMaxChunk = std::size_t{1} << 20;
   Bytes stream;
-  if (!Deflate(raw, stream, std::clamp(level, 1, 12))) return {};
+  if (!Deflate(raw, stream, std::clamp(level, 1, 9))) return {};
   for (std::size_t pos = 0; pos < stream.size(); pos += kMaxChunk) {
     const auto begin = stream.begin() + static_cast<std::ptrdiff_t>(pos);
     PutChunk(file, "IDAT",

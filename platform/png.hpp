@@ -1,13 +1,13 @@
 #pragma once
 // Indexed PNG images, for the screen captures and the figures: 4 bits per pixel as palette
-// indices, in a zlib stream.
+// indices, compressed with zlib.
 #include <array>
 #include <cstdint>
 #include <string>
 
 namespace platform {
 
-// The compression level the pictures are written at; a caller may ask for 1 (fastest) to 12
+// The compression level the pictures are written at; a caller may ask for 1 (fastest) to 9
 // (smallest).
 extern const int kPngLevel;
 

@@ -23,7 +23,7 @@ diff -u <(expected_files "$with_rectool") <(echo "$listed") >"$work/diff" ||
   { fail "package files differ from the list (- missing, + unexpected):"; cat "$work/diff"; }
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libsdl2-2.0-0 libstdc++6 libdeflate0; do
+for library in libc6 libsdl2-2.0-0 libstdc++6 zlib1g; do
   [[ "$depends" == *"$library "* ]] || fail "Depends lacks $library: $depends"
 done
 
