@@ -1,20 +1,27 @@
-// The debrief pages: one page of a three-hour case sampled every ten seconds on one core, and
+// The debrief pages: one page of a three-hour case sampled every ten seconds on one core (the
+// goal is 0.3 ms), and of it the two charts alone, laid out and written as the page has them;
 // report --out over the sample recordings and over a thousand recordings on every core, each
 // with the plain write of the same bytes as its floor.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "charts/chart.hpp"
+#include "charts/svg.hpp"
 #include "recording/recorder_header.hpp"
+#include "rectool/figure.hpp"
 #include "rectool/parallel.hpp"
 #include "rectool/report.hpp"
+#include "rectool/text.hpp"
 #include "tests/support/bench_recording.hpp"
 #include "tests/support/scenario.hpp"
 #include "tools/case_model.hpp"
 #include "tools/recording_files.hpp"
+#include "values/events.hpp"
 
 namespace {
 
@@ -91,6 +98,38 @@ void BM_LongCasePage(benchmark::State& state) {
   state.counters["page_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_LongCasePage)->Unit(benchmark::kMillisecond);
+
+// The page's trend chart with its events and its drugs' chart, from the recording as read once:
+// what the page's charts take of its time.
+void BM_LongCaseCharts(benchmark::State& state) {
+  const rectool::ChartOptions options = Defaults();
+  std::ostringstream err;
+  rectool::Messages messages(err);
+  const rectool::ChartInputs in = rectool::ReadChartInputs(LongFiles(), options, messages);
+  const double span = std::max(rectool::RecordingMinutes(in.body, in.index), 1.0);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const values::Events events = values::EventsOf(
+        in.body, rectool::Cp437ToUtf8, std::min(in.body.EventCount(), charts::kEventsInFull));
+    charts::Chart trend;
+    trend.width = 1200;
+    trend.height = 640;
+    trend.to = span;
+    trend.panels = rectool::SignPanels(in.body, options.signs);
+    rectool::MarkEvents(events, trend);
+    trend.eventList = false;
+    charts::Chart drugs;
+    drugs.width = 1200;
+    drugs.height = 80 + 130 * static_cast<int>(in.curves.size());
+    drugs.to = span;
+    drugs.panels = rectool::DrugPanels(in.index, in.curves);
+    bytes = charts::SvgElement(charts::LayOut(trend), "Trends").size() +
+            charts::SvgElement(charts::LayOut(drugs), "Drugs").size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["svg_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_LongCaseCharts)->Unit(benchmark::kMillisecond);
 
 // The floor: writing a page's bytes to a file.
 void BM_PlainWritePage(benchmark::State& state) {

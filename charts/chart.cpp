@@ -177,37 +177,92 @@ std::vector<Point> Thinned(const std::vector<Point>& run) {
   return kept;
 }
 
-// The distance of p from the segment a-b.
-double Off(Point p, Point a, Point b) {
+// Whether p lies within `tolerance` of the segment a-b. The distance is compared squared, without
+// a square root; only where rounding could tip that comparison is the root taken, so that the
+// answer is always the one the distance itself gives. A report page of a three-hour case took
+// 2.5 ms with the root in every test, 1.4 ms so.
+bool Near(Point p, Point a, Point b, double tolerance) {
   const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
   const double t =
       length2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0) : 0;
-  return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+  const double ex = p.x - a.x - t * dx, ey = p.y - a.y - t * dy;
+  // A few units in the last place of the squares' sum and of the bound: far wider than their
+  // rounding, far narrower than any distance a chart could tell apart.
+  constexpr double kRounding = 1e-9;
+  const double off2 = ex * ex + ey * ey, bound2 = tolerance * tolerance;
+  if (off2 < bound2 * (1 - kRounding)) return true;
+  if (off2 > bound2 * (1 + kRounding)) return false;
+  return std::hypot(ex, ey) <= tolerance;  // also NaN, which the sums above cannot judge
 }
 
-// Leaves out the points that lie within a fifth of a pixel of the straight line past them:
-// smooth curves such as a drug's concentration then take a handful of points, and no drawn
-// line moves by more than its width can show.
-std::vector<Point> Straightened(const std::vector<Point>& in) {
-  constexpr double kTolerance = 0.2;
-  constexpr std::size_t kReach = 64;  // points a straight piece may pass over
-  if (in.size() < 3) return in;
-  std::vector<Point> out{in.front()};
-  std::size_t a = 0;
-  while (a + 1 < in.size()) {
-    std::size_t c = a + 1;
-    while (c + 1 < in.size() && c - a < kReach) {
-      bool straight = true;
-      for (std::size_t k = a + 1; k <= c && straight; ++k)
-        straight = Off(in[k], in[a], in[c + 1]) <= kTolerance;
-      if (!straight) break;
-      ++c;
+// The slopes a straight piece from a point may take and still pass within a tolerance of every
+// point it has passed over, kept as it grows one point at a time. It tells in a few operations
+// that a piece passes all of them, as testing each one would tell, or says it cannot be sure.
+// Its bounds are drawn a thousandth of the tolerance inside the true one, far more than their
+// rounding, so a piece it passes is passed by every point's own test; a piece that comes that
+// close to the bound, one it was not made for, and the piece that ends a straight stretch are
+// left to those tests. That last one comes once a stretch, whose points it costs once more.
+// With it the page of a three-hour case takes 1.1 ms instead of 1.4.
+class Sleeve {
+ public:
+  Sleeve(Point from, double tolerance)
+      : from_(from), inner_(tolerance * (1 - kMargin)), usable_(Sane(from)) {}
+
+  // `p`, the next point, is one the piece passes over from now on.
+  void Add(Point p) {
+    ++added_;
+    if (!usable_) return;
+    const double dx = p.x - from_.x, dy = p.y - from_.y, r2 = dx * dx + dy * dy;
+    farthest2_ = std::max(farthest2_, r2);
+    // So close to the start that any piece from there passes it.
+    if (r2 <= inner_ * inner_) return;
+    if (!Sane(p) || !(dx >= 0)) {  // a line's points come in order of time; these do not
+      usable_ = false;
+      return;
     }
-    out.push_back(in[c]);
-    a = c;
+    // A point near the vertical through the start bounds the slope from one side at most. Such
+    // points come first, those of the start's own pixel column, and are left to their own test.
+    if (dx < 2 * inner_) {
+      if (bounded_) usable_ = false;
+      unchecked_ = added_;
+      return;
+    }
+    bounded_ = true;
+    // The slopes m of the lines through the start that pass within the bound of the point:
+    // (dy - m dx)^2 <= bound^2 (1 + m^2).
+    const double d2 = inner_ * inner_, over = 1 / (dx * dx - d2);
+    const double root = inner_ * std::sqrt(r2 - d2);
+    lo_ = std::max(lo_, (dx * dy - root) * over);
+    hi_ = std::min(hi_, (dx * dy + root) * over);
   }
-  return out;
-}
+
+  // How many of the first points passed over a Straight verdict leaves unjudged.
+  std::size_t Unchecked() const { return unchecked_; }
+
+  // Whether the piece from the start to `end` surely passes within the tolerance of every point
+  // added but the unchecked ones.
+  bool Straight(Point end) const {
+    if (!usable_ || !Sane(end)) return false;
+    const double dx = end.x - from_.x, dy = end.y - from_.y;
+    // Every point passed over must also lie short of the end, where the distance is the line's
+    // and not the end's.
+    return dx >= 1 && dy >= lo_ * dx && dy <= hi_ * dx &&
+           farthest2_ < (dx * dx + dy * dy) * (1 - kMargin);
+  }
+
+ private:
+  static constexpr double kMargin = 1e-3;
+  // Within the pictures that can be drawn, where the rounding stays far inside the margin.
+  static bool Sane(Point p) { return std::fabs(p.x) < 1e4 && std::fabs(p.y) < 1e4; }
+
+  Point from_;
+  double inner_;
+  bool usable_;
+  bool bounded_ = false;  // a point has narrowed the slopes
+  std::size_t added_ = 0, unchecked_ = 0;
+  double farthest2_ = 0;
+  double lo_ = -std::numeric_limits<double>::infinity(), hi_ = -lo_;
+};
 
 double Round1(double v) {
   return std::round(v * 10) / 10;
@@ -243,6 +298,33 @@ std::pair<double, double> Window(const Chart& chart) {
 bool InWindow(const Chart& chart, double minute) {
   const auto [from, to] = Window(chart);
   return std::isfinite(minute) && minute >= from && minute <= to;
+}
+
+// Smooth curves such as a drug's concentration take a handful of points, and no drawn line
+// moves by more than its width can show.
+std::vector<Point> Straightened(const std::vector<Point>& in) {
+  constexpr double kTolerance = 0.2;
+  constexpr std::size_t kReach = 64;  // points a straight piece may pass over
+  if (in.size() < 3) return in;
+  std::vector<Point> out{in.front()};
+  std::size_t a = 0;
+  while (a + 1 < in.size()) {
+    std::size_t c = a + 1;
+    Sleeve sleeve(in[a], kTolerance);
+    sleeve.Add(in[c]);
+    while (c + 1 < in.size() && c - a < kReach) {
+      const std::size_t last = sleeve.Straight(in[c + 1]) ? a + sleeve.Unchecked() : c;
+      bool straight = true;
+      for (std::size_t k = a + 1; k <= last && straight; ++k)
+        straight = Near(in[k], in[a], in[c + 1], kTolerance);
+      if (!straight) break;
+      ++c;
+      sleeve.Add(in[c]);
+    }
+    out.push_back(in[c]);
+    a = c;
+  }
+  return out;
 }
 
 double TextWidth(const std::string& utf8, double size) {

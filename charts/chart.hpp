@@ -112,6 +112,10 @@ bool InWindow(const Chart& chart, double minute);
 // all give a chart that says so.
 Scene LayOut(const Chart& chart);
 
+// A run of a line's points in pixels without those within a fifth of a pixel of the straight
+// piece drawn past them, a piece passing over at most 64; the first and last always stay.
+std::vector<Point> Straightened(const std::vector<Point>& run);
+
 // The width of a text as the layout reckons it, in pixels at `size`.
 double TextWidth(const std::string& utf8, double size);
 

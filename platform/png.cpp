@@ -8,6 +8,9 @@
 #include <vector>
 
 namespace platform {
+
+const int kPngLevel = 6;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -45,13 +48,12 @@ void PutChunk(Bytes& file, std::string_view type, const Bytes& data) {
   PutBigEndian32(file, Crc32(file.data() + crcStart, file.size() - crcStart));
 }
 
-// The rows as one zlib stream. Screens are large areas of one colour, so even a fast setting
-// shrinks a capture from about 112 KB to a few KB; the best one costs little more at this size.
-bool Deflate(const Bytes& raw, Bytes& out) {
+// The rows as one zlib stream. Screens and charts are large areas of one colour, so even a fast
+// setting shrinks a capture from about 112 KB to a few KB.
+bool Deflate(const Bytes& raw, Bytes& out, int level) {
   uLongf size = compressBound(static_cast<uLong>(raw.size()));
   out.resize(size);
-  if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()),
-                Z_BEST_COMPRESSION) != Z_OK)
+  if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), level) != Z_OK)
     return false;
   out.resize(size);
   return true;
@@ -60,7 +62,7 @@ bool Deflate(const Bytes& raw, Bytes& out) {
 }  // namespace
 
 std::string EncodePng(const std::uint8_t* indices, int width, int height,
-                      const std::array<std::uint32_t, 16>& palette) {
+                      const std::array<std::uint32_t, 16>& palette, int level) {
   if (indices == nullptr || width <= 0 || height <= 0) return {};
   const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
   const std::size_t rowBytes = (w + 1) / 2;
@@ -103,7 +105,7 @@ std::string EncodePng(const std::uint8_t* indices, int width, int height,
   // Several moderate IDAT chunks rather than one huge one; decoders join them.
   constexpr std::size_t kMaxChunk = std::size_t{1} << 20;
   Bytes stream;
-  if (!Deflate(raw, stream)) return {};
+  if (!Deflate(raw, stream, std::clamp(level, 1, 9))) return {};
   for (std::size_t pos = 0; pos < stream.size(); pos += kMaxChunk) {
     const auto begin = stream.begin() + static_cast<std::ptrdiff_t>(pos);
     PutChunk(file, "IDAT",
