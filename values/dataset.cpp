@@ -1,0 +1,277 @@
+#include "values/dataset.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace values {
+
+bool DatasetPlan::WholeTimes() const {
+  return interval == 0 || interval == std::floor(interval);
+}
+
+std::vector<ColumnHead> DatasetColumns(const DatasetPlan& plan) {
+  std::vector<ColumnHead> columns = {{"time_s", "s"}, {"clock", ""}};
+  if (plan.around)
+    columns.insert(columns.end(), {{"event", ""}, {"event_time_s", "s"}, {"t_rel_s", "s"}});
+  for (const recording::VitalSignFacts& f : recording::kVitalSigns)
+    if (plan.signs.test(static_cast<std::size_t>(f.sign)))
+      for (std::size_t k = 0; k < f.ColumnCount(); ++k)
+        columns.push_back({std::string(f.columns[k]), std::string(f.unit)});
+  for (const DatasetPlan::Drug& drug : plan.drugs)
+    for (const char* part : {"_plasma", "_effect"}) columns.push_back({drug.key + part, drug.unit});
+  return columns;
+}
+
+DrugCurves::DrugCurves(int drug, const recording::DrugIndex& index, recording::DrugSeries series)
+    : drug_(drug),
+      inhaled_(recording::IsInhaled(drug)),
+      index_(&index),
+      series_(std::move(series)) {
+  if (series_.Count() != 0) {
+    first_ = TimeOf(1);
+    last_ = TimeOf(series_.Count());
+  }
+}
+
+DrugCell DrugCurves::At(double t, double& plasma, double& effect) {
+  const std::size_t count = series_.Count();
+  if (count == 0 || !(t >= first_ && t <= last_)) {
+    plasma = effect = std::numeric_limits<double>::quiet_NaN();
+    return DrugCell::Missing;
+  }
+  const std::size_t k = Find(t, count);
+  const double tk = hintTime_;
+  if (tk == t || k == count) {
+    // An intravenous drug's sample stays the single it is stored as, so that its text is the
+    // drug's own CSV's.
+    plasma = Value(series_.At(k).plasma);
+    effect = Value(series_.At(k).effect);
+    return DrugCell::Sample;
+  }
+  const double share = (t - tk) / (nextTime_ - tk);
+  const auto between = [share, this](float a, float b) {
+    const double va = Value(a), vb = Value(b);
+    return va + (vb - va) * share;
+  };
+  plasma = between(series_.At(k).plasma, series_.At(k + 1).plasma);
+  effect = between(series_.At(k).effect, series_.At(k + 1).effect);
+  return DrugCell::Between;
+}
+
+double DrugCurves::TimeOf(std::size_t k) const {
+  return recording::SampleSeconds(*index_, drug_, static_cast<std::int64_t>(k));
+}
+
+// The last sample at or before t (t_1 <= t <= t_count), found from the one before when the rows
+// go forward.
+std::size_t DrugCurves::Find(double t, std::size_t count) {
+  if (hint_ != 0 && hintTime_ <= t && (hint_ == count || nextTime_ > t)) return hint_;
+  if (hint_ != 0 && hint_ < count && nextTime_ <= t &&
+      (hint_ + 1 == count || TimeOf(hint_ + 2) > t))
+    return Hint(hint_ + 1, count);
+  std::size_t low = 1, high = count;  // TimeOf(low) <= t
+  while (low < high) {
+    const std::size_t mid = low + (high - low + 1) / 2;
+    if (TimeOf(mid) <= t)
+      low = mid;
+    else
+      high = mid - 1;
+  }
+  return Hint(low, count);
+}
+
+std::size_t DrugCurves::Hint(std::size_t k, std::size_t count) {
+  hint_ = k;
+  hintTime_ = TimeOf(k);
+  nextTime_ = k < count ? TimeOf(k + 1) : hintTime_;
+  return k;
+}
+
+double DrugCurves::Value(float stored) const {
+  return inhaled_ ? static_cast<double>(recording::ExactConcentration(stored, drug_))
+                  : static_cast<double>(stored);
+}
+
+DatasetRows::DatasetRows(const DatasetPlan& plan, const recording::RecorderBody& body,
+                         std::vector<DrugCurves> drugs, std::vector<WindowEvent> events)
+    : plan_(plan),
+      body_(body),
+      drugs_(std::move(drugs)),
+      events_(std::move(events)),
+      whole_(plan.WholeTimes()),
+      none_(body.SampleCount() == 0 || (plan.around && events_.empty())) {
+  if (none_ || plan.interval == 0) return;
+  // The first multiple of the interval at or after the first sample's time, found in the
+  // doubles that the rows' times are.
+  const double s = plan.interval, first = body.Sample(0).Time();
+  k_ = static_cast<long long>(std::ceil(first / s));
+  while (static_cast<double>(k_ - 1) * s >= first) --k_;
+  while (static_cast<double>(k_) * s < first) ++k_;
+}
+
+double DatasetRows::RowsAbout() const {
+  const std::size_t n = body_.SampleCount();
+  if (plan_.interval == 0 || n == 0) return static_cast<double>(n);
+  return std::max(0.0, (body_.Sample(n - 1).Time() - body_.Sample(0).Time()) / plan_.interval + 1);
+}
+
+// The next time of the grid or of the samples, with the sample held at it.
+bool DatasetRows::NextTime(double& t, std::size_t& sample) {
+  const std::size_t n = body_.SampleCount();
+  if (plan_.interval == 0) {
+    if (nextSample_ >= n) return false;
+    sample = nextSample_++;
+    t = body_.Sample(sample).Time();
+    return true;
+  }
+  t = static_cast<double>(k_) * plan_.interval;
+  if (t > body_.Sample(n - 1).Time()) return false;
+  ++k_;
+  while (held_ + 1 < n && body_.Sample(held_ + 1).Time() <= t) ++held_;
+  sample = held_;
+  return true;
+}
+
+void DatasetRows::Keys(std::size_t most) {
+  keys_.clear();
+  while (!none_ && keys_.size() < most) {
+    if (!pending_) {
+      Key key{0, 0, nullptr};
+      if (!NextTime(key.t, key.sample)) return;
+      if ((plan_.from && key.t < *plan_.from) || (plan_.to && key.t > *plan_.to)) continue;
+      if (!plan_.around) {
+        keys_.push_back(key);
+        continue;
+      }
+      pending_ = key;
+      nextEvent_ = 0;
+    }
+    const double t = pending_->t;
+    for (; nextEvent_ < events_.size() && keys_.size() < most; ++nextEvent_) {
+      const WindowEvent& e = events_[nextEvent_];
+      if (t >= e.time - plan_.before && t <= e.time + plan_.after)
+        keys_.push_back({t, pending_->sample, &e});
+    }
+    if (nextEvent_ == events_.size()) pending_.reset();
+  }
+}
+
+// The block's columns, of the types their cells have, emptied.
+void DatasetRows::Start(DatasetBlock& block) const {
+  using Cells = decltype(Column::cells);
+  const std::vector<ColumnHead> heads = DatasetColumns(plan_);
+  if (block.table.columns.size() != heads.size()) {
+    block.table.columns.clear();
+    for (const ColumnHead& h : heads) block.table.columns.push_back({h.name, h.unit, Reals{}});
+    std::size_t c = 0;
+    const auto time = [&] {
+      if (whole_) block.table.columns[c].cells = Integers{};
+      ++c;
+    };
+    time();
+    block.table.columns[c++].cells = Integers{};  // the clock
+    if (plan_.around) {
+      block.table.columns[c++].cells = Texts{};
+      block.table.columns[c++].cells = Integers{};
+      time();
+    }
+    for (const recording::VitalSignFacts& f : recording::kVitalSigns)
+      if (plan_.signs.test(static_cast<std::size_t>(f.sign)))
+        for (std::size_t k = 0; k < f.ColumnCount(); ++k)
+          block.table.columns[c++].cells = f.IsReal() ? Cells(Reals32{}) : Cells(Integers{});
+  }
+  for (Column& column : block.table.columns)
+    std::visit([](auto& cells) { cells.clear(); }, column.cells);
+  block.sample.clear();
+  block.drugCells.resize(plan_.drugs.size());
+  for (std::vector<DrugCell>& cells : block.drugCells) cells.clear();
+}
+
+void DatasetRows::FillTimes(DatasetBlock& block) const {
+  std::vector<Column>& columns = block.table.columns;
+  const auto seconds = [this](Column& column, double t) {
+    if (whole_)
+      std::get<Integers>(column.cells).push_back(static_cast<std::int64_t>(t));
+    else
+      std::get<Reals>(column.cells).push_back(t);
+  };
+  for (const Key& key : keys_) {
+    block.sample.push_back(key.sample);
+    seconds(columns[0], key.t);
+    std::get<Integers>(columns[1].cells).push_back(static_cast<std::uint16_t>(key.t));
+    if (key.event == nullptr) continue;
+    std::get<Texts>(columns[2].cells).emplace_back(key.event->text);
+    std::get<Integers>(columns[3].cells).push_back(key.event->time);
+    seconds(columns[4], key.t - key.event->time);
+  }
+}
+
+void DatasetRows::FillSigns(DatasetBlock& block) const {
+  std::size_t c = plan_.around ? kDatasetAroundLead : kDatasetLead;
+  for (const recording::VitalSignFacts& f : recording::kVitalSigns) {
+    if (!plan_.signs.test(static_cast<std::size_t>(f.sign))) continue;
+    for (std::size_t k = 0; k < f.ColumnCount(); ++k, ++c) {
+      const std::size_t offset = f.ColumnOffset(k);
+      Column& column = block.table.columns[c];
+      if (f.IsReal()) {
+        Reals32& cells = std::get<Reals32>(column.cells);
+        for (const Key& key : keys_) cells.push_back(body_.Sample(key.sample).Real(offset));
+      } else {
+        Integers& cells = std::get<Integers>(column.cells);
+        for (const Key& key : keys_) cells.push_back(body_.Sample(key.sample).Integer(offset));
+      }
+    }
+  }
+}
+
+void DatasetRows::FillDrugs(DatasetBlock& block) {
+  std::size_t c = block.table.columns.size() - 2 * drugs_.size();
+  for (std::size_t d = 0; d < drugs_.size(); ++d, c += 2) {
+    Reals& plasma = std::get<Reals>(block.table.columns[c].cells);
+    Reals& effect = std::get<Reals>(block.table.columns[c + 1].cells);
+    std::vector<DrugCell>& cells = block.drugCells[d];
+    for (const Key& key : keys_) {
+      double p = 0, e = 0;
+      cells.push_back(drugs_[d].At(key.t, p, e));
+      plasma.push_back(p);
+      effect.push_back(e);
+    }
+  }
+}
+
+bool DatasetRows::Next(DatasetBlock& block, std::size_t most) {
+  Start(block);
+  Keys(most);
+  if (keys_.empty()) return false;
+  FillTimes(block);
+  FillSigns(block);
+  FillDrugs(block);
+  return true;
+}
+
+DatasetBlock AllDatasetRows(DatasetRows& rows) {
+  constexpr std::size_t kBlock = 4096;
+  DatasetBlock all, block;
+  if (!rows.Next(all, kBlock)) return all;
+  while (rows.Next(block, kBlock)) {
+    for (std::size_t c = 0; c < all.table.columns.size(); ++c)
+      std::visit(
+          [&](auto& to) {
+            using Cells = std::decay_t<decltype(to)>;
+            const Cells& from = std::get<Cells>(block.table.columns[c].cells);
+            to.insert(to.end(), from.begin(), from.end());
+          },
+          all.table.columns[c].cells);
+    all.sample.insert(all.sample.end(), block.sample.begin(), block.sample.end());
+    for (std::size_t d = 0; d < all.drugCells.size(); ++d)
+      all.drugCells[d].insert(all.drugCells[d].end(), block.drugCells[d].begin(),
+                              block.drugCells[d].end());
+  }
+  return all;
+}
+
+}  // namespace values
