@@ -307,45 +307,9 @@ std::unique_ptr<Form> MakeForm(const Plan& plan) {
   return std::make_unique<WideCsv>();
 }
 
-// The text of every integer from -32768 to 65535, made once: a sample's integers are most of
-// its cells, and its time is one of them too.
-class IntegerTexts {
- public:
-  static constexpr int kLowest = -32768, kHighest = 65535;
-  IntegerTexts() {
-    Text text;
-    for (int v = kLowest; v <= kHighest; ++v) {
-      text.Clear();
-      text.Integer(v, 0);
-      Entry& e = entries_[static_cast<std::size_t>(v - kLowest)];
-      e.length = static_cast<std::uint8_t>(text.Size());
-      std::memcpy(e.text, text.View().data(), text.Size());
-    }
-  }
-  std::string_view operator[](int v) const {
-    const Entry& e = entries_[static_cast<std::size_t>(v - kLowest)];
-    return {e.text, e.length};
-  }
-
- private:
-  struct Entry {
-    char text[7];  // "-32768" at most
-    std::uint8_t length;
-  };
-  std::array<Entry, kHighest - kLowest + 1> entries_{};
-};
-
-const IntegerTexts& TheIntegerTexts() {
-  static const IntegerTexts texts;
-  return texts;
-}
-
 // v's decimal text.
 void AppendInteger(Text& out, std::int64_t v) {
-  if (v >= IntegerTexts::kLowest && v <= IntegerTexts::kHighest)
-    out.Append(TheIntegerTexts()[static_cast<int>(v)]);
-  else
-    out.Integer(v, 0);
+  out.Integer(v, 0);
 }
 
 // What one thread keeps from one recording to the next, so that its room is taken once.
