@@ -1,6 +1,5 @@
 #include "rectool/dataset.hpp"
 
-#include <pthread.h>
 #include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
@@ -44,34 +43,6 @@ namespace fs = std::filesystem;
 constexpr std::size_t kPiece = 1 << 20;
 // A recording that is not the next to be written holds up to this much before it waits.
 constexpr std::size_t kHold = 8 << 20;
-
-// While it lives, threads are made with stacks of `bytes` rather than the system's default of
-// 8 MiB: the work of a recording needs little stack. Under a limit on the address space (ulimit
-// -v, prlimit --as), the stacks of ended threads stay reserved for reuse, up to 40 MiB, and at
-// 42 MiB on 5 threads left no room for a recording done again alone.
-class ThreadStacks {
- public:
-  explicit ThreadStacks(std::size_t bytes) {
-    pthread_attr_t attr;
-    if (pthread_getattr_default_np(&attr) != 0) return;
-    if (pthread_attr_getstacksize(&attr, &old_) == 0 && bytes < old_ &&
-        pthread_attr_setstacksize(&attr, bytes) == 0 && pthread_setattr_default_np(&attr) == 0)
-      set_ = true;
-    pthread_attr_destroy(&attr);
-  }
-  ~ThreadStacks() {
-    pthread_attr_t attr;
-    if (!set_ || pthread_getattr_default_np(&attr) != 0) return;
-    if (pthread_attr_setstacksize(&attr, old_) == 0) pthread_setattr_default_np(&attr);
-    pthread_attr_destroy(&attr);
-  }
-  ThreadStacks(const ThreadStacks&) = delete;
-  ThreadStacks& operator=(const ThreadStacks&) = delete;
-
- private:
-  std::size_t old_ = 0;
-  bool set_ = false;
-};
 
 // Says `name` and what tail() gives after it; when that cannot be made, memory having run out,
 // the name with the reason in words that take no memory, so that no failure goes unnamed.
@@ -365,11 +336,11 @@ std::string DrugFileProblem(const Listed& r, const recording::DrugIndex& index) 
 // file; every chosen series at once, at most the drug data file; the piece held before it is
 // handed on, and the working room of the rows. The JSON form keeps the recording's columns
 // whole until its end, a few times the recorder file.
-std::uint64_t MemoryShareOf(const Plan& plan, std::int64_t recorderBytes, std::int64_t drugBytes) {
+std::uint64_t MemoryShareOf(bool json, std::int64_t recorderBytes, std::int64_t drugBytes) {
   constexpr std::uint64_t kWorking = std::uint64_t{8} << 20;
   const auto recorder = static_cast<std::uint64_t>(std::max<std::int64_t>(recorderBytes, 0));
   const auto drug = static_cast<std::uint64_t>(std::max<std::int64_t>(drugBytes, 0));
-  return kWorking + kHold + recorder + recorder / 8 + drug + (plan.json ? 4 * recorder : 0);
+  return kWorking + kHold + recorder + recorder / 8 + drug + (json ? 4 * recorder : 0);
 }
 
 // The recording's samples and events, from its recorder file when it could be opened. A body
@@ -812,8 +783,8 @@ class DatasetRun {
     platform::ByteFile recorder, drugFile;
     const bool recorderOpen = recorder.OpenHost(r.files.recorderPath);
     const bool drugOpen = ReadsDrugFile(plan_, indexes_[i]) && drugFile.OpenHost(r.files.drugPath);
-    const std::uint64_t bytes =
-        MemoryShareOf(plan_, recorderOpen ? recorder.Size() : 0, drugOpen ? drugFile.Size() : 0);
+    const std::uint64_t bytes = MemoryShareOf(plan_.json, recorderOpen ? recorder.Size() : 0,
+                                              drugOpen ? drugFile.Size() : 0);
     std::optional<BudgetShare> share;
     if (!output.Start(i, [&] { share.emplace(budget_, bytes); })) return;
     std::unique_ptr<Worker> worker = pool_.Take();
@@ -889,7 +860,10 @@ std::string FoldedUtf8(std::string_view text) {
 }
 
 int RunDataset(const Options& o, Messages& messages, unsigned threads) {
-  const ThreadStacks stacks(std::size_t{512} << 10);
+  const std::uint64_t room = o.memory != 0 ? o.memory : DefaultMemoryBudget();
+  // The smallest share a recording takes bounds the threads: under a limit on the address space
+  // the default room is small, and threads beyond it would hold stacks the room needs.
+  threads = ThreadsWithin(threads, room, MemoryShareOf(o.format == Format::Json, 0, 0));
   std::vector<Listed> recordings;
   const bool ok = ChosenRecordings(o, recordings, messages);
   if (recordings.empty() && !ok) return 1;
@@ -898,8 +872,7 @@ int RunDataset(const Options& o, Messages& messages, unsigned threads) {
   std::vector<int> drugs;
   if (!ChosenDrugs(o, recordings, threads, indexes, drugs, messages)) return 1;
   const Plan plan = MakePlan(o, std::move(drugs));
-  DatasetRun run(plan, recordings, indexes, o.memory != 0 ? o.memory : DefaultMemoryBudget(),
-                 messages);
+  DatasetRun run(plan, recordings, indexes, room, messages);
   const bool written = WriteOutput(
       o.output, messages, [&](platform::ByteSink& sink) { return run.Write(sink, threads); });
   return ok && run.Complete() && written ? 0 : 1;
