@@ -253,24 +253,26 @@ bool DatasetRows::Next(DatasetBlock& block, std::size_t most) {
   return true;
 }
 
+void AppendRows(DatasetBlock& all, const DatasetBlock& block) {
+  for (std::size_t c = 0; c < all.table.columns.size(); ++c)
+    std::visit(
+        [&](auto& to) {
+          using Cells = std::decay_t<decltype(to)>;
+          const Cells& from = std::get<Cells>(block.table.columns[c].cells);
+          to.insert(to.end(), from.begin(), from.end());
+        },
+        all.table.columns[c].cells);
+  all.sample.insert(all.sample.end(), block.sample.begin(), block.sample.end());
+  for (std::size_t d = 0; d < all.drugCells.size(); ++d)
+    all.drugCells[d].insert(all.drugCells[d].end(), block.drugCells[d].begin(),
+                            block.drugCells[d].end());
+}
+
 DatasetBlock AllDatasetRows(DatasetRows& rows) {
   constexpr std::size_t kBlock = 4096;
   DatasetBlock all, block;
   if (!rows.Next(all, kBlock)) return all;
-  while (rows.Next(block, kBlock)) {
-    for (std::size_t c = 0; c < all.table.columns.size(); ++c)
-      std::visit(
-          [&](auto& to) {
-            using Cells = std::decay_t<decltype(to)>;
-            const Cells& from = std::get<Cells>(block.table.columns[c].cells);
-            to.insert(to.end(), from.begin(), from.end());
-          },
-          all.table.columns[c].cells);
-    all.sample.insert(all.sample.end(), block.sample.begin(), block.sample.end());
-    for (std::size_t d = 0; d < all.drugCells.size(); ++d)
-      all.drugCells[d].insert(all.drugCells[d].end(), block.drugCells[d].begin(),
-                              block.drugCells[d].end());
-  }
+  while (rows.Next(block, kBlock)) AppendRows(all, block);
   return all;
 }
 

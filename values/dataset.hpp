@@ -156,5 +156,7 @@ class DatasetRows {
 
 // A whole recording's rows in one block, for a caller that wants them all at once.
 DatasetBlock AllDatasetRows(DatasetRows& rows);
+// The rows of `block` after those of `all`, whose columns are the same.
+void AppendRows(DatasetBlock& all, const DatasetBlock& block);
 
 }  // namespace values
