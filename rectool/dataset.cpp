@@ -7,7 +7,6 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -18,6 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "recording/drug_file.hpp"
@@ -278,11 +278,6 @@ std::unique_ptr<Form> MakeForm(const Plan& plan) {
   return std::make_unique<WideCsv>();
 }
 
-// v's decimal text.
-void AppendInteger(Text& out, std::int64_t v) {
-  out.Integer(v, 0);
-}
-
 // What one thread keeps from one recording to the next, so that its room is taken once.
 struct Worker {
   explicit Worker(const Plan& plan) : form(MakeForm(plan)), signs(plan.cells), row(plan.cells) {}
@@ -402,7 +397,7 @@ std::vector<values::WindowEvent> MatchedEvents(const Plan& plan,
 // A time cell: whole seconds or a real.
 void AppendSeconds(Text& out, const values::Column& column, std::size_t r) {
   if (const auto* whole = std::get_if<values::Integers>(&column.cells))
-    AppendInteger(out, (*whole)[r]);
+    out.Integer((*whole)[r], 0);
   else
     AppendReal(out, std::get<values::Reals>(column.cells)[r]);
 }
@@ -413,7 +408,7 @@ void SignCells(const values::DatasetBlock& block, std::size_t first, std::size_t
   for (std::size_t c = first; c < end; ++c) {
     const auto& cells = block.table.columns[c].cells;
     if (const auto* integers = std::get_if<values::Integers>(&cells))
-      AppendInteger(row.text(), (*integers)[r]);
+      row.text().Integer((*integers)[r], 0);
     else
       AppendReal(row.text(), std::get<values::Reals32>(cells)[r]);
     row.End();
@@ -494,7 +489,7 @@ class RowTexts {
     if (!around_) return;
     AppendTextCell(plan_, row.text(), *std::get<values::Texts>(columns[2].cells)[r]);
     row.End();
-    AppendInteger(row.text(), std::get<values::Integers>(columns[3].cells)[r]);
+    row.text().Integer(std::get<values::Integers>(columns[3].cells)[r], 0);
     row.End();
     AppendSeconds(row.text(), columns[4], r);
     row.End();
