@@ -415,28 +415,6 @@ void SignCells(const values::DatasetBlock& block, std::size_t first, std::size_t
   }
 }
 
-// The drugs' cells of row r: an intravenous drug's value at a sample's time with the text the
-// drug's own CSV gives that single, any other as the double it is, none outside the samples.
-void DrugCells(const Plan& plan, const values::DatasetBlock& block, std::size_t r, Row& row) {
-  std::size_t c = block.table.columns.size() - 2 * plan.drugs.size();
-  for (std::size_t d = 0; d < plan.drugs.size(); ++d, c += 2) {
-    const values::DrugCell cell = block.drugCells[d][r];
-    if (cell == values::DrugCell::Missing) {
-      row.EmptyPair();
-      continue;
-    }
-    const bool single = cell == values::DrugCell::Sample && !plan.inhaled[d];
-    for (const std::size_t k : {c, c + 1}) {
-      const double v = std::get<values::Reals>(block.table.columns[k].cells)[r];
-      if (single)
-        AppendReal(row.text(), static_cast<float>(v));
-      else
-        AppendReal(row.text(), v);
-      row.End();
-    }
-  }
-}
-
 // The text of one recording's rows, made row by row into the worker's piece, which is handed
 // on whenever it has grown to the size asked for.
 class RowTexts {
@@ -451,6 +429,16 @@ class RowTexts {
         handOn_(handOn),
         rows_(rowsAbout) {}
 
+  // The block's drug columns, found once for all its rows.
+  void Start(const values::DatasetBlock& block) {
+    drugs_.clear();
+    std::size_t c = signsEnd_;
+    for (std::size_t d = 0; d < plan_.drugs.size(); ++d, c += 2)
+      drugs_.push_back({std::get<values::Reals>(block.table.columns[c].cells).data(),
+                        std::get<values::Reals>(block.table.columns[c + 1].cells).data(),
+                        block.drugCells[d].data(), plan_.inhaled[d]});
+  }
+
   void Put(const values::DatasetBlock& block, std::size_t r) {
     Row& row = worker_.row;
     row.Clear();
@@ -461,7 +449,7 @@ class RowTexts {
       signsOf_ = block.sample[r];
     }
     row.Append(worker_.signs);
-    DrugCells(plan_, block, r, row);
+    DrugCells(r, row);
     Text& piece = worker_.piece;
     const std::size_t before = piece.Size();
     worker_.form->Put(row, piece);
@@ -476,6 +464,31 @@ class RowTexts {
   }
 
  private:
+  struct DrugColumns {
+    const double *plasma, *effect;
+    const values::DrugCell* cells;
+    bool inhaled;
+  };
+
+  // The drugs' cells of row r: an intravenous drug's value at a sample's time with the text the
+  // drug's own CSV gives that single, any other as the double it is, none outside the samples.
+  void DrugCells(std::size_t r, Row& row) const {
+    for (const DrugColumns& d : drugs_) {
+      const values::DrugCell cell = d.cells[r];
+      if (cell == values::DrugCell::Missing) {
+        row.EmptyPair();
+        continue;
+      }
+      for (const double v : {d.plasma[r], d.effect[r]}) {
+        if (cell == values::DrugCell::Sample && !d.inhaled)
+          AppendReal(row.text(), static_cast<float>(v));
+        else
+          AppendReal(row.text(), v);
+        row.End();
+      }
+    }
+  }
+
   // The time and clock cells, and around events the event's three.
   void Lead(const values::DatasetBlock& block, std::size_t r, Row& row) const {
     const std::vector<values::Column>& columns = block.table.columns;
@@ -503,6 +516,7 @@ class RowTexts {
   const double rows_;
   bool reserved_ = false;
   std::size_t signsOf_ = recording::kNoSample;  // the sample worker_.signs holds
+  std::vector<DrugColumns> drugs_;              // of the block under way
 };
 
 // The rows of one recording, from its files already opened; false when something of it could
@@ -512,7 +526,7 @@ bool MakeRecording(const Plan& plan, const Listed& r, platform::ByteFile& record
                    bool recorderOpen, platform::ByteFile& drugFile, bool drugOpen,
                    const recording::DrugIndex& index, Worker& worker, Messages& messages,
                    const std::function<void(bool)>& handOn) {
-  // Rows are made this many at a time: their values take some 500 KB for every column.
+  // Rows are made this many at a time: their values take some 8 KB a column.
   constexpr std::size_t kBlockRows = 1024;
   const recording::RecorderBody body = ReadBody(recorder, recorderOpen);
   const bool bodyOk = ReportBody(body, r.files, messages);
@@ -521,8 +535,10 @@ bool MakeRecording(const Plan& plan, const Listed& r, platform::ByteFile& record
   worker.form->Begin(r);
   values::DatasetRows rows(plan.values, body, std::move(drugs), MatchedEvents(plan, body));
   RowTexts texts(plan, worker, handOn, rows.RowsAbout());
-  while (rows.Next(worker.block, kBlockRows))
+  while (rows.Next(worker.block, kBlockRows)) {
+    texts.Start(worker.block);
     for (std::size_t i = 0; i < worker.block.Rows(); ++i) texts.Put(worker.block, i);
+  }
   handOn(true);
   return bodyOk && drugsOk;
 }

@@ -37,29 +37,37 @@ DrugCurves::DrugCurves(int drug, const recording::DrugIndex& index, recording::D
   }
 }
 
-DrugCell DrugCurves::At(double t, double& plasma, double& effect) {
+void DrugCurves::At(const double* times, std::size_t n, double* plasma, double* effect,
+                    DrugCell* cells) {
   const std::size_t count = series_.Count();
-  if (count == 0 || !(t >= first_ && t <= last_)) {
-    plasma = effect = std::numeric_limits<double>::quiet_NaN();
-    return DrugCell::Missing;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = times[i];
+    if (count == 0 || !(t >= first_ && t <= last_)) {
+      plasma[i] = effect[i] = std::numeric_limits<double>::quiet_NaN();
+      cells[i] = DrugCell::Missing;
+      continue;
+    }
+    // Most times fall after the sample found last and before the next one.
+    const bool same = hint_ != 0 && hintTime_ <= t && (hint_ == count || nextTime_ > t);
+    const std::size_t k = same ? hint_ : Find(t, count);
+    const double tk = hintTime_;
+    if (tk == t || k == count) {
+      // An intravenous drug's sample stays the single it is stored as, so that its text is the
+      // drug's own CSV's.
+      plasma[i] = Value(series_.At(k).plasma);
+      effect[i] = Value(series_.At(k).effect);
+      cells[i] = DrugCell::Sample;
+      continue;
+    }
+    const double share = (t - tk) / (nextTime_ - tk);
+    const auto between = [share, this](float a, float b) {
+      const double va = Value(a), vb = Value(b);
+      return va + (vb - va) * share;
+    };
+    plasma[i] = between(series_.At(k).plasma, series_.At(k + 1).plasma);
+    effect[i] = between(series_.At(k).effect, series_.At(k + 1).effect);
+    cells[i] = DrugCell::Between;
   }
-  const std::size_t k = Find(t, count);
-  const double tk = hintTime_;
-  if (tk == t || k == count) {
-    // An intravenous drug's sample stays the single it is stored as, so that its text is the
-    // drug's own CSV's.
-    plasma = Value(series_.At(k).plasma);
-    effect = Value(series_.At(k).effect);
-    return DrugCell::Sample;
-  }
-  const double share = (t - tk) / (nextTime_ - tk);
-  const auto between = [share, this](float a, float b) {
-    const double va = Value(a), vb = Value(b);
-    return va + (vb - va) * share;
-  };
-  plasma = between(series_.At(k).plasma, series_.At(k + 1).plasma);
-  effect = between(series_.At(k).effect, series_.At(k + 1).effect);
-  return DrugCell::Between;
 }
 
 double DrugCurves::TimeOf(std::size_t k) const {
@@ -103,6 +111,7 @@ DatasetRows::DatasetRows(const DatasetPlan& plan, const recording::RecorderBody&
       drugs_(std::move(drugs)),
       events_(std::move(events)),
       whole_(plan.WholeTimes()),
+      columnCount_(DatasetColumns(plan).size()),
       none_(body.SampleCount() == 0 || (plan.around && events_.empty())) {
   if (none_ || plan.interval == 0) return;
   // The first multiple of the interval at or after the first sample's time, found in the
@@ -160,93 +169,124 @@ void DatasetRows::Keys(std::size_t most) {
   }
 }
 
-// The block's columns, of the types their cells have, emptied.
+// The block's columns, of the types their cells have. Their cells are left as they are: each
+// fill sizes its column to the rows, and a column kept at its size is not cleared again.
 void DatasetRows::Start(DatasetBlock& block) const {
   using Cells = decltype(Column::cells);
-  const std::vector<ColumnHead> heads = DatasetColumns(plan_);
-  if (block.table.columns.size() != heads.size()) {
-    block.table.columns.clear();
-    for (const ColumnHead& h : heads) block.table.columns.push_back({h.name, h.unit, Reals{}});
-    std::size_t c = 0;
-    const auto time = [&] {
-      if (whole_) block.table.columns[c].cells = Integers{};
-      ++c;
-    };
-    time();
-    block.table.columns[c++].cells = Integers{};  // the clock
-    if (plan_.around) {
-      block.table.columns[c++].cells = Texts{};
-      block.table.columns[c++].cells = Integers{};
-      time();
-    }
-    for (const recording::VitalSignFacts& f : recording::kVitalSigns)
-      if (plan_.signs.test(static_cast<std::size_t>(f.sign)))
-        for (std::size_t k = 0; k < f.ColumnCount(); ++k)
-          block.table.columns[c++].cells = f.IsReal() ? Cells(Reals32{}) : Cells(Integers{});
-  }
-  for (Column& column : block.table.columns)
-    std::visit([](auto& cells) { cells.clear(); }, column.cells);
-  block.sample.clear();
   block.drugCells.resize(plan_.drugs.size());
-  for (std::vector<DrugCell>& cells : block.drugCells) cells.clear();
+  if (block.table.columns.size() == columnCount_) return;
+  block.table.columns.clear();
+  for (const ColumnHead& h : DatasetColumns(plan_))
+    block.table.columns.push_back({h.name, h.unit, Reals{}});
+  std::size_t c = 0;
+  const auto time = [&] {
+    if (whole_) block.table.columns[c].cells = Integers{};
+    ++c;
+  };
+  time();
+  block.table.columns[c++].cells = Integers{};  // the clock
+  if (plan_.around) {
+    block.table.columns[c++].cells = Texts{};
+    block.table.columns[c++].cells = Integers{};
+    time();
+  }
+  for (const recording::VitalSignFacts& f : recording::kVitalSigns)
+    if (plan_.signs.test(static_cast<std::size_t>(f.sign)))
+      for (std::size_t k = 0; k < f.ColumnCount(); ++k)
+        block.table.columns[c++].cells = f.IsReal() ? Cells(Reals32{}) : Cells(Integers{});
 }
 
+// Each column is sized once for the block and written by index, rather than grown cell by
+// cell: filling the columns is a good part of a row's work.
 void DatasetRows::FillTimes(DatasetBlock& block) const {
   std::vector<Column>& columns = block.table.columns;
-  const auto seconds = [this](Column& column, double t) {
-    if (whole_)
-      std::get<Integers>(column.cells).push_back(static_cast<std::int64_t>(t));
-    else
-      std::get<Reals>(column.cells).push_back(t);
+  const std::size_t n = keys_.size();
+  const auto seconds = [&](Column& column, auto time) {
+    if (whole_) {
+      Integers& cells = std::get<Integers>(column.cells);
+      cells.resize(n);
+      for (std::size_t i = 0; i < n; ++i) cells[i] = static_cast<std::int64_t>(time(keys_[i]));
+    } else {
+      Reals& cells = std::get<Reals>(column.cells);
+      cells.resize(n);
+      for (std::size_t i = 0; i < n; ++i) cells[i] = time(keys_[i]);
+    }
   };
-  for (const Key& key : keys_) {
-    block.sample.push_back(key.sample);
-    seconds(columns[0], key.t);
-    std::get<Integers>(columns[1].cells).push_back(static_cast<std::uint16_t>(key.t));
-    if (key.event == nullptr) continue;
-    std::get<Texts>(columns[2].cells).emplace_back(key.event->text);
-    std::get<Integers>(columns[3].cells).push_back(key.event->time);
-    seconds(columns[4], key.t - key.event->time);
+  block.sample.resize(n);
+  Integers& clock = std::get<Integers>(columns[1].cells);
+  clock.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    block.sample[i] = keys_[i].sample;
+    clock[i] = static_cast<std::uint16_t>(keys_[i].t);
   }
+  seconds(columns[0], [](const Key& key) { return key.t; });
+  if (!plan_.around) return;
+  Texts& events = std::get<Texts>(columns[2].cells);
+  Integers& eventTimes = std::get<Integers>(columns[3].cells);
+  events.resize(n);
+  eventTimes.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    events[i] = keys_[i].event->text;
+    eventTimes[i] = keys_[i].event->time;
+  }
+  seconds(columns[4], [](const Key& key) { return key.t - key.event->time; });
 }
 
 void DatasetRows::FillSigns(DatasetBlock& block) const {
+  const std::size_t n = keys_.size();
   std::size_t c = plan_.around ? kDatasetAroundLead : kDatasetLead;
+  // On a fine grid many rows in a row hold one sample: each sign is read once for them all.
+  const auto fill = [&](auto& cells, auto value) {
+    cells.resize(n);
+    for (std::size_t i = 0, end = 0; i < n; i = end) {
+      const std::size_t sample = keys_[i].sample;
+      for (end = i + 1; end < n && keys_[end].sample == sample;) ++end;
+      std::fill(cells.begin() + static_cast<std::ptrdiff_t>(i),
+                cells.begin() + static_cast<std::ptrdiff_t>(end), value(body_.Sample(sample)));
+    }
+  };
   for (const recording::VitalSignFacts& f : recording::kVitalSigns) {
     if (!plan_.signs.test(static_cast<std::size_t>(f.sign))) continue;
     for (std::size_t k = 0; k < f.ColumnCount(); ++k, ++c) {
       const std::size_t offset = f.ColumnOffset(k);
       Column& column = block.table.columns[c];
-      if (f.IsReal()) {
-        Reals32& cells = std::get<Reals32>(column.cells);
-        for (const Key& key : keys_) cells.push_back(body_.Sample(key.sample).Real(offset));
-      } else {
-        Integers& cells = std::get<Integers>(column.cells);
-        for (const Key& key : keys_) cells.push_back(body_.Sample(key.sample).Integer(offset));
-      }
+      if (f.IsReal())
+        fill(std::get<Reals32>(column.cells),
+             [offset](const recording::VitalSignSample& s) { return s.Real(offset); });
+      else
+        fill(std::get<Integers>(column.cells), [offset](const recording::VitalSignSample& s) {
+          return std::int64_t{s.Integer(offset)};
+        });
     }
   }
 }
 
 void DatasetRows::FillDrugs(DatasetBlock& block) {
+  const std::size_t n = keys_.size();
+  times_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) times_[i] = keys_[i].t;
   std::size_t c = block.table.columns.size() - 2 * drugs_.size();
   for (std::size_t d = 0; d < drugs_.size(); ++d, c += 2) {
     Reals& plasma = std::get<Reals>(block.table.columns[c].cells);
     Reals& effect = std::get<Reals>(block.table.columns[c + 1].cells);
     std::vector<DrugCell>& cells = block.drugCells[d];
-    for (const Key& key : keys_) {
-      double p = 0, e = 0;
-      cells.push_back(drugs_[d].At(key.t, p, e));
-      plasma.push_back(p);
-      effect.push_back(e);
-    }
+    plasma.resize(n);
+    effect.resize(n);
+    cells.resize(n);
+    drugs_[d].At(times_.data(), n, plasma.data(), effect.data(), cells.data());
   }
 }
 
 bool DatasetRows::Next(DatasetBlock& block, std::size_t most) {
   Start(block);
   Keys(most);
-  if (keys_.empty()) return false;
+  if (keys_.empty()) {
+    for (Column& column : block.table.columns)
+      std::visit([](auto& cells) { cells.clear(); }, column.cells);
+    block.sample.clear();
+    for (std::vector<DrugCell>& cells : block.drugCells) cells.clear();
+    return false;
+  }
   FillTimes(block);
   FillSigns(block);
   FillDrugs(block);

@@ -93,6 +93,8 @@ class DrugCurves {
 
   // The plasma and effect values at t, and how they stand.
   DrugCell At(double t, double& plasma, double& effect);
+  // The same at each of `count` times, which mostly go forward.
+  void At(const double* times, std::size_t count, double* plasma, double* effect, DrugCell* cells);
 
  private:
   double TimeOf(std::size_t k) const;
@@ -120,8 +122,8 @@ class DatasetRows {
   DatasetRows(const DatasetPlan& plan, const recording::RecorderBody& body,
               std::vector<DrugCurves> drugs, std::vector<WindowEvent> events);
 
-  // The next rows, at most `most`, into `block` (its columns cleared first); false when there
-  // were none left.
+  // The next rows, at most `most`, into `block`, in place of what it held; false, and `block`
+  // empty, when there were none left.
   bool Next(DatasetBlock& block, std::size_t most);
   // About how many rows there are, for the room their text takes.
   double RowsAbout() const;
@@ -144,6 +146,7 @@ class DatasetRows {
   std::vector<DrugCurves> drugs_;
   std::vector<WindowEvent> events_;
   bool whole_;
+  std::size_t columnCount_;
   bool none_;                   // no rows at all
   std::size_t nextSample_ = 0;  // a row per sample: the next one
   long long k_ = 0;             // on a grid: the next multiple
@@ -152,6 +155,7 @@ class DatasetRows {
   std::optional<Key> pending_;
   std::size_t nextEvent_ = 0;
   std::vector<Key> keys_;
+  std::vector<double> times_;  // of keys_
 };
 
 // A whole recording's rows in one block, for a caller that wants them all at once.
