@@ -91,10 +91,9 @@ class DrugCurves {
  public:
   DrugCurves(int drug, const recording::DrugIndex& index, recording::DrugSeries series);
 
-  // The plasma and effect values at t, and how they stand.
-  DrugCell At(double t, double& plasma, double& effect);
-  // The same at each of `count` times, which mostly go forward.
-  void At(const double* times, std::size_t count, double* plasma, double* effect, DrugCell* cells);
+  // The plasma and effect values at each of `n` times, which mostly go forward, and how they
+  // stand.
+  void At(const double* times, std::size_t n, double* plasma, double* effect, DrugCell* cells);
 
  private:
   double TimeOf(std::size_t k) const;
@@ -121,6 +120,9 @@ class DatasetRows {
   // the rows are cut around, when the plan asks for that.
   DatasetRows(const DatasetPlan& plan, const recording::RecorderBody& body,
               std::vector<DrugCurves> drugs, std::vector<WindowEvent> events);
+  // Rows under way point into the events.
+  DatasetRows(const DatasetRows&) = delete;
+  DatasetRows& operator=(const DatasetRows&) = delete;
 
   // The next rows, at most `most`, into `block`, in place of what it held; false, and `block`
   // empty, when there were none left.
