@@ -13,6 +13,17 @@ bool DatasetPlan::WholeTimes() const {
   return interval == 0 || interval == std::floor(interval);
 }
 
+namespace {
+
+std::size_t ColumnCount(const DatasetPlan& plan) {
+  std::size_t count = plan.around ? kDatasetAroundLead : kDatasetLead;
+  for (const recording::VitalSignFacts& f : recording::kVitalSigns)
+    if (plan.signs.test(static_cast<std::size_t>(f.sign))) count += f.ColumnCount();
+  return count + 2 * plan.drugs.size();
+}
+
+}  // namespace
+
 std::vector<ColumnHead> DatasetColumns(const DatasetPlan& plan) {
   std::vector<ColumnHead> columns = {{"time_s", "s"}, {"clock", ""}};
   if (plan.around)
@@ -111,7 +122,7 @@ DatasetRows::DatasetRows(const DatasetPlan& plan, const recording::RecorderBody&
       drugs_(std::move(drugs)),
       events_(std::move(events)),
       whole_(plan.WholeTimes()),
-      columnCount_(DatasetColumns(plan).size()),
+      columnCount_(ColumnCount(plan)),
       none_(body.SampleCount() == 0 || (plan.around && events_.empty())) {
   if (none_ || plan.interval == 0) return;
   // The first multiple of the interval at or after the first sample's time, found in the
@@ -280,13 +291,7 @@ void DatasetRows::FillDrugs(DatasetBlock& block) {
 bool DatasetRows::Next(DatasetBlock& block, std::size_t most) {
   Start(block);
   Keys(most);
-  if (keys_.empty()) {
-    for (Column& column : block.table.columns)
-      std::visit([](auto& cells) { cells.clear(); }, column.cells);
-    block.sample.clear();
-    for (std::vector<DrugCell>& cells : block.drugCells) cells.clear();
-    return false;
-  }
+  if (keys_.empty()) return false;
   FillTimes(block);
   FillSigns(block);
   FillDrugs(block);
