@@ -158,6 +158,7 @@ bool DatasetRows::NextTime(double& t, std::size_t& sample) {
 
 void DatasetRows::Keys(std::size_t most) {
   keys_.clear();
+  keys_.reserve(most);
   while (!none_ && keys_.size() < most) {
     if (!pending_) {
       Key key{0, 0, nullptr};
