@@ -527,9 +527,9 @@ bool MakeRecording(const Plan& plan, const Listed& r, platform::ByteFile& record
                    const recording::DrugIndex& index, Worker& worker, Messages& messages,
                    const std::function<void(bool)>& handOn) {
   // Rows are made this many at a time, a kilobyte a column. Every thread's worker keeps its
-  // block, and blocks of 1024 rows, new to each of the threads, took the samples' table on 15
-  // cores from 2,500 page faults to 4,000 and from 33 to 46 ms of processor time (2,300-3,000
-  // and 34-37 ms now; one core the same either way).
+  // block, new to each thread: with blocks of 1024 rows the samples' table on 15 cores took
+  // 4,000 page faults and 44-48 ms of processor time, against 2,500 and 32-35 ms for its text
+  // made straight from the recordings; now 2,300-3,000 and 33-37 ms (one core the same).
   constexpr std::size_t kBlockRows = 128;
   const recording::RecorderBody body = ReadBody(recorder, recorderOpen);
   const bool bodyOk = ReportBody(body, r.files, messages);
