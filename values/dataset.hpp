@@ -125,9 +125,10 @@ class DatasetRows {
   DatasetRows& operator=(const DatasetRows&) = delete;
 
   // The next rows, at most `most`, into `block`, in place of what it held; false when there
-  // were none left, `block` then as it was. A block kept from one recording to the next keeps
-  // its room: a column emptied and grown again is zeroed first, and on the samples (a row per
-  // sample, one core) that took the whole command from 19.4 to 20.4 ms of processor time.
+  // were none left, `block` then as it was. A block kept for one plan, from one recording to the
+  // next, keeps its room: a column emptied and grown again is zeroed first, and on the samples
+  // (a row per sample, one core) that took the whole command from 19.4 to 20.4 ms of processor
+  // time.
   bool Next(DatasetBlock& block, std::size_t most);
   // About how many rows there are, for the room their text takes.
   double RowsAbout() const;
