@@ -1,5 +1,5 @@
-// rectool dataset, every sign and every drug, on every core, side by side with a plain write of
-// the same number of bytes to the same place in the same run:
+// rectool dataset, every sign and every drug, on every core and on one, side by side with a plain
+// write of the same number of bytes to the same place in the same run:
 // - the sample recordings, a row per sample and a row a second;
 // - 1,000 and 10,000 recordings made of the sample recordings' first ten minutes (each a
 //   different case in turn, under its own name), the same two ways.
@@ -112,12 +112,13 @@ double LoadAverage() {
   return load;
 }
 
-// dataset of the working directory `dir`, with --interval 1 when `interval`; the time of one
-// run against a plain write of the bytes it wrote.
-void Dataset(benchmark::State& state, const std::string& dir, bool interval) {
+// dataset of the working directory `dir`, with --interval 1 when `interval`, on one core when
+// `oneCore`; the time of one run against a plain write of the bytes it wrote.
+void Dataset(benchmark::State& state, const std::string& dir, bool interval, bool oneCore = false) {
   Fixture& f = TheFixture();
   std::vector<std::string> args = {"rectool", "--dir", dir, "dataset", "-o", "dataset.csv"};
   if (interval) args.insert(args.end(), {"--interval", "1"});
+  if (oneCore) args.insert(args.end(), {"--jobs", "1"});
   Clock::duration made{}, plain{};
   double madeCpu = 0, plainCpu = 0;
   std::uintmax_t bytes = 0;
@@ -146,14 +147,15 @@ void Dataset(benchmark::State& state, const std::string& dir, bool interval) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
   state.counters["bytes"] = static_cast<double>(bytes);
   state.counters["in_memory"] = f.inMemory;
-  state.counters["threads"] = rectool::AllCores();
+  state.counters["threads"] = oneCore ? 1 : rectool::AllCores();
   state.counters["plain_write_ms"] =
       1000 * Seconds(plain) / static_cast<double>(state.iterations());
   state.counters["ratio_to_plain_write"] = Seconds(made) / Seconds(plain);
   // The work on all threads together against the plain write's, and what an idle machine with
   // these cores would take at best against the plain write.
   state.counters["cpu_ratio_to_plain_write"] = madeCpu / plainCpu;
-  state.counters["cpu_over_cores_to_plain_write"] = madeCpu / rectool::AllCores() / Seconds(plain);
+  state.counters["cpu_over_cores_to_plain_write"] =
+      madeCpu / (oneCore ? 1 : rectool::AllCores()) / Seconds(plain);
   state.counters["load_average"] = LoadAverage();
 }
 
@@ -161,6 +163,17 @@ void BM_DatasetSamples(benchmark::State& state) {
   Dataset(state, "samples", state.range(0) != 0);
 }
 BENCHMARK(BM_DatasetSamples)
+    ->ArgName("interval")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same on one core, where the making of the rows' text is the whole of the time.
+void BM_DatasetSamplesOneCore(benchmark::State& state) {
+  Dataset(state, "samples", state.range(0) != 0, true);
+}
+BENCHMARK(BM_DatasetSamplesOneCore)
     ->ArgName("interval")
     ->Arg(0)
     ->Arg(1)

@@ -1,6 +1,5 @@
 #include "rectool/dataset.hpp"
 
-#include <pthread.h>
 #include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
@@ -8,7 +7,6 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -19,6 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "recording/drug_file.hpp"
@@ -28,11 +27,11 @@
 #include "rectool/batch.hpp"
 #include "rectool/command_line.hpp"
 #include "rectool/emit.hpp"
-#include "rectool/listing.hpp"
 #include "rectool/ordered_output.hpp"
 #include "rectool/parallel.hpp"
 #include "rectool/single.hpp"
 #include "rectool/text.hpp"
+#include "values/dataset.hpp"
 
 namespace rectool {
 namespace {
@@ -44,34 +43,6 @@ namespace fs = std::filesystem;
 constexpr std::size_t kPiece = 1 << 20;
 // A recording that is not the next to be written holds up to this much before it waits.
 constexpr std::size_t kHold = 8 << 20;
-
-// While it lives, threads are made with stacks of `bytes` rather than the system's default of
-// 8 MiB: the work of a recording needs little stack. Under a limit on the address space (ulimit
-// -v, prlimit --as), the stacks of ended threads stay reserved for reuse, up to 40 MiB, and at
-// 42 MiB on 5 threads left no room for a recording done again alone.
-class ThreadStacks {
- public:
-  explicit ThreadStacks(std::size_t bytes) {
-    pthread_attr_t attr;
-    if (pthread_getattr_default_np(&attr) != 0) return;
-    if (pthread_attr_getstacksize(&attr, &old_) == 0 && bytes < old_ &&
-        pthread_attr_setstacksize(&attr, bytes) == 0 && pthread_setattr_default_np(&attr) == 0)
-      set_ = true;
-    pthread_attr_destroy(&attr);
-  }
-  ~ThreadStacks() {
-    pthread_attr_t attr;
-    if (!set_ || pthread_getattr_default_np(&attr) != 0) return;
-    if (pthread_attr_setstacksize(&attr, old_) == 0) pthread_setattr_default_np(&attr);
-    pthread_attr_destroy(&attr);
-  }
-  ThreadStacks(const ThreadStacks&) = delete;
-  ThreadStacks& operator=(const ThreadStacks&) = delete;
-
- private:
-  std::size_t old_ = 0;
-  bool set_ = false;
-};
 
 // Says `name` and what tail() gives after it; when that cannot be made, memory having run out,
 // the name with the reason in words that take no memory, so that no failure goes unnamed.
@@ -90,44 +61,37 @@ std::string_view OutputShown(const DatasetOptions& o) {
                                              : std::string_view(o.output);
 }
 
-// One column of a row after the recording's own four (file, name, date, incident).
-struct Column {
-  std::string name;
-  std::string unit;
-  bool value;  // a sign's or a drug's: a row of its own in the long form
-};
-
 // What every recording's rows hold.
 struct Plan {
   const DatasetOptions* o = nullptr;
+  values::DatasetPlan values;
   std::vector<int> drugs;
-  std::vector<Column> columns;
-  bool wholeTimes = true;  // every row's time is a whole second
-  bool json = false;       // texts are JSON strings, not CSV fields
-  bool cells = false;      // the form takes the cells one by one
-  std::string around;      // folded
+  std::vector<bool> inhaled;  // of each drug
+  std::vector<values::ColumnHead> columns;
+  bool json = false;   // texts are JSON strings, not CSV fields
+  bool cells = false;  // the form takes the cells one by one
+  std::string around;  // folded
 };
 
 Plan MakePlan(const DatasetOptions& o, std::vector<int> drugs) {
   Plan plan;
   plan.o = &o;
+  plan.values.signs = o.signs;
+  plan.values.interval = o.interval;
+  plan.values.from = o.from;
+  plan.values.to = o.to;
+  plan.values.around = o.around.has_value();
+  plan.values.before = o.before;
+  plan.values.after = o.after;
+  for (int drug : drugs) {
+    plan.values.drugs.push_back({drug, DrugKey(drug), std::string(CsvUnit(drug))});
+    plan.inhaled.push_back(recording::IsInhaled(drug));
+  }
   plan.drugs = std::move(drugs);
-  plan.wholeTimes = o.interval == 0 || o.interval == std::floor(o.interval);
+  plan.columns = values::DatasetColumns(plan.values);
   plan.json = o.format == Format::Json;
   plan.cells = plan.json || o.longForm;
   if (o.around) plan.around = FoldedUtf8(*o.around);
-  plan.columns = {{"time_s", "s", false}, {"clock", "", false}};
-  if (o.around)
-    plan.columns.insert(
-        plan.columns.end(),
-        {{"event", "", false}, {"event_time_s", "s", false}, {"t_rel_s", "s", false}});
-  for (const recording::VitalSignFacts& f : recording::kVitalSigns)
-    if (o.signs.test(static_cast<std::size_t>(f.sign)))
-      for (std::size_t k = 0; k < f.ColumnCount(); ++k)
-        plan.columns.push_back({std::string(f.columns[k]), std::string(f.unit), true});
-  for (int drug : plan.drugs)
-    for (const char* part : {"_plasma", "_effect"})
-      plan.columns.push_back({DrugKey(drug) + part, std::string(CsvUnit(drug)), true});
   return plan;
 }
 
@@ -216,7 +180,7 @@ class WideCsv final : public Form {
 class LongCsv final : public Form {
  public:
   explicit LongCsv(const Plan& plan) : plan_(plan) {
-    for (const Column& c : plan.columns) {
+    for (const values::ColumnHead& c : plan.columns) {
       Text variable, unit;
       AppendCsvField(variable, c.name);
       AppendCsvField(unit, c.unit);
@@ -231,7 +195,7 @@ class LongCsv final : public Form {
   }
   void Put(const Row& row, Text& out) override {
     // The time and, around events, the event's three columns lead every value's row.
-    const std::size_t lead = plan_.o->around ? 5 : 2;
+    const std::size_t lead = plan_.o->around ? values::kDatasetAroundLead : values::kDatasetLead;
     Text head;
     head.Append(file_);
     head.Append(',');
@@ -314,161 +278,11 @@ std::unique_ptr<Form> MakeForm(const Plan& plan) {
   return std::make_unique<WideCsv>();
 }
 
-// A drug's two curves in one recording, and their values at any time between the samples.
-class DrugCurves {
- public:
-  DrugCurves(int drug, const recording::DrugIndex& index, recording::DrugSeries series)
-      : drug_(drug),
-        inhaled_(recording::IsInhaled(drug)),
-        index_(index),
-        series_(std::move(series)) {
-    if (series_.Count() != 0) {
-      first_ = TimeOf(1);
-      last_ = TimeOf(series_.Count());
-    }
-  }
-
-  // Appends the plasma and the effect cells at t.
-  void Cells(double t, Row& row) {
-    const std::size_t count = series_.Count();
-    if (count == 0 || !(t >= first_ && t <= last_)) {
-      row.EmptyPair();
-      return;
-    }
-    const std::size_t k = Find(t, count);
-    const double tk = hintTime_;
-    if (tk == t || k == count) {
-      Exact(series_.At(k).plasma, row);
-      Exact(series_.At(k).effect, row);
-      return;
-    }
-    const double next = nextTime_;
-    const double share = (t - tk) / (next - tk);
-    Between(series_.At(k).plasma, series_.At(k + 1).plasma, share, row);
-    Between(series_.At(k).effect, series_.At(k + 1).effect, share, row);
-  }
-
- private:
-  double TimeOf(std::size_t k) const {
-    return recording::SampleSeconds(index_, drug_, static_cast<std::int64_t>(k));
-  }
-  // The last sample at or before t (t_1 <= t <= t_count), found from the one before when the
-  // rows go forward.
-  std::size_t Find(double t, std::size_t count) {
-    if (hint_ != 0 && hintTime_ <= t && (hint_ == count || nextTime_ > t)) return hint_;
-    if (hint_ != 0 && hint_ < count && nextTime_ <= t &&
-        (hint_ + 1 == count || TimeOf(hint_ + 2) > t))
-      return Hint(hint_ + 1, count);
-    std::size_t low = 1, high = count;  // TimeOf(low) <= t
-    while (low < high) {
-      const std::size_t mid = low + (high - low + 1) / 2;
-      if (TimeOf(mid) <= t)
-        low = mid;
-      else
-        high = mid - 1;
-    }
-    return Hint(low, count);
-  }
-  std::size_t Hint(std::size_t k, std::size_t count) {
-    hint_ = k;
-    hintTime_ = TimeOf(k);
-    nextTime_ = k < count ? TimeOf(k + 1) : hintTime_;
-    return k;
-  }
-  double Value(float stored) const {
-    return inhaled_ ? static_cast<double>(recording::ExactConcentration(stored, drug_))
-                    : static_cast<double>(stored);
-  }
-  // A sample's own value, with the text the drug's own CSV gives it.
-  void Exact(float stored, Row& row) const {
-    if (inhaled_)
-      AppendReal(row.text(), Value(stored));
-    else
-      AppendReal(row.text(), stored);
-    row.End();
-  }
-  void Between(float a, float b, double share, Row& row) const {
-    const double va = Value(a), vb = Value(b);
-    AppendReal(row.text(), va + (vb - va) * share);
-    row.End();
-  }
-
-  int drug_;
-  bool inhaled_;
-  const recording::DrugIndex& index_;
-  recording::DrugSeries series_;
-  std::size_t hint_ = 0;  // the sample found last, and its time and the next one's
-  double hintTime_ = 0, nextTime_ = 0;
-  double first_ = 0, last_ = 0;  // of samples 1 and count
-};
-
-// The chosen signs' cells of one sample.
-// The text of every integer from -32768 to 65535, made once: a sample's integers are most of
-// its cells, and its time is one of them too.
-class IntegerTexts {
- public:
-  static constexpr int kLowest = -32768, kHighest = 65535;
-  IntegerTexts() {
-    Text text;
-    for (int v = kLowest; v <= kHighest; ++v) {
-      text.Clear();
-      text.Integer(v, 0);
-      Entry& e = entries_[static_cast<std::size_t>(v - kLowest)];
-      e.length = static_cast<std::uint8_t>(text.Size());
-      std::memcpy(e.text, text.View().data(), text.Size());
-    }
-  }
-  std::string_view operator[](int v) const {
-    const Entry& e = entries_[static_cast<std::size_t>(v - kLowest)];
-    return {e.text, e.length};
-  }
-
- private:
-  struct Entry {
-    char text[7];  // "-32768" at most
-    std::uint8_t length;
-  };
-  std::array<Entry, kHighest - kLowest + 1> entries_{};
-};
-
-const IntegerTexts& TheIntegerTexts() {
-  static const IntegerTexts texts;
-  return texts;
-}
-
-void SignCells(const recording::VitalSignSample& sample, const recording::VitalSignSet& signs,
-               Row& row) {
-  const IntegerTexts& integers = TheIntegerTexts();
-  for (const recording::VitalSignFacts& f : recording::kVitalSigns) {
-    if (!signs.test(static_cast<std::size_t>(f.sign))) continue;
-    for (std::size_t k = 0; k < f.ColumnCount(); ++k) {
-      if (f.IsReal())
-        AppendReal(row.text(), sample.Real(f.ColumnOffset(k)));
-      else
-        row.text().Append(integers[sample.Integer(f.ColumnOffset(k))]);
-      row.End();
-    }
-  }
-}
-
-struct MatchedEvent {
-  std::string text;  // its cell
-  std::uint16_t time;
-};
-
-void AppendSeconds(Text& out, double t, bool whole) {
-  if (!whole)
-    AppendReal(out, t);
-  else if (t >= IntegerTexts::kLowest && t <= IntegerTexts::kHighest)
-    out.Append(TheIntegerTexts()[static_cast<int>(t)]);
-  else
-    out.Integer(static_cast<long long>(t), 0);
-}
-
 // What one thread keeps from one recording to the next, so that its room is taken once.
 struct Worker {
   explicit Worker(const Plan& plan) : form(MakeForm(plan)), signs(plan.cells), row(plan.cells) {}
   std::unique_ptr<Form> form;
+  values::DatasetBlock block;
   Row signs, row;
   Text piece;
   std::size_t handOnAt = kPiece;  // the piece's size at which it is handed on
@@ -517,11 +331,11 @@ std::string DrugFileProblem(const Listed& r, const recording::DrugIndex& index) 
 // file; every chosen series at once, at most the drug data file; the piece held before it is
 // handed on, and the working room of the rows. The JSON form keeps the recording's columns
 // whole until its end, a few times the recorder file.
-std::uint64_t MemoryShareOf(const Plan& plan, std::int64_t recorderBytes, std::int64_t drugBytes) {
+std::uint64_t MemoryShareOf(bool json, std::int64_t recorderBytes, std::int64_t drugBytes) {
   constexpr std::uint64_t kWorking = std::uint64_t{8} << 20;
   const auto recorder = static_cast<std::uint64_t>(std::max<std::int64_t>(recorderBytes, 0));
   const auto drug = static_cast<std::uint64_t>(std::max<std::int64_t>(drugBytes, 0));
-  return kWorking + kHold + recorder + recorder / 8 + drug + (plan.json ? 4 * recorder : 0);
+  return kWorking + kHold + recorder + recorder / 8 + drug + (json ? 4 * recorder : 0);
 }
 
 // The recording's samples and events, from its recorder file when it could be opened. A body
@@ -541,7 +355,7 @@ recording::RecorderBody ReadBody(platform::ByteFile& recorder, bool recorderOpen
 // throws std::bad_alloc.
 bool ReadDrugCurves(const Plan& plan, const Listed& r, platform::ByteFile& drugFile, bool drugOpen,
                     const recording::DrugIndex& index, Messages& messages,
-                    std::vector<DrugCurves>& drugs) {
+                    std::vector<values::DrugCurves>& drugs) {
   const DatasetOptions& o = *plan.o;
   bool ok = true;
   if (o.allDrugs || !o.drugs.empty()) {
@@ -568,105 +382,74 @@ bool ReadDrugCurves(const Plan& plan, const Listed& r, platform::ByteFile& drugF
   return ok;
 }
 
-// The events whose text holds the one asked for around, with their cells; none when rows are
-// not cut around events.
-std::vector<MatchedEvent> MatchedEvents(const Plan& plan, const recording::RecorderBody& body) {
-  std::vector<MatchedEvent> events;
-  if (!plan.o->around || body.SampleCount() == 0) return events;
-  body.ForEachEvent([&](const recording::Event& e) {
-    const std::string text = Cp437ToUtf8(e.text);
-    if (FoldedUtf8(text).find(plan.around) == std::string::npos) return;
-    const std::size_t before = e.sampleBefore == recording::kNoSample ? 0 : e.sampleBefore;
-    Text cell;
-    AppendTextCell(plan, cell, text);
-    events.push_back({cell.String(), body.Sample(before).Time()});
+// The events whose text holds the one asked for around; none when rows are not cut around
+// events.
+std::vector<values::WindowEvent> MatchedEvents(const Plan& plan,
+                                               const recording::RecorderBody& body) {
+  if (!plan.o->around) return {};
+  return values::EventsAround(body, [&](std::string_view bytes) -> std::optional<std::string> {
+    std::string text = Cp437ToUtf8(bytes);
+    if (FoldedUtf8(text).find(plan.around) == std::string::npos) return std::nullopt;
+    return text;
   });
-  return events;
 }
 
-// Calls emit(t, sample) for each of the times of a recording's rows: every sample's own time,
-// or, on a grid of step `interval`, every multiple of it from the first sample's time to the
-// last one's, each with the latest sample at or before it. The body holds a sample at least.
-template <class Emit>
-void ForEachRowTime(const recording::RecorderBody& body, double interval, Emit&& emit) {
-  const std::size_t n = body.SampleCount();
-  if (interval == 0) {
-    for (std::size_t i = 0; i < n; ++i) emit(body.Sample(i).Time(), i);
-    return;
-  }
-  const double s = interval, first = body.Sample(0).Time(), last = body.Sample(n - 1).Time();
-  auto k = static_cast<long long>(std::ceil(first / s));
-  while (static_cast<double>(k - 1) * s >= first) --k;
-  while (static_cast<double>(k) * s < first) ++k;
-  std::size_t held = 0;
-  for (;; ++k) {
-    const double t = static_cast<double>(k) * s;
-    if (t > last) break;
-    while (held + 1 < n && body.Sample(held + 1).Time() <= t) ++held;
-    emit(t, held);
+// A time cell: whole seconds or a real.
+void AppendSeconds(Text& out, const values::Column& column, std::size_t r) {
+  if (const auto* whole = std::get_if<values::Integers>(&column.cells))
+    out.Integer((*whole)[r], 0);
+  else
+    AppendReal(out, std::get<values::Reals>(column.cells)[r]);
+}
+
+// The cells of row r's columns first..end-1, the signs' integers and singles.
+void SignCells(const values::DatasetBlock& block, std::size_t first, std::size_t end, std::size_t r,
+               Row& row) {
+  for (std::size_t c = first; c < end; ++c) {
+    const auto& cells = block.table.columns[c].cells;
+    if (const auto* integers = std::get_if<values::Integers>(&cells))
+      row.text().Integer((*integers)[r], 0);
+    else
+      AppendReal(row.text(), std::get<values::Reals32>(cells)[r]);
+    row.End();
   }
 }
 
-// The rows of one recording, made time by time into the worker's piece, which is handed on
-// whenever it has grown to the size asked for.
-class RecordingRows {
+// The text of one recording's rows, made row by row into the worker's piece, which is handed
+// on whenever it has grown to the size asked for.
+class RowTexts {
  public:
-  RecordingRows(const Plan& plan, const recording::RecorderBody& body,
-                const std::vector<MatchedEvent>& events, std::vector<DrugCurves>& drugs,
-                Worker& worker, const std::function<void(bool)>& handOn)
+  RowTexts(const Plan& plan, Worker& worker, const std::function<void(bool)>& handOn,
+           double rowsAbout)
       : plan_(plan),
-        o_(*plan.o),
-        body_(body),
-        events_(events),
-        drugs_(drugs),
+        around_(plan.o->around.has_value()),
+        signsFirst_(around_ ? values::kDatasetAroundLead : values::kDatasetLead),
+        signsEnd_(plan.columns.size() - 2 * plan.drugs.size()),
         worker_(worker),
         handOn_(handOn),
-        rows_(RowsAbout()) {}
+        rows_(rowsAbout) {}
 
-  // The rows at time t, with the signs of sample `sample`: one, or around events one for
-  // every event whose window holds t.
-  void Emit(double t, std::size_t sample) {
-    if ((o_.from && t < *o_.from) || (o_.to && t > *o_.to)) return;
-    if (sample != signsOf_) {
-      worker_.signs.Clear();
-      SignCells(body_.Sample(sample), o_.signs, worker_.signs);
-      signsOf_ = sample;
-    }
-    if (!o_.around) {
-      Put(t, nullptr);
-      return;
-    }
-    for (const MatchedEvent& e : events_)
-      if (t >= e.time - o_.before && t <= e.time + o_.after) Put(t, &e);
+  // The block's drug columns, found once for all its rows.
+  void Start(const values::DatasetBlock& block) {
+    drugs_.clear();
+    std::size_t c = signsEnd_;
+    for (std::size_t d = 0; d < plan_.drugs.size(); ++d, c += 2)
+      drugs_.push_back({std::get<values::Reals>(block.table.columns[c].cells).data(),
+                        std::get<values::Reals>(block.table.columns[c + 1].cells).data(),
+                        block.drugCells[d].data(), plan_.inhaled[d]});
   }
 
- private:
-  // About how many rows there are, for the room they need.
-  double RowsAbout() const {
-    const std::size_t n = body_.SampleCount();
-    if (o_.interval == 0 || n == 0) return static_cast<double>(n);
-    return std::max(0.0, (body_.Sample(n - 1).Time() - body_.Sample(0).Time()) / o_.interval + 1);
-  }
-
-  void Put(double t, const MatchedEvent* event) {
+  void Put(const values::DatasetBlock& block, std::size_t r) {
     Row& row = worker_.row;
     row.Clear();
-    AppendSeconds(row.text(), t, plan_.wholeTimes);
-    row.End();
-    if (plan_.json) row.text().Append('"');
-    AppendClock(row.text(), static_cast<std::uint16_t>(t));
-    if (plan_.json) row.text().Append('"');
-    row.End();
-    if (event != nullptr) {
-      row.text().Append(event->text);
-      row.End();
-      row.text().Integer(event->time, 0);
-      row.End();
-      AppendSeconds(row.text(), t - event->time, plan_.wholeTimes);
-      row.End();
+    Lead(block, r, row);
+    if (block.sample[r] != signsOf_) {
+      worker_.signs.Clear();
+      SignCells(block, signsFirst_, signsEnd_, r, worker_.signs);
+      signsOf_ = block.sample[r];
     }
     row.Append(worker_.signs);
-    for (DrugCurves& d : drugs_) d.Cells(t, row);
+    DrugCells(r, row);
     Text& piece = worker_.piece;
     const std::size_t before = piece.Size();
     worker_.form->Put(row, piece);
@@ -680,16 +463,60 @@ class RecordingRows {
     if (piece.Size() >= worker_.handOnAt) handOn_(false);
   }
 
+ private:
+  struct DrugColumns {
+    const double *plasma, *effect;
+    const values::DrugCell* cells;
+    bool inhaled;
+  };
+
+  // The drugs' cells of row r: an intravenous drug's value at a sample's time with the text the
+  // drug's own CSV gives that single, any other as the double it is, none outside the samples.
+  void DrugCells(std::size_t r, Row& row) const {
+    for (const DrugColumns& d : drugs_) {
+      const values::DrugCell cell = d.cells[r];
+      if (cell == values::DrugCell::Missing) {
+        row.EmptyPair();
+        continue;
+      }
+      for (const double v : {d.plasma[r], d.effect[r]}) {
+        if (cell == values::DrugCell::Sample && !d.inhaled)
+          AppendReal(row.text(), static_cast<float>(v));
+        else
+          AppendReal(row.text(), v);
+        row.End();
+      }
+    }
+  }
+
+  // The time and clock cells, and around events the event's three.
+  void Lead(const values::DatasetBlock& block, std::size_t r, Row& row) const {
+    const std::vector<values::Column>& columns = block.table.columns;
+    AppendSeconds(row.text(), columns[0], r);
+    row.End();
+    if (plan_.json) row.text().Append('"');
+    AppendClock(row.text(),
+                static_cast<std::uint16_t>(std::get<values::Integers>(columns[1].cells)[r]));
+    if (plan_.json) row.text().Append('"');
+    row.End();
+    if (!around_) return;
+    AppendTextCell(plan_, row.text(), *std::get<values::Texts>(columns[2].cells)[r]);
+    row.End();
+    row.text().Integer(std::get<values::Integers>(columns[3].cells)[r], 0);
+    row.End();
+    AppendSeconds(row.text(), columns[4], r);
+    row.End();
+  }
+
   const Plan& plan_;
-  const DatasetOptions& o_;
-  const recording::RecorderBody& body_;
-  const std::vector<MatchedEvent>& events_;
-  std::vector<DrugCurves>& drugs_;
+  const bool around_;
+  const std::size_t signsFirst_, signsEnd_;  // the signs' columns
   Worker& worker_;
   const std::function<void(bool)>& handOn_;
   const double rows_;
   bool reserved_ = false;
   std::size_t signsOf_ = recording::kNoSample;  // the sample worker_.signs holds
+  std::vector<DrugColumns> drugs_;              // of the block under way
 };
 
 // The rows of one recording, from its files already opened; false when something of it could
@@ -699,16 +526,22 @@ bool MakeRecording(const Plan& plan, const Listed& r, platform::ByteFile& record
                    bool recorderOpen, platform::ByteFile& drugFile, bool drugOpen,
                    const recording::DrugIndex& index, Worker& worker, Messages& messages,
                    const std::function<void(bool)>& handOn) {
+  // Rows are made this many at a time, a kilobyte a column. Every thread's worker keeps its
+  // block, new to each thread: with blocks of 1024 rows the samples' table on 15 cores took
+  // 4,000 page faults and 44-48 ms of processor time, against 2,500 and 32-35 ms for its text
+  // made straight from the recordings; now 2,300-3,000 and 33-37 ms (one core the same).
+  constexpr std::size_t kBlockRows = 128;
   const recording::RecorderBody body = ReadBody(recorder, recorderOpen);
   const bool bodyOk = ReportBody(body, r.files, messages);
-  std::vector<DrugCurves> drugs;
+  std::vector<values::DrugCurves> drugs;
   const bool drugsOk = ReadDrugCurves(plan, r, drugFile, drugOpen, index, messages, drugs);
   worker.form->Begin(r);
-  const std::vector<MatchedEvent> events = MatchedEvents(plan, body);
-  RecordingRows rows(plan, body, events, drugs, worker, handOn);
-  if (body.SampleCount() != 0 && (!plan.o->around || !events.empty()))
-    ForEachRowTime(body, plan.o->interval,
-                   [&rows](double t, std::size_t sample) { rows.Emit(t, sample); });
+  values::DatasetRows rows(plan.values, body, std::move(drugs), MatchedEvents(plan, body));
+  RowTexts texts(plan, worker, handOn, rows.RowsAbout());
+  while (rows.Next(worker.block, kBlockRows)) {
+    texts.Start(worker.block);
+    for (std::size_t i = 0; i < worker.block.Rows(); ++i) texts.Put(worker.block, i);
+  }
   handOn(true);
   return bodyOk && drugsOk;
 }
@@ -752,7 +585,7 @@ bool ChosenDrugs(const DatasetOptions& o, const std::vector<Listed>& recordings,
 }
 
 // The rows of a grid of step `s` from lo to hi: the multiples of s between them, found as
-// ForEachRowTime finds them.
+// the dataset's rows find them.
 long double GridRows(double lo, double hi, double s) {
   if (hi < lo) return 0;
   auto first = static_cast<long long>(std::ceil(lo / s));
@@ -852,7 +685,7 @@ void AppendHeading(const Plan& plan, Text& out) {
     return;
   }
   out.Append("file,name,date,incident");
-  for (const Column& c : plan.columns) {
+  for (const values::ColumnHead& c : plan.columns) {
     out.Append(',');
     AppendCsvField(out, c.name);
   }
@@ -965,8 +798,8 @@ class DatasetRun {
     platform::ByteFile recorder, drugFile;
     const bool recorderOpen = recorder.OpenHost(r.files.recorderPath);
     const bool drugOpen = ReadsDrugFile(plan_, indexes_[i]) && drugFile.OpenHost(r.files.drugPath);
-    const std::uint64_t bytes =
-        MemoryShareOf(plan_, recorderOpen ? recorder.Size() : 0, drugOpen ? drugFile.Size() : 0);
+    const std::uint64_t bytes = MemoryShareOf(plan_.json, recorderOpen ? recorder.Size() : 0,
+                                              drugOpen ? drugFile.Size() : 0);
     std::optional<BudgetShare> share;
     if (!output.Start(i, [&] { share.emplace(budget_, bytes); })) return;
     std::unique_ptr<Worker> worker = pool_.Take();
@@ -1042,7 +875,10 @@ std::string FoldedUtf8(std::string_view text) {
 }
 
 int RunDataset(const DatasetOptions& o, Messages& messages, unsigned threads) {
-  const ThreadStacks stacks(std::size_t{512} << 10);
+  const std::uint64_t room = o.memory != 0 ? o.memory : DefaultMemoryBudget();
+  // The smallest share a recording takes bounds the threads: under a limit on the address space
+  // the default room is small, and threads beyond it would hold stacks the room needs.
+  threads = ThreadsWithin(threads, room, MemoryShareOf(o.format == Format::Json, 0, 0));
   std::vector<Listed> recordings;
   const bool ok = ChosenRecordings(o, recordings, messages);
   if (recordings.empty() && !ok) return 1;
@@ -1051,8 +887,7 @@ int RunDataset(const DatasetOptions& o, Messages& messages, unsigned threads) {
   std::vector<int> drugs;
   if (!ChosenDrugs(o, recordings, threads, indexes, drugs, messages)) return 1;
   const Plan plan = MakePlan(o, std::move(drugs));
-  DatasetRun run(plan, recordings, indexes, o.memory != 0 ? o.memory : DefaultMemoryBudget(),
-                 messages);
+  DatasetRun run(plan, recordings, indexes, room, messages);
   const bool written = WriteOutput(
       o.output, messages, [&](platform::ByteSink& sink) { return run.Write(sink, threads); });
   return ok && run.Complete() && written ? 0 : 1;
