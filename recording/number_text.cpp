@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -41,10 +42,8 @@ constexpr std::uint64_t kPowersOfTen[kChunkDigits + 1] = {1ull,
                                                           10000000000000000000ull};
 constexpr std::uint64_t kChunk = kPowersOfTen[kChunkDigits];
 
-// A field's room holds this much more than the field, so that its blanks and its digits can be
-// stored in fixed pieces that may run past the field's end; what runs past is overwritten by
-// whatever follows.
-constexpr std::size_t kScribble = 32;
+// The widest field the quick path of a number that fits takes: a table's are a dozen at most.
+constexpr int kWidestQuick = 32;
 
 // The largest long double is below 2^16384; times 10^20 (below 2^67) it needs 16,451 bits.
 constexpr int kLimbs = (std::numeric_limits<long double>::max_exponent + 67) / 64 + 2;
@@ -323,11 +322,11 @@ void Text::Integer(long long v, int width) {
 // nothing waits for the number of digits.
 bool Text::PutFitting(std::uint64_t n, int decimals, bool negative, int width) {
   const int fits = width - (decimals > 0 ? 1 : 0) - (negative ? 1 : 0);  // digits that fit
-  if (width > static_cast<int>(kScribble) || fits <= decimals ||
+  if (width > kWidestQuick || fits <= decimals ||
       n >= kPowersOfTen[fits > kChunkDigits ? kChunkDigits : fits])
     return false;
-  char* const at = Room(kScribble);
-  std::memset(at, ' ', kScribble);
+  char* const at = Room(static_cast<std::size_t>(width));
+  std::memset(at, ' ', static_cast<std::size_t>(width));
   char* const point = PutFraction(at + width, n, decimals);
   char* const start = PutWhole(point, n);
   if (negative) start[-1] = '-';
@@ -365,6 +364,92 @@ void Text::PutNumber(const std::uint64_t* chunks, int count, int decimals, bool 
   std::memset(at, ' ', field - length);
   if (negative) at[field - length] = '-';
   size_ += field;
+}
+
+void Text::ZeroPadded(unsigned long long v, int places) {
+  const int digits = DigitCount(v);
+  const int field = std::max(digits, std::min(places, kChunkDigits + 1));
+  char* const at = Room(static_cast<std::size_t>(field));
+  std::memset(at, '0', static_cast<std::size_t>(field - digits));
+  PutWhole(at + field, v);
+  size_ += static_cast<std::size_t>(field);
+}
+
+void Text::Shortest(float v) {
+  size_ = static_cast<std::size_t>(PutShortest(Room(kShortestRoom), v) - buffer_.get());
+}
+void Text::Shortest(double v) {
+  size_ = static_cast<std::size_t>(PutShortest(Room(kShortestRoom), v) - buffer_.get());
+}
+
+char* PutInteger(char* at, long long v) {
+  const std::uint64_t magnitude =
+      v < 0 ? 0ull - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  if (v < 0) *at++ = '-';
+  // A recording's integers have five digits at most, and a column keeps its count of digits
+  // from row to row: a branch for each count is foretold where a count of digits first is not.
+  // With it the vitals CSV of 65,535 patient-like samples was as quick as with a memo of every
+  // 16-bit integer's text, which it replaced (bench/rectool_bench, BM_WriterVitalsCsv/0).
+  if (magnitude < 100000) {
+    auto n = static_cast<unsigned>(magnitude);
+    if (n < 10) {
+      *at = static_cast<char>('0' + n);
+      return at + 1;
+    }
+    if (n < 100) {
+      std::memcpy(at, kDigitPairs + 2 * n, 2);
+      return at + 2;
+    }
+    int digits = n < 1000 ? 3 : n < 10000 ? 4 : 5;
+    char* const end = at + digits;
+    std::memcpy(end - 2, kDigitPairs + 2 * (n % 100), 2);
+    n /= 100;
+    if (digits == 3) {
+      *at = static_cast<char>('0' + n);
+    } else if (digits == 4) {
+      std::memcpy(at, kDigitPairs + 2 * n, 2);
+    } else {
+      std::memcpy(at + 1, kDigitPairs + 2 * (n % 100), 2);
+      *at = static_cast<char>('0' + n / 100);
+    }
+    return end;
+  }
+  char* const end = at + DigitCount(magnitude);
+  PutWhole(end, magnitude);
+  return end;
+}
+
+char* PutShortest(char* at, float v) {
+  return std::to_chars(at, at + kShortestRoom, v).ptr;
+}
+char* PutShortest(char* at, double v) {
+  return std::to_chars(at, at + kShortestRoom, v).ptr;
+}
+
+std::size_t Utf8Length(std::string_view text, std::size_t at) {
+  const auto b = static_cast<unsigned char>(text[at]);
+  if (b < 0x80) return 1;
+  std::size_t length = 0;
+  std::uint32_t point = 0;
+  if (b >= 0xC2 && b <= 0xDF) {
+    length = 2, point = b & 0x1Fu;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3, point = b & 0x0Fu;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4, point = b & 0x07u;
+  } else {
+    return 0;
+  }
+  if (length > text.size() - at) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto c = static_cast<unsigned char>(text[at + k]);
+    if ((c & 0xC0) != 0x80) return 0;
+    point = point << 6 | (c & 0x3Fu);
+  }
+  if ((length == 3 && (point < 0x800 || (point >= 0xD800 && point <= 0xDFFF))) ||
+      (length == 4 && (point < 0x10000 || point > 0x10FFFF)))
+    return 0;
+  return length;
 }
 
 std::string IntegerText(long long v) {

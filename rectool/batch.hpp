@@ -38,7 +38,6 @@ bool MakeOutFolder(const std::string& dir, Messages& messages, platform::OutputF
 bool FolderCannotTakeFiles(int error);
 // YYYY-MM-DD where the header's date is one, else the recording panel's text without its blanks.
 std::string DateOf(const recording::RecorderHeader& h);
-void AppendZeroPadded(std::string& out, unsigned v, std::size_t places);
 // The stem of each recording's outputs, distinct even without regard to case; a stem that is
 // not the plain one is said.
 std::vector<std::string> StemsOf(const std::vector<Listed>& list, Messages& messages);

@@ -10,6 +10,9 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -161,6 +164,57 @@ TEST(FieldTest, IntegersInAllRanges) {
                                      : 0;
       ASSERT_EQ(Integer(v, width), std::string(blanks, ' ') + text) << v << " " << width;
     }
+}
+
+// A field written into a row's room takes its own bytes and not one more: what lies after it
+// is a neighbour's.
+TEST(FieldTest, PutWritesNothingPastItsField) {
+  for (const long long v : {0ll, -5ll, 10ll, -32768ll, std::numeric_limits<long long>::min()}) {
+    char room[kIntegerRoom + 1];
+    std::memset(room, '#', sizeof room);
+    char* const end = PutInteger(room, v);
+    EXPECT_EQ(std::string(room, end), std::to_string(v));
+    EXPECT_TRUE(std::all_of(end, room + sizeof room, [](char c) { return c == '#'; })) << v;
+  }
+  for (const double v : {0.1, -2.2250738585072014e-308, 72.0, 1e300}) {
+    char room[kShortestRoom + 8];
+    std::memset(room, '#', sizeof room);
+    char* const end = PutShortest(room, v);
+    EXPECT_TRUE(std::all_of(end, room + sizeof room, [](char c) { return c == '#'; })) << v;
+  }
+}
+
+TEST(FieldTest, ZerosInFrontUpToThePlaces) {
+  for (const auto& [v, places, text] : std::vector<std::tuple<unsigned, int, std::string>>{
+           {7, 2, "07"}, {1999, 4, "1999"}, {12345, 4, "12345"}, {0, 3, "000"}, {5, 0, "5"}}) {
+    Text t;
+    t.ZeroPadded(v, places);
+    EXPECT_EQ(t.String(), text) << v << " " << places;
+  }
+}
+
+// One rule for what is UTF-8, for the JSON strings and the pages alike.
+TEST(Utf8Test, SequencesAndWhatIsNotOne) {
+  for (const auto& [bytes, length] : std::vector<std::pair<std::string, std::size_t>>{
+           {"a", 1},
+           {"\x7F", 1},
+           {"\xC3\xA9", 2},
+           {"\xE2\x96\x91", 3},
+           {"\xF0\x9F\x98\x80", 4},
+           {"\xF4\x8F\xBF\xBF", 4},  // U+10FFFF, the last code point
+           {"\x80", 0},              // a continuation on its own
+           {"\xC0\xAF", 0},          // overlong
+           {"\xE0\x9F\xBF", 0},      // overlong in three
+           {"\xF0\x8F\xBF\xBF", 0},  // overlong in four
+           {"\xED\xA0\x80", 0},      // a surrogate
+           {"\xF4\x90\x80\x80", 0},  // above U+10FFFF
+           {"\xE2\x96", 0},          // cut short
+           {"\xE2\x41\x41", 0},      // a continuation missing
+           {"\xFF", 0}})
+    EXPECT_EQ(Utf8Length(bytes, 0), length) << testing::PrintToString(bytes);
+  // A sequence is read where it starts, up to the text's end.
+  EXPECT_EQ(Utf8Length("ab\xC3\xA9", 2), 2u);
+  EXPECT_EQ(Utf8Length("ab\xC3", 2), 0u);
 }
 
 }  // namespace
