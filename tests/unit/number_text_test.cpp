@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -328,6 +331,69 @@ TEST(FixedTextReference, RandomFloatsAndDoublesAgreeWithTheExactExpansion) {
     }
   }
   EXPECT_GT(checked, 40000);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace recording;
+
+template <class Real>
+void ExpectShortestAsTheLibrary(Real v) {
+  char mine[kShortestRoom], library[64];
+  const std::string_view made(mine, static_cast<std::size_t>(PutShortest(mine, v) - mine));
+  const std::string_view wanted(
+      library, static_cast<std::size_t>(std::to_chars(library, library + 64, v).ptr - library));
+  ASSERT_EQ(made, wanted) << std::hexfloat << v;
+}
+
+// Both ends of every binary exponent's mantissas and their neighbours, the subnormals, every
+// power of ten and its neighbours, and whole numbers around the last exact integer, where the
+// form, the digit count or the exponent's width changes.
+template <class Real, class Bits>
+void ExpectEveryEdge() {
+  constexpr int kMantissa = std::numeric_limits<Real>::digits - 1;
+  constexpr int kExponents = sizeof(Real) == 4 ? 0xFF : 0x7FF;
+  const Bits top = (Bits{1} << kMantissa) - 1;
+  for (Bits biased = 0; biased < static_cast<Bits>(kExponents); ++biased)
+    for (const Bits mantissa : {Bits{0}, Bits{1}, Bits{2}, Bits{3}, top / 2, top - 1, top})
+      for (const Bits sign : {Bits{0}, Bits{1}}) {
+        const Bits bits = sign << (sizeof(Bits) * 8 - 1) | biased << kMantissa | mantissa;
+        ExpectShortestAsTheLibrary(std::bit_cast<Real>(bits));
+      }
+  for (int p = std::numeric_limits<Real>::min_exponent10 - 8;
+       p <= std::numeric_limits<Real>::max_exponent10; ++p) {
+    const Real ten = static_cast<Real>(std::pow(10.0L, p));
+    ExpectShortestAsTheLibrary(ten);
+    ExpectShortestAsTheLibrary(std::nextafter(ten, Real{0}));
+    ExpectShortestAsTheLibrary(std::nextafter(ten, std::numeric_limits<Real>::infinity()));
+  }
+  const Real lastExact = std::ldexp(Real{1}, std::numeric_limits<Real>::digits);
+  for (Real v = lastExact - 64, step = 1; v < lastExact * 1e6; v += step, step *= Real{1.3})
+    ExpectShortestAsTheLibrary(std::nearbyint(v));
+  for (const Real v :
+       {Real{0}, -Real{0}, std::numeric_limits<Real>::infinity(),
+        -std::numeric_limits<Real>::infinity(), std::numeric_limits<Real>::quiet_NaN()})
+    ExpectShortestAsTheLibrary(v);
+}
+
+TEST(ShortestTextTest, EveryExponentsEdgesAsTheLibraryHasThem) {
+  ExpectEveryEdge<float, std::uint32_t>();
+  ExpectEveryEdge<double, std::uint64_t>();
+}
+
+// Any bits, and values such as a recording holds: a few decimal places, nearly all distinct.
+TEST(ShortestTextTest, RandomRealsAsTheLibraryHasThem) {
+  std::mt19937_64 random(20270104);
+  for (int i = 0; i < 1000000; ++i) {
+    const std::uint64_t bits = random();
+    ExpectShortestAsTheLibrary(std::bit_cast<double>(bits));
+    ExpectShortestAsTheLibrary(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+    const double decimal = static_cast<double>(bits % 10000000) / 1000.0;
+    ExpectShortestAsTheLibrary(decimal);
+    ExpectShortestAsTheLibrary(static_cast<float>(decimal));
+  }
 }
 
 }  // namespace
