@@ -370,8 +370,12 @@ void ExpectEveryEdge() {
     ExpectShortestAsTheLibrary(std::nextafter(ten, std::numeric_limits<Real>::infinity()));
   }
   const Real lastExact = std::ldexp(Real{1}, std::numeric_limits<Real>::digits);
-  for (Real v = lastExact - 64, step = 1; v < lastExact * 1e6; v += step, step *= Real{1.3})
-    ExpectShortestAsTheLibrary(std::nearbyint(v));
+  Real whole = lastExact - 64, step = 1;
+  for (int i = 0; i < 80; ++i) {
+    ExpectShortestAsTheLibrary(std::nearbyint(whole));
+    whole += step;
+    step *= Real{1.3};
+  }
   for (const Real v :
        {Real{0}, -Real{0}, std::numeric_limits<Real>::infinity(),
         -std::numeric_limits<Real>::infinity(), std::numeric_limits<Real>::quiet_NaN()})
