@@ -1,6 +1,6 @@
 // rectool's vitals, events and drug CSV writers over a recorder file and a drug data file of any
 // bytes. Every number a CSV holds reads back as exactly the value it was made from, whatever
-// memo or counter made its text; every row has the heading's cells; and the tables made on
+// counter or conversion made its text; every row has the heading's cells; and the tables made on
 // several threads are byte for byte the ones made on one.
 #include <cmath>
 #include <cstddef>
