@@ -439,7 +439,7 @@ void WriteEventsCsv(const recording::RecorderBody& body, platform::ByteSink& sin
   // The fields before the text go straight into the row's room. Tables of every time's and
   // every byte's text, made once, gained 4-7 % on the patient-like recording's events
   // (bench/rectool_bench, BM_WriterEventsCsv/0), short of what keeps a table, and the times'
-  // one cost a recording of one sample 40 % of its whole run to make.
+  // one was made in full at start-up whatever the recording's length.
   constexpr std::size_t kRoom = 64;
   body.ForEachEvent([&](const recording::Event& e) {
     char* at = out.Open(kRoom);
