@@ -270,7 +270,9 @@ void WriteVitalsCsv(const recording::RecorderBody& body, const SignSet& signs,
   // Every field is converted as it comes: memos of the texts of the 16-bit integers, of the
   // reals and of the times were tried, and on 65,535 patient-like samples the reals' memo made
   // the CSV 7 % slower, the times' gained 1 % and the integers' 9 % (bench/rectool_bench,
-  // BM_WriterVitalsCsv/0), short of what a memo must gain to be kept.
+  // BM_WriterVitalsCsv/0), short of what a memo must gain to be kept. Without their making and
+  // clearing at start-up, the whole command on a sample recording of 740 samples takes half
+  // the time it took with them (2.9 against 5.3-5.5 ms).
   WriteRows(body.SampleCount(), threads, sink,
             [&](std::size_t begin, std::size_t end, platform::ByteSink& to) {
               FieldBuffer out(to);
