@@ -328,7 +328,8 @@ struct DrugCsvFacts {
   // minutes are one as well where the step and the first time are whole multiples of 60 at
   // up to two more places. On 100,000 samples (bench/rectool_bench, BM_WriterDrugCsv) the
   // counters took the CSV from 4.5-5.1x a plain write of its bytes to 3.7-4.5x so, a fifth of
-  // the writer's own time.
+  // the writer's own time; measured again beside the shortest conversion of every time, with
+  // the doubles' faster digits, the CSV takes 1.21x as long without them.
   DecimalTimes time;
   DecimalTimes minuteTime;
   // The row's end after the concentrations, copied in one piece where it is short.
