@@ -427,9 +427,11 @@ namespace {
 // library's conversion in less time, and the text around them is laid out here in the
 // library's form: the inhaled drug's concentrations took 0.81x the library's time
 // (bench/rectool_bench, BM_ShortestReals/1). A single's took 1.02x so (BM_ShortestReals/0), no
-// gain, and singles stay with the library.
+// gain, and singles stay with the library but where it writes a whole single past the last
+// exact integer with the digits of its binary value. `exactWhole`: such a number has those
+// digits, as the library has them, instead of its shortest digits and zeros.
 template <class Real>
-char* PutShortestOf(char* at, Real v) {
+char* PutShortestOf(char* at, Real v, bool exactWhole) {
   if (!std::isfinite(v)) return std::to_chars(at, at + kShortestRoom, v).ptr;
   if (std::signbit(v)) *at++ = '-';
   if (v == 0) {
@@ -453,7 +455,7 @@ char* PutShortestOf(char* at, Real v) {
       // Up to the last exact integer those are the same.
       constexpr Real kLastExact =
           static_cast<Real>(std::uint64_t{1} << std::numeric_limits<Real>::digits);
-      if (std::fabs(v) <= kLastExact) {
+      if (!exactWhole || std::fabs(v) <= kLastExact) {
         char* const end = at + fixedLength;
         PutDigits(end - exponent, digits, count);
         std::memset(end - exponent, '0', static_cast<std::size_t>(exponent));
@@ -502,10 +504,13 @@ char* PutShortestOf(char* at, Real v) {
 }  // namespace
 
 char* PutShortest(char* at, float v) {
+  // Every single past 2^24 is a whole number; below, the library's text is the shortest one.
+  constexpr float kLastExact = 0x1p24f;
+  if (std::fabs(v) > kLastExact && std::isfinite(v)) return PutShortestOf(at, v, false);
   return std::to_chars(at, at + kShortestRoom, v).ptr;
 }
 char* PutShortest(char* at, double v) {
-  return PutShortestOf(at, v);
+  return PutShortestOf(at, v, true);
 }
 
 std::size_t Utf8Length(std::string_view text, std::size_t at) {

@@ -56,7 +56,7 @@ class Text {
   void Integer(long long v, int width);
   // Appends v in decimal with zeros in front up to `places` digits: 7 with 2 gives "07".
   void ZeroPadded(unsigned long long v, int places);
-  // Appends the shortest text that reads back to v, in the form std::to_chars gives it.
+  // Appends the shortest text that reads back to v, as PutShortest below has it.
   void Shortest(float v);
   void Shortest(double v);
 
@@ -125,10 +125,13 @@ inline constexpr std::size_t kIntegerRoom = 20;   // "-9223372036854775808"
 inline constexpr std::size_t kShortestRoom = 24;  // "-2.2250738585072014e-308"
 // v in decimal, "-" in front when negative.
 char* PutInteger(char* at, long long v);
-// The shortest text that reads back to v, exactly as std::to_chars(first, last, v) has it:
+// The shortest text that reads back to v, in the form std::to_chars(first, last, v) chooses:
 // the shorter of the fixed and the exponent form ("72", "0.001", "1e+30", "1.5e-07"), the fixed
-// one on a tie, a whole number in fixed form with the digits of its exact binary value; "inf",
-// "-inf", "nan" and "-nan" for the values that are not finite.
+// one on a tie; "inf", "-inf", "nan" and "-nan" for the values that are not finite. A double
+// has the very bytes of std::to_chars, which writes a whole number in fixed form with the
+// digits of its exact binary value. A single is converted as a single: a whole one has its own
+// shortest digits and zeros (bits 4cbebc1f give "99999990", not the "99999992" of its binary
+// value), and is otherwise as std::to_chars has it.
 char* PutShortest(char* at, float v);
 char* PutShortest(char* at, double v);
 

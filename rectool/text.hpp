@@ -14,8 +14,9 @@ namespace rectool {
 // in through its own Integer.
 using recording::Text;
 
-// The shortest text that reads back to exactly the same value, always with a point or an
-// exponent ("72.0", "-0.0", "1e+30"); "nan" for every NaN, "inf" and "-inf" for the infinities.
+// The shortest text that reads back to exactly the same value (a single as a single), always
+// with a point or an exponent ("72.0", "-0.0", "1e+30"); "nan" for every NaN, "inf" and "-inf"
+// for the infinities.
 void AppendReal(Text& out, float v);
 void AppendReal(Text& out, double v);
 // The same written at `at`, which has kRealRoom bytes of room; gives the text's end.

@@ -339,13 +339,38 @@ namespace {
 
 using namespace recording;
 
+// The library's shortest text; for a whole single that the library writes with its binary
+// value's digits, its shortest digits (from the library's exponent form) and zeros.
+template <class Real>
+std::string LibraryShortest(Real v) {
+  char text[64];
+  std::string shortest(text, std::to_chars(text, text + sizeof text, v).ptr);
+  if (sizeof(Real) != sizeof(float) || !std::isfinite(v) || std::fabs(v) <= 0x1p24f ||
+      shortest.find('e') != std::string::npos)
+    return shortest;
+  const std::string scientific(
+      text, std::to_chars(text, text + sizeof text, v, std::chars_format::scientific).ptr);
+  const std::size_t e = scientific.find('e');
+  std::string digits = scientific.substr(0, e);
+  digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+  const std::size_t sign = digits[0] == '-' ? 1 : 0;
+  digits.resize(sign + 1 + std::stoul(scientific.substr(e + 2)), '0');
+  return digits;
+}
+
 template <class Real>
 void ExpectShortestAsTheLibrary(Real v) {
-  char mine[kShortestRoom], library[64];
+  char mine[kShortestRoom];
   const std::string_view made(mine, static_cast<std::size_t>(PutShortest(mine, v) - mine));
-  const std::string_view wanted(
-      library, static_cast<std::size_t>(std::to_chars(library, library + 64, v).ptr - library));
-  ASSERT_EQ(made, wanted) << std::hexfloat << v;
+  ASSERT_EQ(made, LibraryShortest(v)) << std::hexfloat << v;
+}
+
+TEST(ShortestTextTest, SinglesAreConvertedAsSingles) {
+  EXPECT_EQ(LibraryShortest(std::bit_cast<float>(0x4cbebc1fu)), "99999990");
+  EXPECT_EQ(LibraryShortest(-123456789.0f), "-123456790");
+  EXPECT_EQ(LibraryShortest(1e8f), "1e+08");
+  EXPECT_EQ(LibraryShortest(16777216.0f), "16777216");
+  EXPECT_EQ(LibraryShortest(99999992.0), "99999992");  // a double keeps its binary digits
 }
 
 // Both ends of every binary exponent's mantissas and their neighbours, the subnormals, every
