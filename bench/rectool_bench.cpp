@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,8 +15,11 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/output_file.hpp"
+#include "recording/number_text.hpp"
+#include "recording/vital_signs.hpp"
 #include "rectool/batch.hpp"
 #include "rectool/emit.hpp"
 #include "rectool/options.hpp"
@@ -301,6 +305,48 @@ void BM_WriterEventsCsv(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_WriterEventsCsv)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// The shortest texts of the reals the CSVs hold, against the standard library's conversion of
+// the same values in the same loop: 0, the vital signs' singles of the patient-like 65,535
+// samples; 1, the inhaled drug's concentrations as the drug CSV has them (doubles).
+void BM_ShortestReals(benchmark::State& state) {
+  const WriterData& d = TheWriterData();
+  std::vector<float> singles;
+  std::vector<double> doubles;
+  if (state.range(0) == 0) {
+    for (std::size_t i = 0; i < d.patient65535.SampleCount(); ++i)
+      for (const recording::VitalSignFacts& f : recording::kVitalSigns)
+        if (f.IsReal())
+          for (std::size_t k = 0; k < f.ColumnCount(); ++k)
+            singles.push_back(d.patient65535.Sample(i).Real(f.ColumnOffset(k)));
+  } else {
+    for (std::size_t k = 1; k <= d.isoflurane.Count(); ++k)
+      for (const float stored : {d.isoflurane.At(k).plasma, d.isoflurane.At(k).effect})
+        doubles.push_back(static_cast<double>(recording::ExactConcentration(stored, 3)));
+  }
+  std::vector<char> text((singles.size() + doubles.size()) * recording::kShortestRoom + 64);
+  const auto convert = [&](auto put) {
+    char* at = text.data();
+    for (const float v : singles) at = put(at, v);
+    for (const double v : doubles) at = put(at, v);
+    benchmark::DoNotOptimize(at);
+  };
+  Clock::duration ours{}, library{};
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    convert([](char* at, auto v) { return recording::PutShortest(at, v); });
+    const Clock::time_point middle = Clock::now();
+    convert([](char* at, auto v) { return std::to_chars(at, at + 64, v).ptr; });
+    library += Clock::now() - middle;
+    ours += middle - start;
+  }
+  const double values = static_cast<double>(state.iterations()) *
+                        static_cast<double>(singles.size() + doubles.size());
+  state.counters["ns_per_value"] = Seconds(ours) / values * 1e9;
+  state.counters["to_chars_ns_per_value"] = Seconds(library) / values * 1e9;
+  state.counters["ratio_to_to_chars"] = Seconds(ours) / Seconds(library);
+}
+BENCHMARK(BM_ShortestReals)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // `list --details` of a folder of 2,000 recordings in each format, against a plain write of the
 // bytes it wrote. The listing and the details are the same work in every format, so the

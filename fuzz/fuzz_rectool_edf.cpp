@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/output_file.hpp"
+#include "recording/number_text.hpp"
 #include "rectool/edf.hpp"
 #include "rectool/text.hpp"
 
@@ -131,7 +132,7 @@ void CheckFile(const std::string& bytes, const rectool::EdfInput& input,
     std::string_view text = a.annotation;
     Check(text.size() <= 40);
     for (std::size_t i = 0; i < text.size();) {
-      const std::size_t length = rectool::Utf8SequenceLength(text.substr(i));
+      const std::size_t length = recording::Utf8Length(text, i);
       const auto c = static_cast<unsigned char>(text[i]);
       Check(length > 0 && c >= 0x20 && c != 0x7F);
       i += length;

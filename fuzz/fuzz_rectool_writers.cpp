@@ -1,7 +1,9 @@
-// rectool's vitals, events and drug CSV writers over a recorder file and a drug data file of any
-// bytes. Every number a CSV holds reads back as exactly the value it was made from, whatever
-// memo or counter made its text; every row has the heading's cells; and the tables made on
-// several threads are byte for byte the ones made on one.
+// rectool's vitals, events and drug CSV writers and the events' aligned text over a recorder
+// file and a drug data file of any bytes. Every number a CSV holds reads back as exactly the
+// value it was made from, whatever counter or conversion made its text; every row has the
+// heading's cells; and the tables made on several threads are byte for byte the ones made on
+// one.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -109,6 +111,11 @@ void CheckEvents(const recording::RecorderBody& body) {
     if (!quoted && c == '\n') ++rows;
   }
   Check(!quoted && rows == body.EventCount() + 1);
+  // The aligned text shows a text's control bytes as pictures, so its lines are the events'.
+  platform::StringSink text;
+  rectool::WriteEventsText(body, text);
+  Check(static_cast<std::size_t>(std::count(text.Bytes().begin(), text.Bytes().end(), '\n')) ==
+        body.EventCount() + 1);
 }
 
 void CheckDrugs(std::string_view drugBytes) {

@@ -1,7 +1,10 @@
 #include "recording/number_text.hpp"
 
+#include <dragonbox/dragonbox.h>
+
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -41,10 +44,8 @@ constexpr std::uint64_t kPowersOfTen[kChunkDigits + 1] = {1ull,
                                                           10000000000000000000ull};
 constexpr std::uint64_t kChunk = kPowersOfTen[kChunkDigits];
 
-// A field's room holds this much more than the field, so that its blanks and its digits can be
-// stored in fixed pieces that may run past the field's end; what runs past is overwritten by
-// whatever follows.
-constexpr std::size_t kScribble = 32;
+// The widest field the quick path of a number that fits takes: a table's are a dozen at most.
+constexpr int kWidestQuick = 32;
 
 // The largest long double is below 2^16384; times 10^20 (below 2^67) it needs 16,451 bits.
 constexpr int kLimbs = (std::numeric_limits<long double>::max_exponent + 67) / 64 + 2;
@@ -157,7 +158,7 @@ int RoundedChunks(std::uint64_t mantissa, int exponent, int decimals, std::uint6
 }
 
 // Decimal digits of n; 1 for zero.
-int DigitCount(std::uint64_t n) {
+[[gnu::always_inline]] inline int DigitCount(std::uint64_t n) {
   n |= 1;
   // The bit length times log10(2) is the digit count or one less.
   const int guess = (64 - std::countl_zero(n)) * 1233 >> 12;
@@ -170,7 +171,7 @@ constexpr char kDigitPairs[] =
     "8081828384858687888990919293949596979899";
 
 // Writes n as exactly `count` digits (zeros in front) ending just before `end`.
-void PutDigits(char* end, std::uint64_t n, int count) {
+[[gnu::always_inline]] inline void PutDigits(char* end, std::uint64_t n, int count) {
   for (; count >= 2; count -= 2) {
     end -= 2;
     std::memcpy(end, kDigitPairs + 2 * (n % 100), 2);
@@ -181,7 +182,7 @@ void PutDigits(char* end, std::uint64_t n, int count) {
 
 // Writes the last `decimals` digits of n and a point before them (nothing for 0) ending just
 // before `end`, takes them off n and gives where they start.
-char* PutFraction(char* end, std::uint64_t& n, int decimals) {
+[[gnu::always_inline]] inline char* PutFraction(char* end, std::uint64_t& n, int decimals) {
   if (decimals == 0) return end;
   int left = decimals;
   for (; left >= 2; left -= 2) {
@@ -199,7 +200,7 @@ char* PutFraction(char* end, std::uint64_t& n, int decimals) {
 
 // Writes a whole number's digits, at least one, ending just before `end`; gives where they
 // start.
-char* PutWhole(char* end, std::uint64_t n) {
+[[gnu::always_inline]] inline char* PutWhole(char* end, std::uint64_t n) {
   while (n >= 100) {
     end -= 2;
     std::memcpy(end, kDigitPairs + 2 * (n % 100), 2);
@@ -323,11 +324,11 @@ void Text::Integer(long long v, int width) {
 // nothing waits for the number of digits.
 bool Text::PutFitting(std::uint64_t n, int decimals, bool negative, int width) {
   const int fits = width - (decimals > 0 ? 1 : 0) - (negative ? 1 : 0);  // digits that fit
-  if (width > static_cast<int>(kScribble) || fits <= decimals ||
+  if (width > kWidestQuick || fits <= decimals ||
       n >= kPowersOfTen[fits > kChunkDigits ? kChunkDigits : fits])
     return false;
-  char* const at = Room(kScribble);
-  std::memset(at, ' ', kScribble);
+  char* const at = Room(static_cast<std::size_t>(width));
+  std::memset(at, ' ', static_cast<std::size_t>(width));
   char* const point = PutFraction(at + width, n, decimals);
   char* const start = PutWhole(point, n);
   if (negative) start[-1] = '-';
@@ -365,6 +366,177 @@ void Text::PutNumber(const std::uint64_t* chunks, int count, int decimals, bool 
   std::memset(at, ' ', field - length);
   if (negative) at[field - length] = '-';
   size_ += field;
+}
+
+void Text::ZeroPadded(unsigned long long v, int places) {
+  const int digits = DigitCount(v);
+  const int field = std::max(digits, std::min(places, kChunkDigits + 1));
+  char* const at = Room(static_cast<std::size_t>(field));
+  std::memset(at, '0', static_cast<std::size_t>(field - digits));
+  PutWhole(at + field, v);
+  size_ += static_cast<std::size_t>(field);
+}
+
+void Text::Shortest(float v) {
+  size_ = static_cast<std::size_t>(PutShortest(Room(kShortestRoom), v) - buffer_.get());
+}
+void Text::Shortest(double v) {
+  size_ = static_cast<std::size_t>(PutShortest(Room(kShortestRoom), v) - buffer_.get());
+}
+
+char* PutInteger(char* at, long long v) {
+  const std::uint64_t magnitude =
+      v < 0 ? 0ull - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  if (v < 0) *at++ = '-';
+  // A recording's integers have five digits at most, and a column keeps its count of digits
+  // from row to row: a branch for each count is foretold where a count of digits first is not.
+  // With it the vitals CSV of 65,535 patient-like samples was as quick as with a memo of every
+  // 16-bit integer's text, which it replaced (bench/rectool_bench, BM_WriterVitalsCsv/0).
+  if (magnitude < 100000) {
+    auto n = static_cast<unsigned>(magnitude);
+    if (n < 10) {
+      *at = static_cast<char>('0' + n);
+      return at + 1;
+    }
+    if (n < 100) {
+      std::memcpy(at, kDigitPairs + 2 * n, 2);
+      return at + 2;
+    }
+    int digits = n < 1000 ? 3 : n < 10000 ? 4 : 5;
+    char* const end = at + digits;
+    std::memcpy(end - 2, kDigitPairs + 2 * (n % 100), 2);
+    n /= 100;
+    if (digits == 3) {
+      *at = static_cast<char>('0' + n);
+    } else if (digits == 4) {
+      std::memcpy(at, kDigitPairs + 2 * n, 2);
+    } else {
+      std::memcpy(at + 1, kDigitPairs + 2 * (n % 100), 2);
+      *at = static_cast<char>('0' + n / 100);
+    }
+    return end;
+  }
+  char* const end = at + DigitCount(magnitude);
+  PutWhole(end, magnitude);
+  return end;
+}
+
+namespace {
+
+// A double's shortest digits come from dragonbox, which finds the same digits as the standard
+// library's conversion in less time, and the text around them is laid out here in the
+// library's form: the inhaled drug's concentrations took 0.81x the library's time
+// (bench/rectool_bench, BM_ShortestReals/1). A single's took 1.02x so (BM_ShortestReals/0), no
+// gain, and singles stay with the library but where it writes a whole single past the last
+// exact integer with the digits of its binary value. `exactWhole`: such a number has those
+// digits, as the library has them, instead of its shortest digits and zeros.
+template <class Real>
+char* PutShortestOf(char* at, Real v, bool exactWhole) {
+  if (!std::isfinite(v)) return std::to_chars(at, at + kShortestRoom, v).ptr;
+  if (std::signbit(v)) *at++ = '-';
+  if (v == 0) {
+    *at = '0';
+    return at + 1;
+  }
+  const auto decimal = jkj::dragonbox::to_decimal(v, jkj::dragonbox::policy::sign::ignore);
+  const std::uint64_t digits = decimal.significand;
+  const int exponent = decimal.exponent;  // the value is digits * 10^exponent
+  const int count = DigitCount(digits);
+  const int scientific = exponent + count - 1;  // d.ddd * 10^scientific
+  const int scientificLength =
+      count + (count > 1 ? 1 : 0) + 2 + (scientific >= 100 || scientific <= -100 ? 3 : 2);
+  const int fixedLength = exponent >= 0     ? count + exponent
+                          : scientific >= 0 ? count + 1
+                                            : count + 1 - scientific;
+  if (fixedLength <= scientificLength) {
+    if (exponent >= 0) {
+      // A whole number in fixed form has the digits of its exact binary value, which past the
+      // type's last exact integer are not the shortest digits and zeros.
+      // Up to the last exact integer those are the same.
+      constexpr Real kLastExact =
+          static_cast<Real>(std::uint64_t{1} << std::numeric_limits<Real>::digits);
+      if (!exactWhole || std::fabs(v) <= kLastExact) {
+        char* const end = at + fixedLength;
+        PutDigits(end - exponent, digits, count);
+        std::memset(end - exponent, '0', static_cast<std::size_t>(exponent));
+        return end;
+      }
+      const auto whole = static_cast<Wide>(std::fabs(v));
+      char text[40];  // 2^128 has 39 digits
+      char* p = text + sizeof text;
+      for (Wide n = whole; n != 0; n /= 10)
+        *--p = static_cast<char>('0' + static_cast<int>(n % 10));
+      const auto length = static_cast<std::size_t>(text + sizeof text - p);
+      std::memcpy(at, p, length);
+      return at + length;
+    }
+    if (scientific >= 0) {
+      char* const end = at + count + 1;
+      std::uint64_t n = digits;
+      char* const point = PutFraction(end, n, -exponent);  // takes the fraction's digits off n
+      PutWhole(point, n);
+      return end;
+    }
+    at[0] = '0';
+    at[1] = '.';
+    const auto zeros = static_cast<std::size_t>(-scientific - 1);
+    std::memset(at + 2, '0', zeros);
+    char* const end = at + 2 + zeros + count;
+    PutDigits(end, digits, count);
+    return end;
+  }
+  char* end = at + (count > 1 ? count + 1 : 1);
+  std::uint64_t n = digits;
+  PutFraction(end, n, count - 1);
+  *at = static_cast<char>('0' + n);
+  *end++ = 'e';
+  *end++ = scientific < 0 ? '-' : '+';
+  const int magnitude = scientific < 0 ? -scientific : scientific;
+  if (magnitude >= 100) {
+    *end++ = static_cast<char>('0' + magnitude / 100);
+    PutDigits(end + 2, static_cast<std::uint64_t>(magnitude % 100), 2);
+  } else {
+    PutDigits(end + 2, static_cast<std::uint64_t>(magnitude), 2);
+  }
+  return end + 2;
+}
+
+}  // namespace
+
+char* PutShortest(char* at, float v) {
+  // Every single past 2^24 is a whole number; below, the library's text is the shortest one.
+  constexpr float kLastExact = 0x1p24f;
+  if (std::fabs(v) > kLastExact && std::isfinite(v)) return PutShortestOf(at, v, false);
+  return std::to_chars(at, at + kShortestRoom, v).ptr;
+}
+char* PutShortest(char* at, double v) {
+  return PutShortestOf(at, v, true);
+}
+
+std::size_t Utf8Length(std::string_view text, std::size_t at) {
+  const auto b = static_cast<unsigned char>(text[at]);
+  if (b < 0x80) return 1;
+  std::size_t length = 0;
+  std::uint32_t point = 0;
+  if (b >= 0xC2 && b <= 0xDF) {
+    length = 2, point = b & 0x1Fu;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3, point = b & 0x0Fu;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4, point = b & 0x07u;
+  } else {
+    return 0;
+  }
+  if (length > text.size() - at) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto c = static_cast<unsigned char>(text[at + k]);
+    if ((c & 0xC0) != 0x80) return 0;
+    point = point << 6 | (c & 0x3Fu);
+  }
+  if ((length == 3 && (point < 0x800 || (point >= 0xD800 && point <= 0xDFFF))) ||
+      (length == 4 && (point < 0x10000 || point > 0x10FFFF)))
+    return 0;
+  return length;
 }
 
 std::string IntegerText(long long v) {

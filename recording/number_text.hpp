@@ -2,7 +2,9 @@
 // Every number the programs show or export is turned into text here, so that the digits follow
 // one rule everywhere and never depend on the C library's formatting. There is one way in: a
 // Text, to which numbers and other pieces are appended. A table puts its lines into one Text and
-// hands it to its output in large pieces; a label is a Text of its own.
+// hands it to its output in large pieces; a label is a Text of its own. A writer that lays a
+// row's fields out itself has the same conversions as Put functions into its own room; each
+// writes its field's bytes and nothing past them. The one rule for what is UTF-8 lives here too.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -52,6 +54,11 @@ class Text {
   void Fixed(const long double& v, int width, int decimals);
   // Appends v in decimal, "-" in front when negative, right-aligned like Fixed.
   void Integer(long long v, int width);
+  // Appends v in decimal with zeros in front up to `places` digits: 7 with 2 gives "07".
+  void ZeroPadded(unsigned long long v, int places);
+  // Appends the shortest text that reads back to v, as PutShortest below has it.
+  void Shortest(float v);
+  void Shortest(double v);
 
   void Append(std::string_view text) {
     if (text.empty()) return;  // an empty Text has no room at all to copy into
@@ -63,11 +70,7 @@ class Text {
     ++size_;
   }
   void Blanks(std::size_t count) {
-    // Runs of blanks between fields are short: a fixed run of 16 costs less than a call.
-    constexpr std::size_t kShortRun = 16;
-    char* const at = Room(count < kShortRun ? kShortRun : count);
-    std::memset(at, ' ', kShortRun);
-    if (count > kShortRun) std::memset(at + kShortRun, ' ', count - kShortRun);
+    std::memset(Room(count), ' ', count);
     size_ += count;
   }
   // Room for at least `count` more characters, for a caller that writes a row's fields itself
@@ -116,5 +119,25 @@ class Text {
 
 // A decimal integer on its own.
 std::string IntegerText(long long v);
+
+// The Put functions write one field at `at` and give its end. The room they need:
+inline constexpr std::size_t kIntegerRoom = 20;   // "-9223372036854775808"
+inline constexpr std::size_t kShortestRoom = 24;  // "-2.2250738585072014e-308"
+// v in decimal, "-" in front when negative.
+char* PutInteger(char* at, long long v);
+// The shortest text that reads back to v, in the form std::to_chars(first, last, v) chooses:
+// the shorter of the fixed and the exponent form ("72", "0.001", "1e+30", "1.5e-07"), the fixed
+// one on a tie; "inf", "-inf", "nan" and "-nan" for the values that are not finite. A double
+// has the very bytes of std::to_chars, which writes a whole number in fixed form with the
+// digits of its exact binary value. A single is converted as a single: a whole one has its own
+// shortest digits and zeros (bits 4cbebc1f give "99999990", not the "99999992" of its binary
+// value), and is otherwise as std::to_chars has it.
+char* PutShortest(char* at, float v);
+char* PutShortest(char* at, double v);
+
+// The length of the UTF-8 sequence that starts at text[at] (1 for ASCII), or 0 where the bytes
+// there are not one: a byte that cannot start a sequence, a sequence cut short, one longer than
+// its code point needs, a surrogate or a code point above U+10FFFF.
+std::size_t Utf8Length(std::string_view text, std::size_t at);
 
 }  // namespace recording

@@ -31,7 +31,6 @@ namespace fs = std::filesystem;
 
 }  // namespace
 
-
 Details DetailsOf(const RecordingFiles& files, Messages& messages) {
   Details d;
   recording::RecorderBody body = recording::ReadRecorderBody(files.recorderPath);
@@ -44,12 +43,6 @@ Details DetailsOf(const RecordingFiles& files, Messages& messages) {
   return d;
 }
 
-void AppendZeroPadded(std::string& out, unsigned v, std::size_t places) {
-  const std::string digits = IntegerText(v);
-  if (digits.size() < places) out.append(places - digits.size(), '0');
-  out += digits;
-}
-
 // YYYY-MM-DD where the date is one, else the recording panel's text without its blanks.
 std::string DateOf(const recording::RecorderHeader& h) {
   const unsigned month = h.datePart1, day = h.datePart2, year = h.datePart3;
@@ -58,13 +51,13 @@ std::string DateOf(const recording::RecorderHeader& h) {
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
   }
-  std::string text;
-  AppendZeroPadded(text, year, 4);
-  text += '-';
-  AppendZeroPadded(text, month, 2);
-  text += '-';
-  AppendZeroPadded(text, day, 2);
-  return text;
+  Text text;
+  text.ZeroPadded(year, 4);
+  text.Append('-');
+  text.ZeroPadded(month, 2);
+  text.Append('-');
+  text.ZeroPadded(day, 2);
+  return text.String();
 }
 
 bool MakeOutFolder(const std::string& dir, Messages& messages, platform::OutputFolder& folder) {
@@ -92,7 +85,6 @@ bool FolderCannotTakeFiles(int error) {
   return error == ENOSPC || error == EDQUOT || error == EROFS || error == EACCES ||
          error == EPERM || error == ENOENT || error == ENOTDIR;
 }
-
 
 std::string DrugNames(const std::vector<int>& drugs, std::string_view separator) {
   std::string names;

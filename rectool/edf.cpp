@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "recording/number_text.hpp"
 #include "rectool/text.hpp"
 
 namespace rectool {
@@ -101,7 +102,7 @@ std::string Ascii(std::string_view text, std::size_t most) {
   for (std::size_t i = 0; i < text.size() && out.size() < most;) {
     const char c = text[i];
     out += c >= ' ' && c <= '~' ? c : '_';
-    i += std::max<std::size_t>(1, Utf8SequenceLength(text.substr(i)));
+    i += std::max<std::size_t>(1, recording::Utf8Length(text, i));
   }
   return out;
 }
@@ -140,7 +141,7 @@ std::string AnnotationText(std::string_view text, bool& cut) {
   std::string out;
   cut = false;
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = Utf8SequenceLength(text.substr(i));
+    const std::size_t length = recording::Utf8Length(text, i);
     std::string_view piece = length == 0 ? "\xEF\xBF\xBD" : text.substr(i, length);
     const auto c = static_cast<unsigned char>(piece[0]);
     if (c < 0x20 || c == 0x7F) piece = " ";

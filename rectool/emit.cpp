@@ -58,7 +58,7 @@ std::string_view Trimmed(std::string_view text) {
 }
 
 // The CSV of a long recording is written field by field into one piece of memory, each field
-// copied as a block of fixed size and the end moved by its length: a few instructions a field.
+// straight where it goes.
 class FieldBuffer {
  public:
   explicit FieldBuffer(platform::ByteSink& sink)
@@ -82,7 +82,7 @@ class FieldBuffer {
   }
 
  private:
-  // Room for any one row and the slack of its last copy: the time and the clock, and 26 fields.
+  // Room for any one row: the time and the clock, and 26 fields.
   static constexpr std::size_t kRowRoom = 40 * 32;
   void Flush() {
     sink_.Write(std::string_view(bytes_.get(), size_));
@@ -93,164 +93,11 @@ class FieldBuffer {
   std::size_t size_ = 0;
 };
 
-// A recording's signs take few distinct values: settings and lab values stay put for long
-// stretches, and the rest move in steps of their resolution. So the text of each value (with
-// the comma before it) is made once, when the value is first met, and copied from then on.
-
-// Every 16-bit integer has its own place: no search, and a place once made is never lost.
-class IntegerFields {
- public:
-  char* Put(char* at, std::int16_t v) {
-    Entry& e = entries_[static_cast<std::uint16_t>(v)];
-    if (e.length == 0) Make(e, v);
-    std::memcpy(at, &e, sizeof e);  // the length byte after the text is written over next
-    return at + e.length;
-  }
-
- private:
-  struct Entry {
-    char text[7];         // ",-32768" at most
-    std::uint8_t length;  // 0: not made yet
-  };
-  static void Make(Entry& e, std::int16_t v) {
-    Text text;
-    text.Append(',');
-    text.Integer(v, 0);
-    std::memcpy(e.text, text.View().data(), text.Size());
-    e.length = static_cast<std::uint8_t>(text.Size());
-  }
-  std::unique_ptr<Entry[]> entries_ = std::make_unique<Entry[]>(0x10000);
-};
-
-// Reals are found by their bits in a table of one place each; two values that meet in one place
-// take turns, each made again when it comes back.
-class RealFields {
- public:
-  char* Put(char* at, float v) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    Entry& e = entries_[(bits * 0x9E3779B1u) >> (32 - kBits)];
-    if (e.length == 0 || e.bits != bits) {
-      text_.Clear();
-      text_.Append(',');
-      AppendReal(text_, v);
-      const std::string_view made = text_.View();
-      if (made.size() > sizeof e.text) {  // no float's shortest text is this long
-        std::memcpy(at, made.data(), made.size());
-        return at + made.size();
-      }
-      std::memcpy(e.text, made.data(), made.size());
-      e.length = static_cast<std::uint8_t>(made.size());
-      e.bits = bits;
-    }
-    std::memcpy(at, e.text, sizeof e.text);
-    return at + e.length;
-  }
-
- private:
-  static constexpr int kBits = 13;
-  struct Entry {
-    char text[16];  // ",-1.17549435e-38" at most
-    std::uint32_t bits;
-    std::uint8_t length;  // 0: empty
-  };
-  std::unique_ptr<Entry[]> entries_ = std::make_unique<Entry[]>(std::size_t{1} << kBits);
-  Text text_;
-};
-
-// A value's text never changes, so each thread keeps its tables for every CSV it makes: what
-// one made serves the next, and nothing is cleared. The CSV of 655 patient-like samples went
-// from 3.4-3.6x a plain write of its bytes to 2.2-2.4x so (bench/rectool_bench,
-// BM_WriterVitalsCsv/2), where zeroing the tables for each CSV took more than its rows.
-IntegerFields& TheIntegerFields() {
-  thread_local IntegerFields fields;
-  return fields;
-}
-RealFields& TheRealFields() {
-  thread_local RealFields fields;
-  return fields;
-}
-
-// "time_s,hh:mm:ss" of every second a recording can have, made once.
-class TimeTexts {
- public:
-  static constexpr std::size_t kClockLength = 8;
-  TimeTexts() {
-    Text text;
-    for (std::uint32_t t = 0; t <= 0xFFFF; ++t) {
-      text.Clear();
-      text.Integer(t, 0);
-      text.Append(',');
-      AppendClock(text, static_cast<std::uint16_t>(t));
-      Entry& e = entries_[t];
-      e.length = static_cast<std::uint8_t>(text.Size());
-      std::memcpy(e.text, text.View().data(), text.Size());
-    }
-  }
-  char* Put(char* at, std::uint16_t t) const {
-    std::memcpy(at, entries_[t].text, sizeof entries_[t].text);
-    return at + entries_[t].length;
-  }
-  std::string_view Seconds(std::uint16_t t) const {
-    return std::string_view(entries_[t].text, entries_[t].length - kClockLength - 1u);
-  }
-  std::string_view Clock(std::uint16_t t) const {
-    return std::string_view(entries_[t].text + entries_[t].length - kClockLength, kClockLength);
-  }
-
- private:
-  struct Entry {
-    char text[24];  // at most "65535,18:12:15"
-    std::uint8_t length;
-  };
-  std::array<Entry, 0x10000> entries_;
-};
-
-const TimeTexts& TheTimeTexts() {
-  static const TimeTexts texts;
-  return texts;
-}
-
-// The decimal texts of 0..255, for the event records' type and subtype bytes, each with the
-// comma before it, so that a CSV row copies it as one block.
-class ByteTexts {
- public:
-  ByteTexts() {
-    for (int b = 0; b < 256; ++b) {
-      Text text;
-      text.Append(',');
-      text.Integer(b, 0);
-      Entry& e = entries_[static_cast<std::size_t>(b)];
-      std::memcpy(e.text, text.View().data(), text.Size());
-      e.length = static_cast<std::uint8_t>(text.Size());
-    }
-  }
-  std::string_view operator[](std::uint8_t b) const {
-    return std::string_view(entries_[b].text + 1, entries_[b].length - 1u);
-  }
-  // ",b"
-  char* Put(char* at, std::uint8_t b) const {
-    std::memcpy(at, entries_[b].text, sizeof entries_[b].text);
-    return at + entries_[b].length;
-  }
-
- private:
-  struct Entry {
-    char text[7] = {};  // ",255" at most
-    std::uint8_t length = 0;
-  };
-  std::array<Entry, 256> entries_;
-};
-
-const ByteTexts& TheByteTexts() {
-  static const ByteTexts texts;
-  return texts;
-}
-
-// Right-aligned in `width`, as the event text's columns are.
-void AppendRight(Text& out, std::string_view text, std::size_t width) {
-  if (text.size() < width) out.Blanks(width - text.size());
-  out.Append(text);
+// "time_s,hh:mm:ss", as a CSV row starts.
+char* PutTime(char* at, std::uint16_t t) {
+  at = recording::PutInteger(at, t);
+  *at++ = ',';
+  return PutClock(at, t);
 }
 
 // The drug's sample times as decimals of `decimals` places: the first as an integer of that
@@ -311,7 +158,7 @@ class DecimalCounter {
   // Five whole digits hold any time of a recording in seconds, and keep the plain form the
   // shorter one, as AppendReal takes it, for every value of at least 1.
   static constexpr int kWholeDigits = 5, kMostPlaces = 8;
-  static constexpr std::size_t kTextRoom = 16;  // "12345.12345678"
+  static constexpr std::size_t kTextRoom = 14;  // "12345.12345678"
   // Whether values from `value` up to `value` + `steps` steps fit.
   static bool Holds(std::int64_t value, std::int64_t step, std::int64_t steps, int decimals) {
     std::int64_t limit = 1;
@@ -376,8 +223,9 @@ class DecimalCounter {
       else
         shown = std::countr_zero(places) / 8 + 1;
     }
-    std::memcpy(at, text_.data() + lead_, kTextRoom);
-    return at + (kPoint + 1 + shown - lead_);
+    const auto length = static_cast<std::size_t>(kPoint + 1 + shown - lead_);
+    std::memcpy(at, text_.data() + lead_, length);
+    return at + length;
   }
 
  private:
@@ -385,9 +233,8 @@ class DecimalCounter {
   int Lowest() const { return decimals_ > 0 ? kPoint + decimals_ : kPoint - 1; }
   static int Next(int i) { return i == kPoint + 1 ? kPoint - 1 : i - 1; }
 
-  // The whole digits, the point and the places, then room for a copy of kTextRoom from any
-  // whole digit.
-  std::array<char, kPoint + kTextRoom> text_;
+  // The whole digits, the point and the places.
+  std::array<char, kTextRoom> text_;
   std::array<std::int8_t, kPoint + 1 + kMostPlaces> stepDigits_;
   std::int64_t value_, step_;
   double scale_ = 1;  // 10^decimals
@@ -420,19 +267,24 @@ void WriteVitalsCsv(const recording::RecorderBody& body, const SignSet& signs,
     out.EndRow(out.Cursor());
     out.Finish();
   }
-  const TimeTexts& times = TheTimeTexts();
+  // Every field is converted as it comes: memos of the texts of the 16-bit integers, of the
+  // reals and of the times were tried, and on 65,535 patient-like samples the reals' memo made
+  // the CSV 7 % slower, the times' gained 1 % and the integers' 9 % (bench/rectool_bench,
+  // BM_WriterVitalsCsv/0), short of what a memo must gain to be kept. Without their making and
+  // clearing at start-up, the whole command on a sample recording of 740 samples takes half
+  // the time it took with them (2.9 against 5.3-5.5 ms).
   WriteRows(body.SampleCount(), threads, sink,
             [&](std::size_t begin, std::size_t end, platform::ByteSink& to) {
               FieldBuffer out(to);
               char* at = out.Cursor();
-              IntegerFields& integers = TheIntegerFields();
-              RealFields& reals = TheRealFields();
               for (std::size_t i = begin; i < end; ++i) {
                 const recording::VitalSignSample& sample = body.Sample(i);
-                at = times.Put(at, sample.Time());
-                for (const Column& c : columns)
-                  at = c.real ? reals.Put(at, sample.Real(c.offset))
-                              : integers.Put(at, sample.Integer(c.offset));
+                at = PutTime(at, sample.Time());
+                for (const Column& c : columns) {
+                  *at++ = ',';
+                  at = c.real ? PutReal(at, sample.Real(c.offset))
+                              : recording::PutInteger(at, sample.Integer(c.offset));
+                }
                 at = out.EndRow(at);
               }
               out.Finish();
@@ -476,10 +328,11 @@ struct DrugCsvFacts {
   // minutes are one as well where the step and the first time are whole multiples of 60 at
   // up to two more places. On 100,000 samples (bench/rectool_bench, BM_WriterDrugCsv) the
   // counters took the CSV from 4.5-5.1x a plain write of its bytes to 3.7-4.5x so, a fifth of
-  // the writer's own time.
+  // the writer's own time; measured again beside the shortest conversion of every time, with
+  // the doubles' faster digits, the CSV takes 1.21x as long without them.
   DecimalTimes time;
   DecimalTimes minuteTime;
-  // The row's end after the concentrations, copied as one block.
+  // The row's end after the concentrations, copied in one piece where it is short.
   std::array<char, 32> tail{};
   bool shortTail = false;
   recording::SampleClock clock;
@@ -498,9 +351,9 @@ std::optional<DecimalCounter> CounterFrom(const DecimalTimes& t, std::size_t beg
              : std::nullopt;
 }
 
-// The fields made here are written straight into the text in blocks of fixed size; a real's
-// shortest text is appended to it in between.
-constexpr std::size_t kDrugRoom = 64;
+// The fields of a row are written straight into the text's room, which holds the two times,
+// the two concentrations and the short unit's tail.
+constexpr std::size_t kDrugRoom = 128;
 
 // A row's time in seconds and in minutes, from the counters where they hold its text.
 inline char* PutDrugTimes(const DrugCsvFacts& f, Text& out, char* at, double seconds,
@@ -533,15 +386,10 @@ void WriteDrugCsvRows(const DrugCsvFacts& f, std::size_t begin, std::size_t end,
                       platform::ByteSink& to) {
   Rows rows(to);
   Text& out = rows.text();
-  const auto real = [&out](char* at, auto v) {
-    out.Close(at);
-    AppendReal(out, v);
-    return out.Open(kDrugRoom);
-  };
   const auto concentration = [&](char* at, float stored) {
     if (f.inhaled)
-      return real(at, static_cast<double>(recording::ExactConcentration(stored, f.drug)));
-    return real(at, stored);
+      return PutReal(at, static_cast<double>(recording::ExactConcentration(stored, f.drug)));
+    return PutReal(at, stored);
   };
   std::int64_t places = f.time.first + static_cast<std::int64_t>(begin) * f.time.step;
   std::optional<DecimalCounter> secondsText = CounterFrom(f.time, begin, end);
@@ -555,7 +403,7 @@ void WriteDrugCsvRows(const DrugCsvFacts& f, std::size_t begin, std::size_t end,
     *at++ = ',';
     at = concentration(at, f.series.At(k).effect);
     if (f.shortTail) {
-      std::memcpy(at, f.tail.data(), f.tail.size());
+      std::memcpy(at, f.tail.data(), 1 + f.unit.size());
       at += 1 + f.unit.size();
       out.Close(at);
     } else {
@@ -591,17 +439,21 @@ void WriteEventsCsv(const recording::RecorderBody& body, platform::ByteSink& sin
   out.Append("time_s,clock,type,subtype,text");
   rows.EndRow();
   Text text;
-  const TimeTexts& times = TheTimeTexts();
-  const ByteTexts& bytes = TheByteTexts();
-  // The fields before the text are copied in as blocks of fixed size.
+  // The fields before the text go straight into the row's room. Tables of every time's and
+  // every byte's text, made once, gained 4-7 % on the patient-like recording's events
+  // (bench/rectool_bench, BM_WriterEventsCsv/0), short of what keeps a table, and the times'
+  // one was made in full at start-up whatever the recording's length.
   constexpr std::size_t kRoom = 64;
   body.ForEachEvent([&](const recording::Event& e) {
     char* at = out.Open(kRoom);
     if (e.sampleBefore != recording::kNoSample)
-      at = times.Put(at, body.Sample(e.sampleBefore).Time());
+      at = PutTime(at, body.Sample(e.sampleBefore).Time());
     else
       *at++ = ',';
-    at = bytes.Put(bytes.Put(at, e.type), e.subtype);
+    *at++ = ',';
+    at = recording::PutInteger(at, e.type);
+    *at++ = ',';
+    at = recording::PutInteger(at, e.subtype);
     *at++ = ',';
     out.Close(at);
     text.Clear();
@@ -617,21 +469,19 @@ void WriteEventsText(const recording::RecorderBody& body, platform::ByteSink& si
   Text& out = rows.text();
   out.Append("time_s  clock     type  subtype  text");
   rows.EndRow();
-  const TimeTexts& times = TheTimeTexts();
-  const ByteTexts& bytes = TheByteTexts();
   body.ForEachEvent([&](const recording::Event& e) {
     if (e.sampleBefore != recording::kNoSample) {
       const std::uint16_t t = body.Sample(e.sampleBefore).Time();
-      AppendRight(out, times.Seconds(t), 6);
+      out.Integer(t, 6);
       out.Append("  ");
-      out.Append(times.Clock(t));
+      AppendClock(out, t);
     } else {
       out.Blanks(16);
     }
     out.Append("  ");
-    AppendRight(out, bytes[e.type], 4);
+    out.Integer(e.type, 4);
     out.Append("  ");
-    AppendRight(out, bytes[e.subtype], 7);
+    out.Integer(e.subtype, 7);
     out.Append("  ");
     AppendCp437AsUtf8(out, e.text);
     rows.EndRow();

@@ -3,7 +3,6 @@
 #include <iconv.h>
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -22,20 +21,24 @@ bool HasPointOrExponent(const char* p, const char* end) {
 }
 
 template <class Real>
-void AppendShortest(Text& out, Real v) {
+char* PutRealText(char* at, Real v) {
   if (std::isnan(v)) {
-    out.Append("nan");  // whatever its sign and payload
-    return;
+    std::memcpy(at, "nan", 3);  // whatever its sign and payload
+    return at + 3;
   }
-  char text[64];
-  char* end = std::to_chars(text, text + sizeof text, v).ptr;
+  char* end = recording::PutShortest(at, v);
   // A whole value still shows it is a real, so that a column read back has one type and -0 keeps
   // its sign: "72.0", "-0.0". The infinities and the exponent forms say so already.
-  if (std::isfinite(v) && !HasPointOrExponent(text, end)) {
+  if (std::isfinite(v) && !HasPointOrExponent(at, end)) {
     *end++ = '.';
     *end++ = '0';
   }
-  out.Append(std::string_view(text, static_cast<std::size_t>(end - text)));
+  return end;
+}
+
+template <class Real>
+void AppendShortest(Text& out, Real v) {
+  out.Close(PutRealText(out.Open(kRealRoom), v));
 }
 
 // The PC shows the control bytes as pictures, not as controls: 1 to 31 and 127 are the
@@ -139,13 +142,25 @@ const Cp437Table& TheCp437Table() {
   return table;
 }
 
-// Two places, "0" in front of a single digit.
-void TwoPlaces(Text& out, unsigned v) {
-  if (v < 10) out.Append('0');
-  out.Integer(v, 0);
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Two places, "0" in front of a single digit; v < 100.
+char* TwoPlaces(char* at, unsigned v) {
+  std::memcpy(at, kDigitPairs + 2 * v, 2);
+  return at + 2;
 }
 
 }  // namespace
+
+char* PutReal(char* at, float v) {
+  return PutRealText(at, v);
+}
+char* PutReal(char* at, double v) {
+  return PutRealText(at, v);
+}
 
 void AppendReal(Text& out, float v) {
   AppendShortest(out, v);
@@ -231,38 +246,12 @@ bool AppendDecimalReal(Text& out, double v, std::int64_t n, int decimals) {
   return true;
 }
 
-std::size_t Utf8SequenceLength(std::string_view bytes) {
-  if (bytes.empty()) return 0;
-  const auto b = static_cast<unsigned char>(bytes[0]);
-  if (b < 0x80) return 1;
-  std::size_t length = 0;
-  std::uint32_t point = 0;
-  if (b >= 0xC2 && b <= 0xDF) {
-    length = 2, point = b & 0x1Fu;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    length = 3, point = b & 0x0Fu;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    length = 4, point = b & 0x07u;
-  } else {
-    return 0;
-  }
-  if (length > bytes.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto c = static_cast<unsigned char>(bytes[k]);
-    if ((c & 0xC0) != 0x80) return 0;
-    point = point << 6 | (c & 0x3Fu);
-  }
-  if ((length == 3 && (point < 0x800 || (point >= 0xD800 && point <= 0xDFFF))) ||
-      (length == 4 && (point < 0x10000 || point > 0x10FFFF)))
-    return 0;
-  return length;
-}
-
 namespace {
 
+// Whether the bytes are UTF-8 as a JSON writer takes it.
 bool IsUtf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
-    const std::size_t length = Utf8SequenceLength(bytes.substr(i));
+    const std::size_t length = recording::Utf8Length(bytes, i);
     if (length == 0) return false;
     i += length;
   }
@@ -319,13 +308,16 @@ void AppendJsonString(Text& out, std::string_view utf8) {
   out.Append('"');
 }
 
+char* PutClock(char* at, std::uint16_t seconds) {
+  at = TwoPlaces(at, seconds / 3600u);  // at most 18
+  *at++ = ':';
+  at = TwoPlaces(at, seconds % 3600u / 60u);
+  *at++ = ':';
+  return TwoPlaces(at, seconds % 60u);
+}
+
 void AppendClock(Text& out, std::uint16_t seconds) {
-  const unsigned hours = seconds / 3600u;
-  TwoPlaces(out, hours);  // at most 18
-  out.Append(':');
-  TwoPlaces(out, seconds % 3600u / 60u);
-  out.Append(':');
-  TwoPlaces(out, seconds % 60u);
+  out.Close(PutClock(out.Open(kClockLength), seconds));
 }
 
 void AppendCsvField(Text& out, std::string_view utf8) {

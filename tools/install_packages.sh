@@ -3,7 +3,8 @@
 # programs, "test" for that and everything the tests, benchmarks, fuzzing and CI checks use.
 # Packages already installed are left alone, so once they are all there no root is needed.
 set -euo pipefail
-run=(build-essential cmake libsdl2-dev libcli11-dev nlohmann-json3-dev zlib1g-dev libedf-dev)
+run=(build-essential cmake libsdl2-dev libcli11-dev nlohmann-json3-dev zlib1g-dev libedf-dev
+     libdragonbox-dev)
 # file: CPack's dependency scan; lintian: the package check; chromium, libxml2-utils and
 # poppler-utils: the browser checks of the pages, figures and printed PDFs; python3-pandas and
 # r-base-core: the README's examples in Python and R, run as written; pybind11-dev, python3-dev,

@@ -36,6 +36,7 @@ TEST(RectoolText, RealsAreShortestAndReadBackToTheSameBits) {
                                                   {-0.0f, "-0.0"},
                                                   {0.0f, "0.0"},
                                                   {16777216.0f, "16777216.0"},
+                                                  {99999992.0f, "99999990.0"},
                                                   {1e-40f, "1e-40"}})
     EXPECT_EQ(Real(v), text);
   EXPECT_EQ(Real(0.1), "0.1");

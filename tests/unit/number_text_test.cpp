@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +12,10 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -163,6 +169,57 @@ TEST(FieldTest, IntegersInAllRanges) {
     }
 }
 
+// A field written into a row's room takes its own bytes and not one more: what lies after it
+// is a neighbour's.
+TEST(FieldTest, PutWritesNothingPastItsField) {
+  for (const long long v : {0ll, -5ll, 10ll, -32768ll, std::numeric_limits<long long>::min()}) {
+    char room[kIntegerRoom + 1];
+    std::memset(room, '#', sizeof room);
+    char* const end = PutInteger(room, v);
+    EXPECT_EQ(std::string(room, end), std::to_string(v));
+    EXPECT_TRUE(std::all_of(end, room + sizeof room, [](char c) { return c == '#'; })) << v;
+  }
+  for (const double v : {0.1, -2.2250738585072014e-308, 72.0, 1e300}) {
+    char room[kShortestRoom + 8];
+    std::memset(room, '#', sizeof room);
+    char* const end = PutShortest(room, v);
+    EXPECT_TRUE(std::all_of(end, room + sizeof room, [](char c) { return c == '#'; })) << v;
+  }
+}
+
+TEST(FieldTest, ZerosInFrontUpToThePlaces) {
+  for (const auto& [v, places, text] : std::vector<std::tuple<unsigned, int, std::string>>{
+           {7, 2, "07"}, {1999, 4, "1999"}, {12345, 4, "12345"}, {0, 3, "000"}, {5, 0, "5"}}) {
+    Text t;
+    t.ZeroPadded(v, places);
+    EXPECT_EQ(t.String(), text) << v << " " << places;
+  }
+}
+
+// One rule for what is UTF-8, for the JSON strings and the pages alike.
+TEST(Utf8Test, SequencesAndWhatIsNotOne) {
+  for (const auto& [bytes, length] : std::vector<std::pair<std::string, std::size_t>>{
+           {"a", 1},
+           {"\x7F", 1},
+           {"\xC3\xA9", 2},
+           {"\xE2\x96\x91", 3},
+           {"\xF0\x9F\x98\x80", 4},
+           {"\xF4\x8F\xBF\xBF", 4},  // U+10FFFF, the last code point
+           {"\x80", 0},              // a continuation on its own
+           {"\xC0\xAF", 0},          // overlong
+           {"\xE0\x9F\xBF", 0},      // overlong in three
+           {"\xF0\x8F\xBF\xBF", 0},  // overlong in four
+           {"\xED\xA0\x80", 0},      // a surrogate
+           {"\xF4\x90\x80\x80", 0},  // above U+10FFFF
+           {"\xE2\x96", 0},          // cut short
+           {"\xE2\x41\x41", 0},      // a continuation missing
+           {"\xFF", 0}})
+    EXPECT_EQ(Utf8Length(bytes, 0), length) << testing::PrintToString(bytes);
+  // A sequence is read where it starts, up to the text's end.
+  EXPECT_EQ(Utf8Length("ab\xC3\xA9", 2), 2u);
+  EXPECT_EQ(Utf8Length("ab\xC3", 2), 0u);
+}
+
 }  // namespace
 
 namespace {
@@ -274,6 +331,98 @@ TEST(FixedTextReference, RandomFloatsAndDoublesAgreeWithTheExactExpansion) {
     }
   }
   EXPECT_GT(checked, 40000);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace recording;
+
+// The library's shortest text; for a whole single that the library writes with its binary
+// value's digits, its shortest digits (from the library's exponent form) and zeros.
+template <class Real>
+std::string LibraryShortest(Real v) {
+  char text[64];
+  std::string shortest(text, std::to_chars(text, text + sizeof text, v).ptr);
+  if (sizeof(Real) != sizeof(float) || !std::isfinite(v) || std::fabs(v) <= 0x1p24f ||
+      shortest.find('e') != std::string::npos)
+    return shortest;
+  const std::string scientific(
+      text, std::to_chars(text, text + sizeof text, v, std::chars_format::scientific).ptr);
+  const std::size_t e = scientific.find('e');
+  std::string digits = scientific.substr(0, e);
+  digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+  const std::size_t sign = digits[0] == '-' ? 1 : 0;
+  digits.resize(sign + 1 + std::stoul(scientific.substr(e + 2)), '0');
+  return digits;
+}
+
+template <class Real>
+void ExpectShortestAsTheLibrary(Real v) {
+  char mine[kShortestRoom];
+  const std::string_view made(mine, static_cast<std::size_t>(PutShortest(mine, v) - mine));
+  ASSERT_EQ(made, LibraryShortest(v)) << std::hexfloat << v;
+}
+
+TEST(ShortestTextTest, SinglesAreConvertedAsSingles) {
+  EXPECT_EQ(LibraryShortest(std::bit_cast<float>(0x4cbebc1fu)), "99999990");
+  EXPECT_EQ(LibraryShortest(-123456789.0f), "-123456790");
+  EXPECT_EQ(LibraryShortest(1e8f), "1e+08");
+  EXPECT_EQ(LibraryShortest(16777216.0f), "16777216");
+  EXPECT_EQ(LibraryShortest(99999992.0), "99999992");  // a double keeps its binary digits
+}
+
+// Both ends of every binary exponent's mantissas and their neighbours, the subnormals, every
+// power of ten and its neighbours, and whole numbers around the last exact integer, where the
+// form, the digit count or the exponent's width changes.
+template <class Real, class Bits>
+void ExpectEveryEdge() {
+  constexpr int kMantissa = std::numeric_limits<Real>::digits - 1;
+  constexpr int kExponents = sizeof(Real) == 4 ? 0xFF : 0x7FF;
+  const Bits top = (Bits{1} << kMantissa) - 1;
+  for (Bits biased = 0; biased < static_cast<Bits>(kExponents); ++biased)
+    for (const Bits mantissa : {Bits{0}, Bits{1}, Bits{2}, Bits{3}, top / 2, top - 1, top})
+      for (const Bits sign : {Bits{0}, Bits{1}}) {
+        const Bits bits = sign << (sizeof(Bits) * 8 - 1) | biased << kMantissa | mantissa;
+        ExpectShortestAsTheLibrary(std::bit_cast<Real>(bits));
+      }
+  for (int p = std::numeric_limits<Real>::min_exponent10 - 8;
+       p <= std::numeric_limits<Real>::max_exponent10; ++p) {
+    const Real ten = static_cast<Real>(std::pow(10.0L, p));
+    ExpectShortestAsTheLibrary(ten);
+    ExpectShortestAsTheLibrary(std::nextafter(ten, Real{0}));
+    ExpectShortestAsTheLibrary(std::nextafter(ten, std::numeric_limits<Real>::infinity()));
+  }
+  const Real lastExact = std::ldexp(Real{1}, std::numeric_limits<Real>::digits);
+  Real whole = lastExact - 64, step = 1;
+  for (int i = 0; i < 80; ++i) {
+    ExpectShortestAsTheLibrary(std::nearbyint(whole));
+    whole += step;
+    step *= Real{1.3};
+  }
+  for (const Real v :
+       {Real{0}, -Real{0}, std::numeric_limits<Real>::infinity(),
+        -std::numeric_limits<Real>::infinity(), std::numeric_limits<Real>::quiet_NaN()})
+    ExpectShortestAsTheLibrary(v);
+}
+
+TEST(ShortestTextTest, EveryExponentsEdgesAsTheLibraryHasThem) {
+  ExpectEveryEdge<float, std::uint32_t>();
+  ExpectEveryEdge<double, std::uint64_t>();
+}
+
+// Any bits, and values such as a recording holds: a few decimal places, nearly all distinct.
+TEST(ShortestTextTest, RandomRealsAsTheLibraryHasThem) {
+  std::mt19937_64 random(20270104);
+  for (int i = 0; i < 1000000; ++i) {
+    const std::uint64_t bits = random();
+    ExpectShortestAsTheLibrary(std::bit_cast<double>(bits));
+    ExpectShortestAsTheLibrary(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+    const double decimal = static_cast<double>(bits % 10000000) / 1000.0;
+    ExpectShortestAsTheLibrary(decimal);
+    ExpectShortestAsTheLibrary(static_cast<float>(decimal));
+  }
 }
 
 }  // namespace
