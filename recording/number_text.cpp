@@ -430,61 +430,49 @@ namespace {
 // gain, and singles stay with the library but where it writes a whole single past the last
 // exact integer with the digits of its binary value. `exactWhole`: such a number has those
 // digits, as the library has them, instead of its shortest digits and zeros.
+// A whole number in fixed form: `digits` then `exponent` zeros, or with `exactWhole` past the
+// type's last exact integer the digits of its exact binary value, as the library has them.
 template <class Real>
-char* PutShortestOf(char* at, Real v, bool exactWhole) {
-  if (!std::isfinite(v)) return std::to_chars(at, at + kShortestRoom, v).ptr;
-  if (std::signbit(v)) *at++ = '-';
-  if (v == 0) {
-    *at = '0';
-    return at + 1;
-  }
-  const auto decimal = jkj::dragonbox::to_decimal(v, jkj::dragonbox::policy::sign::ignore);
-  const std::uint64_t digits = decimal.significand;
-  const int exponent = decimal.exponent;  // the value is digits * 10^exponent
-  const int count = DigitCount(digits);
-  const int scientific = exponent + count - 1;  // d.ddd * 10^scientific
-  const int scientificLength =
-      count + (count > 1 ? 1 : 0) + 2 + (scientific >= 100 || scientific <= -100 ? 3 : 2);
-  const int fixedLength = exponent >= 0     ? count + exponent
-                          : scientific >= 0 ? count + 1
-                                            : count + 1 - scientific;
-  if (fixedLength <= scientificLength) {
-    if (exponent >= 0) {
-      // A whole number in fixed form has the digits of its exact binary value, which past the
-      // type's last exact integer are not the shortest digits and zeros.
-      // Up to the last exact integer those are the same.
-      constexpr Real kLastExact =
-          static_cast<Real>(std::uint64_t{1} << std::numeric_limits<Real>::digits);
-      if (!exactWhole || std::fabs(v) <= kLastExact) {
-        char* const end = at + fixedLength;
-        PutDigits(end - exponent, digits, count);
-        std::memset(end - exponent, '0', static_cast<std::size_t>(exponent));
-        return end;
-      }
-      const auto whole = static_cast<Wide>(std::fabs(v));
-      char text[40];  // 2^128 has 39 digits
-      char* p = text + sizeof text;
-      for (Wide n = whole; n != 0; n /= 10)
-        *--p = static_cast<char>('0' + static_cast<int>(n % 10));
-      const auto length = static_cast<std::size_t>(text + sizeof text - p);
-      std::memcpy(at, p, length);
-      return at + length;
-    }
-    if (scientific >= 0) {
-      char* const end = at + count + 1;
-      std::uint64_t n = digits;
-      char* const point = PutFraction(end, n, -exponent);  // takes the fraction's digits off n
-      PutWhole(point, n);
-      return end;
-    }
-    at[0] = '0';
-    at[1] = '.';
-    const auto zeros = static_cast<std::size_t>(-scientific - 1);
-    std::memset(at + 2, '0', zeros);
-    char* const end = at + 2 + zeros + count;
-    PutDigits(end, digits, count);
+char* PutFixedWhole(char* at, Real v, std::uint64_t digits, int count, int exponent,
+                    bool exactWhole) {
+  // Up to the last exact integer the two are the same.
+  constexpr Real kLastExact =
+      static_cast<Real>(std::uint64_t{1} << std::numeric_limits<Real>::digits);
+  if (!exactWhole || std::fabs(v) <= kLastExact) {
+    char* const end = at + count + exponent;
+    PutDigits(end - exponent, digits, count);
+    std::memset(end - exponent, '0', static_cast<std::size_t>(exponent));
     return end;
   }
+  const auto whole = static_cast<Wide>(std::fabs(v));
+  char text[40];  // 2^128 has 39 digits
+  char* p = text + sizeof text;
+  for (Wide n = whole; n != 0; n /= 10) *--p = static_cast<char>('0' + static_cast<int>(n % 10));
+  const auto length = static_cast<std::size_t>(text + sizeof text - p);
+  std::memcpy(at, p, length);
+  return at + length;
+}
+
+// A number with a fraction in fixed form: "ddd.ddd", or "0.000ddd" below one.
+char* PutFixedFraction(char* at, std::uint64_t digits, int count, int exponent, int scientific) {
+  if (scientific >= 0) {
+    char* const end = at + count + 1;
+    std::uint64_t n = digits;
+    char* const point = PutFraction(end, n, -exponent);  // takes the fraction's digits off n
+    PutWhole(point, n);
+    return end;
+  }
+  at[0] = '0';
+  at[1] = '.';
+  const auto zeros = static_cast<std::size_t>(-scientific - 1);
+  std::memset(at + 2, '0', zeros);
+  char* const end = at + 2 + zeros + count;
+  PutDigits(end, digits, count);
+  return end;
+}
+
+// "d.ddde+XX", the exponent of at least two digits.
+char* PutScientific(char* at, std::uint64_t digits, int count, int scientific) {
   char* end = at + (count > 1 ? count + 1 : 1);
   std::uint64_t n = digits;
   PutFraction(end, n, count - 1);
@@ -499,6 +487,30 @@ char* PutShortestOf(char* at, Real v, bool exactWhole) {
     PutDigits(end + 2, static_cast<std::uint64_t>(magnitude), 2);
   }
   return end + 2;
+}
+
+template <class Real>
+char* PutShortestOf(char* at, Real v, bool exactWhole) {
+  if (!std::isfinite(v)) return std::to_chars(at, at + kShortestRoom, v).ptr;
+  if (std::signbit(v)) *at++ = '-';
+  if (v == 0) {
+    *at = '0';
+    return at + 1;
+  }
+  const auto decimal = jkj::dragonbox::to_decimal(v, jkj::dragonbox::policy::sign::ignore);
+  const std::uint64_t digits = decimal.significand;
+  const int exponent = decimal.exponent;  // the value is digits * 10^exponent
+  const int count = DigitCount(digits);
+  const int scientific = exponent + count - 1;  // d.ddd * 10^scientific
+  // The library's form is the shorter of the two, fixed when they are as long.
+  const int scientificLength =
+      count + (count > 1 ? 1 : 0) + 2 + (scientific >= 100 || scientific <= -100 ? 3 : 2);
+  const int fixedLength = exponent >= 0     ? count + exponent
+                          : scientific >= 0 ? count + 1
+                                            : count + 1 - scientific;
+  if (fixedLength > scientificLength) return PutScientific(at, digits, count, scientific);
+  if (exponent >= 0) return PutFixedWhole(at, v, digits, count, exponent, exactWhole);
+  return PutFixedFraction(at, digits, count, exponent, scientific);
 }
 
 }  // namespace

@@ -893,68 +893,6 @@ int RunDataset(const DatasetOptions& o, Messages& messages, unsigned threads) {
   return ok && run.Complete() && written ? 0 : 1;
 }
 
-int RunSigns(const SignsOptions& o, Messages& messages) {
-  Text text;
-  if (o.format == Format::Csv) {
-    text.Append("key,columns,unit,label\n");
-    for (const recording::VitalSignFacts& f : recording::kVitalSigns) {
-      std::string columns;
-      for (std::size_t k = 0; k < f.ColumnCount(); ++k) {
-        if (k != 0) columns += ';';
-        columns += f.columns[k];
-      }
-      AppendCsvField(text, f.key);
-      text.Append(',');
-      AppendCsvField(text, columns);
-      text.Append(',');
-      AppendCsvField(text, f.unit);
-      text.Append(',');
-      AppendCsvField(text, f.label);
-      text.Append('\n');
-    }
-  } else if (o.format == Format::Json) {
-    text.Append("[\n");
-    for (const recording::VitalSignFacts& f : recording::kVitalSigns) {
-      text.Append("  {\"key\": ");
-      AppendJsonString(text, f.key);
-      text.Append(", \"columns\": [");
-      for (std::size_t k = 0; k < f.ColumnCount(); ++k) {
-        if (k != 0) text.Append(", ");
-        AppendJsonString(text, f.columns[k]);
-      }
-      text.Append("], \"unit\": ");
-      AppendJsonString(text, f.unit);
-      text.Append(", \"label\": ");
-      AppendJsonString(text, f.label);
-      text.Append(&f == &recording::kVitalSigns.back() ? "}\n" : "},\n");
-    }
-    text.Append("]\n");
-  } else {
-    std::string lines;
-    const auto line = [&lines](std::string_view key, std::string_view columns,
-                               std::string_view unit, std::string_view label) {
-      std::string l;
-      AppendPadded(l, key, 9);
-      AppendPadded(l, columns, 28);
-      AppendPadded(l, unit, 7);
-      l += label;
-      lines += l;
-      lines += '\n';
-    };
-    line("key", "columns", "unit", "label");
-    for (const recording::VitalSignFacts& f : recording::kVitalSigns) {
-      std::string columns;
-      for (std::size_t k = 0; k < f.ColumnCount(); ++k) {
-        if (k != 0) columns += ' ';
-        columns += f.columns[k];
-      }
-      line(f.key, columns, f.unit, f.label);
-    }
-    text.Append(lines);
-  }
-  return WriteOutputBytes(o.output, messages, text.View()) ? 0 : 1;
-}
-
 namespace {
 
 // The words of dataset that are read after parsing.
@@ -1043,16 +981,6 @@ Check AddDataset(CLI::App& command, DatasetOptions& o) {
     o.format = FormatNamed(w->format);
     const std::string error = ReadSigns(w->signs, o.signs);
     return error.empty() ? ReadDatasetWords(*w, o) : error;
-  };
-}
-
-Check AddSignsCommand(CLI::App& command, SignsOptions& o) {
-  const auto format = std::make_shared<std::string>();
-  AddFormat(command, *format, {"text", "csv", "json"});
-  AddOutput(command, o);
-  return [&o, format] {
-    o.format = FormatNamed(*format);
-    return std::string();
   };
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // dataset: the vital signs and drug concentrations of many recordings as one tidy table on one
-// time grid, cut to time windows or to windows around events; signs: what every sign is.
+// time grid, cut to time windows or to windows around events.
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,16 +24,11 @@ struct DatasetOptions : CommonOptions, OutputOption, BudgetOptions {
   bool longForm = false;
   bool force = false;  // a table however large
 };
-struct SignsOptions : CommonOptions, OutputOption {
-  Format format = Format::Text;
-};
 
 // The recordings are made on `threads` threads; the output keeps their order and holds no more
 // than the recordings in flight.
 Check AddDataset(CLI::App& command, DatasetOptions& o);
-Check AddSignsCommand(CLI::App& command, SignsOptions& o);
 int RunDataset(const DatasetOptions& o, Messages& messages, unsigned threads);
-int RunSigns(const SignsOptions& o, Messages& messages);
 
 // `text` with its letters small, for a search without regard to case: ASCII and the Latin and
 // Greek capitals of the PC's code page, which are all there is in an event's text.

@@ -15,7 +15,7 @@
 #include "rectool/batch.hpp"
 #include "rectool/command_line.hpp"
 #include "rectool/dataset.hpp"
-#include "rectool/drug_list.hpp"
+#include "rectool/facts.hpp"
 #include "rectool/figure.hpp"
 #include "rectool/options.hpp"
 #include "rectool/report.hpp"

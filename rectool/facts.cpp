@@ -1,14 +1,76 @@
-#include "rectool/drug_list.hpp"
+#include "rectool/facts.hpp"
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "recording/drug_file.hpp"
+#include "recording/vital_signs.hpp"
 #include "rectool/text.hpp"
 
 namespace rectool {
 namespace {
+
+// A sign's CSV columns, joined by `between`.
+std::string ColumnsOf(const recording::VitalSignFacts& f, std::string_view between) {
+  std::string columns;
+  for (std::size_t k = 0; k < f.ColumnCount(); ++k) {
+    if (k != 0) columns += between;
+    columns += f.columns[k];
+  }
+  return columns;
+}
+
+void AppendSignsCsv(Text& text) {
+  text.Append("key,columns,unit,label\n");
+  for (const recording::VitalSignFacts& f : recording::kVitalSigns) {
+    AppendCsvField(text, f.key);
+    text.Append(',');
+    AppendCsvField(text, ColumnsOf(f, ";"));
+    text.Append(',');
+    AppendCsvField(text, f.unit);
+    text.Append(',');
+    AppendCsvField(text, f.label);
+    text.Append('\n');
+  }
+}
+
+void AppendSignsJson(Text& text) {
+  text.Append("[\n");
+  for (const recording::VitalSignFacts& f : recording::kVitalSigns) {
+    text.Append("  {\"key\": ");
+    AppendJsonString(text, f.key);
+    text.Append(", \"columns\": [");
+    for (std::size_t k = 0; k < f.ColumnCount(); ++k) {
+      if (k != 0) text.Append(", ");
+      AppendJsonString(text, f.columns[k]);
+    }
+    text.Append("], \"unit\": ");
+    AppendJsonString(text, f.unit);
+    text.Append(", \"label\": ");
+    AppendJsonString(text, f.label);
+    text.Append(&f == &recording::kVitalSigns.back() ? "}\n" : "},\n");
+  }
+  text.Append("]\n");
+}
+
+void AppendSignLines(Text& text) {
+  std::string lines;
+  const auto line = [&lines](std::string_view key, std::string_view columns, std::string_view unit,
+                             std::string_view label) {
+    std::string l;
+    AppendPadded(l, key, 9);
+    AppendPadded(l, columns, 28);
+    AppendPadded(l, unit, 7);
+    l += label;
+    lines += l;
+    lines += '\n';
+  };
+  line("key", "columns", "unit", "label");
+  for (const recording::VitalSignFacts& f : recording::kVitalSigns)
+    line(f.key, ColumnsOf(f, " "), f.unit, f.label);
+  text.Append(lines);
+}
 
 struct DrugRow {
   int number;
@@ -109,6 +171,27 @@ void AppendLines(Text& text, const std::vector<DrugRow>& rows) {
 }
 
 }  // namespace
+
+int RunSigns(const SignsOptions& o, Messages& messages) {
+  Text text;
+  if (o.format == Format::Csv)
+    AppendSignsCsv(text);
+  else if (o.format == Format::Json)
+    AppendSignsJson(text);
+  else
+    AppendSignLines(text);
+  return WriteOutputBytes(o.output, messages, text.View()) ? 0 : 1;
+}
+
+Check AddSignsCommand(CLI::App& command, SignsOptions& o) {
+  const auto format = std::make_shared<std::string>();
+  AddFormat(command, *format, {"text", "csv", "json"});
+  AddOutput(command, o);
+  return [&o, format] {
+    o.format = FormatNamed(*format);
+    return std::string();
+  };
+}
 
 int RunDrugs(const DrugsOptions& o, Messages& messages) {
   const std::vector<DrugRow> rows = DrugRows();
