@@ -2,11 +2,12 @@
 // patient-like recorder file (every real unrounded, nearly every value new), and its drug data
 // file DLONG.DAT with Propofol and Isoflurane.
 //   make_bench_recording DIR [SAMPLES [DRUG_SAMPLES]]   (65535 and 100000 by default)
-#include <cstdlib>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "tests/support/bench_recording.hpp"
 #include "tools/recording_files.hpp"
@@ -27,8 +28,13 @@ int main(int argc, char** argv) {
     std::cerr << "usage: make_bench_recording DIR [SAMPLES [DRUG_SAMPLES]]\n";
     return 2;
   }
-  const int samples = argc > 2 ? std::atoi(argv[2]) : 65535;
-  const int drugSamples = argc > 3 ? std::atoi(argv[3]) : 100000;
+  int samples = 65535, drugSamples = 100000;
+  const auto read = [](const char* text, int& n) {
+    const std::string_view t(text);
+    return std::from_chars(t.data(), t.data() + t.size(), n).ptr == t.data() + t.size();
+  };
+  if ((argc > 2 && !read(argv[2], samples)) || (argc > 3 && !read(argv[3], drugSamples)))
+    samples = 0;
   if (samples < 1 || samples > 65535 || drugSamples < 1) {
     std::cerr << "make_bench_recording: SAMPLES must be 1 to 65535, DRUG_SAMPLES at least 1\n";
     return 2;

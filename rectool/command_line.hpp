@@ -142,6 +142,8 @@ std::string ReadSigns(const std::string& list, SignSet& signs);
 std::string ReadDrug(const std::string& name, int& drug);
 // A time option's text (`option` names it) into seconds from the start; nothing when empty.
 std::string ReadTime(const char* option, const std::string& text, std::optional<double>& value);
+// --interval's text: a positive number of seconds, bare or with a unit ("10", "2.5s", "1min").
+std::string ReadInterval(const std::string& text, double& interval);
 // "1200x800", each side within reason for a figure.
 bool ParseSize(std::string_view text, int& width, int& height);
 // --from and --to, the end not before the start.

@@ -12,6 +12,7 @@
 
 #include "platform/files.hpp"
 #include "recording/nearest_name.hpp"
+#include "recording/recorder_header.hpp"
 #include "recording/recording_list.hpp"
 #include "rectool/text.hpp"
 
@@ -307,6 +308,14 @@ std::string NotFoundText(const std::string& dir, const std::string& rec) {
 int NoSuchRecording(Messages& messages, const std::string& dir, const std::string& rec) {
   messages.Say(rec + ": " + NotFoundText(dir, rec));
   return 1;
+}
+
+bool ReadHeaderOf(const RecordingFiles& files, recording::RecorderHeader& header) {
+  platform::ByteFile file;
+  std::string bytes(recording::kHeaderSize, '\0');
+  return file.OpenHost(files.recorderPath) &&
+         file.Read(bytes.data(), bytes.size()) == bytes.size() &&
+         recording::DecodeHeader(bytes, header);
 }
 
 void SayNoHeader(Messages& messages, const std::string& name, const std::string& hostPath) {

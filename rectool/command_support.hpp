@@ -13,6 +13,7 @@
 #include "platform/output_file.hpp"
 #include "platform/threads.hpp"
 #include "recording/recorder_body.hpp"
+#include "recording/recorder_header.hpp"
 #include "recording/vital_sign_table.hpp"
 #include "rectool/options.hpp"
 #include "rectool/parallel.hpp"
@@ -213,6 +214,8 @@ bool FindRecording(const std::string& dir, const std::string& rec, RecordingFile
 int NoSuchRecording(Messages& messages, const std::string& dir, const std::string& rec);
 // Says that the recorder file `name` has no whole header to read.
 void SayNoHeader(Messages& messages, const std::string& name, const std::string& hostPath);
+// The recorder file's header; false when the file cannot be read as far as its end.
+bool ReadHeaderOf(const RecordingFiles& files, recording::RecorderHeader& header);
 // The drug data file beside a recorder file, when there is one, of whatever kind.
 std::string DrugPathFor(const std::string& recorderPath);
 // Why a file cannot be opened for reading as a regular file, in the system's words where it has

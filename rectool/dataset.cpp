@@ -903,16 +903,6 @@ struct DatasetWords {
 };
 
 // A number of seconds of --interval: finite and above zero.
-std::string ReadInterval(const std::string& text, double& interval) {
-  const std::optional<double> parsed =
-      text.find(':') == std::string::npos && !text.empty() && text.front() != '-' ? ParseTime(text)
-                                                                                  : std::nullopt;
-  if (!parsed || *parsed <= 0)
-    return "--interval takes a positive number of seconds, not '" + text + "'";
-  interval = *parsed;
-  return {};
-}
-
 // The drugs, the grid and the windows of the rows.
 std::string ReadDatasetWords(const DatasetWords& w, DatasetOptions& o) {
   const std::vector<std::string_view> items = SplitList(w.drugs);

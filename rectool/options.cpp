@@ -383,4 +383,14 @@ Parsed ParseCommandLine(const std::vector<std::string>& args) {
   return parsed;
 }
 
+std::string ReadInterval(const std::string& text, double& interval) {
+  const std::optional<double> parsed =
+      text.find(':') == std::string::npos && !text.empty() && text.front() != '-' ? ParseTime(text)
+                                                                                  : std::nullopt;
+  if (!parsed || *parsed <= 0)
+    return "--interval takes a positive number of seconds, not '" + text + "'";
+  interval = *parsed;
+  return {};
+}
+
 }  // namespace rectool

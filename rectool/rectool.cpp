@@ -15,6 +15,7 @@
 #include "rectool/batch.hpp"
 #include "rectool/command_line.hpp"
 #include "rectool/dataset.hpp"
+#include "rectool/edf_command.hpp"
 #include "rectool/facts.hpp"
 #include "rectool/figure.hpp"
 #include "rectool/options.hpp"
@@ -116,6 +117,8 @@ const std::vector<CommandEntry>& Commands() {
       MakeCommand(
           "signs", "Every vital sign: its key, CSV columns, unit and label", AddSignsCommand,
           [](const SignsOptions& o, const RunContext& c) { return RunSigns(o, c.messages); }),
+      MakeCommand("edf", "A recording's signs, drugs and events as an EDF+ or BDF+ file", AddEdf,
+                  [](const EdfOptions& o, const RunContext& c) { return RunEdf(o, c.messages); }),
       MakeCommand(
           "drugs", "Every drug: its number, key, name, group, unit and CSV columns",
           AddDrugsCommand,

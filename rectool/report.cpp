@@ -365,15 +365,9 @@ int RunReport(const ReportOptions& o, Messages& messages) {
   if (!FindRecording(o.dir, o.recording, files))
     return NoSuchRecording(messages, o.dir, o.recording);
   recording::RecorderHeader header;
-  {
-    platform::ByteFile file;
-    std::string bytes(recording::kHeaderSize, '\0');
-    if (!file.OpenHost(files.recorderPath) ||
-        file.Read(bytes.data(), bytes.size()) != bytes.size() ||
-        !recording::DecodeHeader(bytes, header)) {
-      SayNoHeader(messages, files.fileName, files.recorderPath);
-      return 1;
-    }
+  if (!ReadHeaderOf(files, header)) {
+    SayNoHeader(messages, files.fileName, files.recorderPath);
+    return 1;
   }
   // In the batch commands' frame, for one recording: what runs short of memory is tried again,
   // and a failure, however it ends, names the recording.

@@ -3,11 +3,28 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <type_traits>
 #include <utility>
 #include <variant>
 
 namespace values {
+
+double OwnStep(const recording::RecorderBody& body) {
+  std::map<std::uint16_t, std::size_t> counts;
+  for (std::size_t i = 1; i < body.SampleCount(); ++i) {
+    const std::uint16_t before = body.Sample(i - 1).Time(), at = body.Sample(i).Time();
+    if (at > before) ++counts[static_cast<std::uint16_t>(at - before)];
+  }
+  std::uint16_t step = 1;
+  std::size_t most = 0;
+  for (const auto& [gap, count] : counts)
+    if (count > most) {  // the map goes up, so a tie keeps the shorter
+      step = gap;
+      most = count;
+    }
+  return step;
+}
 
 bool DatasetPlan::WholeTimes() const {
   return interval == 0 || interval == std::floor(interval);

@@ -15,6 +15,10 @@
 
 namespace values {
 
+// The recording's own step: the most common time between its samples, the shorter of two as
+// common; 1 second with fewer than two samples, or when no two follow one another in time.
+double OwnStep(const recording::RecorderBody& body);
+
 // What every recording's rows hold.
 struct DatasetPlan {
   // A drug of the columns: its number, and its key and unit as its columns are named.
