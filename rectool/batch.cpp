@@ -20,6 +20,7 @@
 #include "recording/recorder_header.hpp"
 #include "recording/recording_list.hpp"
 #include "rectool/each_recording.hpp"
+#include "rectool/edf_command.hpp"
 #include "rectool/output_names.hpp"
 #include "rectool/single.hpp"
 #include "rectool/text.hpp"
@@ -261,7 +262,10 @@ class RecordingOutput {
         messages_(messages),
         always_(always),
         a_(a),
-        ext_(o.format == Format::Csv ? ".csv" : ".txt") {}
+        ext_(o.format == Format::Csv   ? ".csv"
+             : o.format == Format::Edf ? ".edf"
+             : o.format == Format::Bdf ? ".bdf"
+                                       : ".txt") {}
 
   // A folder of its own for each recording: files made side by side in one folder wait for each
   // other on its lock, so that more cores than a few would gain nothing. It is opened once for
@@ -360,6 +364,26 @@ void ExportDrugs(const Listed& e, recording::DrugDataFile& drugFile, const Expor
   }
 }
 
+// The recording as one EDF+ or BDF+ file, STEM/recording.edf: every chosen sign and every drug
+// it holds on its own step, its events as annotations.
+void ExportEdf(const Listed& e, const ExportOptions& o, RecordingOutput& output, Messages& messages,
+               Attempt& a) {
+  EdfInput input;
+  bool whole = true;
+  const EdfKind kind = o.format == Format::Bdf ? EdfKind::Bdf : EdfKind::Edf;
+  if (!MakeEdfInput(e.files, {o.signs, std::nullopt, 0}, kind, input, messages, whole)) {
+    a.ok = false;
+    return;
+  }
+  a.ok = whole;
+  EdfReport report;
+  output.Write(0, "recording", [&](platform::ByteSink& sink) {
+    report = WriteEdf(input, sink);
+    return true;
+  });
+  SayEdfNotes(report, e.files.ShownName(), messages);
+}
+
 // Every output of one recording, in its own folder `stem`. What concerns the recording is said
 // on `messages`, a folder that takes no more files once on `always`.
 void ExportRecording(const Listed& e, const std::string& stem, const ExportOptions& o,
@@ -375,6 +399,11 @@ void ExportRecording(const Listed& e, const std::string& stem, const ExportOptio
       budget, MemoryShareOf(recorderOpen ? recorder.Size() : 0, drugOpen ? drugFile.Size() : 0));
   RecordingOutput output(o, counts, messages, always, a);
   if (!output.MakeFolder(out, stem)) return;
+  if (o.format == Format::Edf || o.format == Format::Bdf) {
+    a.Expect(1);
+    ExportEdf(e, o, output, messages, a);
+    return;
+  }
   a.Expect(2 + recording::kDrugCount);
   ExportBody(e, recorder, recorderOpen, o, output, messages, a);
   ExportDrugs(e, drugFile, o, output, messages, a);
@@ -511,7 +540,7 @@ Check AddExport(CLI::App& command, ExportOptions& o) {
       ->required()
       ->type_name("DIR");
   AddSigns(command, words->signs);
-  AddFormat(command, words->format, {"table", "csv"});
+  AddFormat(command, words->format, {"table", "csv", "edf", "bdf"});
   AddBudget(command, o);
   return [&o, words] {
     o.format = FormatNamed(words->format);

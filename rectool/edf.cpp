@@ -227,12 +227,15 @@ void PlanAnnotations(const EdfInput& input, Plan& plan) {
   const std::size_t over = plan.annotations.size() > room ? plan.annotations.size() - room : 0;
   plan.annotations.resize(plan.annotations.size() - over);
   plan.report.annotations = plan.annotations.size();
-  const auto say = [&](std::size_t count, const std::string& what) {
-    if (count > 0) plan.report.notes.push_back(std::to_string(count) + what);
+  const auto say = [&](std::size_t count, const std::string& one, const std::string& many) {
+    if (count > 0) plan.report.notes.push_back(std::to_string(count) + (count == 1 ? one : many));
   };
-  say(early, " events lie before the recording's start or past EDF's reach and were left out");
-  say(over, " events do not fit in the file's data records and were left out");
-  say(cut, " event texts were cut to the 40 bytes EDF's annotations keep");
+  say(early, " event lies before the recording's start or past EDF's reach and was left out",
+      " events lie before the recording's start or past EDF's reach and were left out");
+  say(over, " event does not fit in the file's data records and was left out",
+      " events do not fit in the file's data records and were left out");
+  say(cut, " event text was cut to the 40 bytes EDF's annotations keep",
+      " event texts were cut to the 40 bytes EDF's annotations keep");
 }
 
 void PlanHeader(const EdfInput& input, Plan& plan) {
@@ -288,9 +291,12 @@ Plan MakePlan(const EdfInput& input) {
       out = digital.min + static_cast<int>(std::clamp(q, 1.0, steps));
     }
     if (r.clipped > 0)
-      plan.report.notes.push_back(r.label + ": " + std::to_string(r.clipped) +
-                                  " values lie beyond what EDF's header can hold (-9999999 to "
-                                  "99999999) and were written at the range's edge");
+      plan.report.notes.push_back(
+          r.label + ": " + std::to_string(r.clipped) +
+          (r.clipped == 1 ? " value lies beyond what EDF's header can hold (-9999999 to "
+                            "99999999) and was written at the range's edge"
+                          : " values lie beyond what EDF's header can hold (-9999999 to "
+                            "99999999) and were written at the range's edge"));
     plan.report.signals.push_back(std::move(r));
   }
   PlanAnnotations(input, plan);

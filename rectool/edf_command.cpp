@@ -1,13 +1,12 @@
 #include "rectool/edf_command.hpp"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <variant>
-
-#include <CLI/CLI.hpp>
 
 #include "recording/drug_file.hpp"
 #include "rectool/batch.hpp"
@@ -107,10 +106,7 @@ bool MakeEdfInput(const RecordingFiles& files, const EdfRecording& what, EdfKind
   input.patient = header.name;
   double start = 0;
   FillSignals(plan, body, std::move(curves), input, start);
-  input.start = DateTimeOf(header, start);
-  if (!input.start)
-    messages.Say(files.ShownName() + ": its date '" + DateOf(header) +
-                 "' is none an EDF header can hold, which then gives 1985-01-01");
+  input.start = DateTimeOf(header, start);  // the writer says when the header cannot hold it
   const values::Events events = values::EventsOf(body, Cp437ToUtf8);
   for (std::size_t i = 0; i < events.Count(); ++i)
     input.annotations.push_back(

@@ -249,6 +249,8 @@ Format FormatNamed(const std::string& name) {
   return name == "csv"     ? Format::Csv
          : name == "json"  ? Format::Json
          : name == "table" ? Format::Table
+         : name == "edf"   ? Format::Edf
+         : name == "bdf"   ? Format::Bdf
                            : Format::Text;
 }
 

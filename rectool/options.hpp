@@ -12,7 +12,7 @@
 
 namespace rectool {
 
-enum class Format { Text, Table, Csv, Json };
+enum class Format { Text, Table, Csv, Json, Edf, Bdf };
 
 using SignSet = recording::VitalSignSet;
 

@@ -95,6 +95,19 @@ TEST_F(EdfCommandTest, HoldsTheDatasetsColumnsWithinHalfAStepAndTheEvents) {
   }
 }
 
+TEST_F(EdfCommandTest, ExportWritesOneFileForEachRecording) {
+  for (const std::string format : {"edf", "bdf"}) {
+    ASSERT_EQ(Rectool({"export", "--format", format, "--out", "ex"}).code, 0);
+    const std::string path = (dir.path() / "ex" / "RLONG" / ("recording." + format)).string();
+    edf_hdr_struct hdr{};
+    ASSERT_EQ(edfopen_file_readonly(path.c_str(), &hdr, EDFLIB_READ_ALL_ANNOTATIONS), 0) << path;
+    EXPECT_EQ(hdr.filetype, format == "edf" ? EDFLIB_FILETYPE_EDFPLUS : EDFLIB_FILETYPE_BDFPLUS);
+    EXPECT_EQ(hdr.datarecord_duration, EDFLIB_TIME_DIMENSION);  // the recording's own step
+    EXPECT_EQ(hdr.datarecords_in_file, 600);
+    edfclose_file(hdr.handle);
+  }
+}
+
 TEST_F(EdfCommandTest, RefusesWhatNoFileCanHold) {
   const struct {
     std::vector<std::string> words;

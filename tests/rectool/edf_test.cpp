@@ -248,7 +248,7 @@ TEST(Edf, ReadsBackThroughEdflib) {
     // The clipped signal and the cut text are said; the labels and a good date are not.
     ASSERT_EQ(report.notes.size(), 2u);
     EXPECT_NE(report.notes[0].find("huge: 2 values"), std::string::npos) << report.notes[0];
-    EXPECT_NE(report.notes[1].find("1 event texts were cut"), std::string::npos);
+    EXPECT_NE(report.notes[1].find("1 event text was cut"), std::string::npos);
   }
 }
 
@@ -370,7 +370,7 @@ TEST(Edf, EventsBeyondTheRoomLeftAreSaid) {
   EXPECT_STREQ(got[1].annotation, "b");
   EXPECT_EQ(report.annotations, 2u);
   ASSERT_EQ(report.notes.size(), 2u);  // and the unknown date
-  EXPECT_NE(report.notes[0].find("1 events do not fit"), std::string::npos) << report.notes[0];
+  EXPECT_NE(report.notes[0].find("1 event does not fit"), std::string::npos) << report.notes[0];
 }
 
 TEST(Edf, InputNoFileCanBeMadeOfIsRefused) {
