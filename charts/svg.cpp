@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "charts/number.hpp"
+#include "recording/number_text.hpp"
 
 namespace charts {
 namespace {
@@ -217,18 +218,12 @@ void AppendEscaped(std::string& out, std::string_view text) {
       ++i;
       continue;
     }
-    // A whole UTF-8 sequence in its shortest form and outside the surrogates, or one
+    // A whole UTF-8 sequence, and not one of the two noncharacters XML forbids, or one
     // replacement for the byte.
-    const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-    bool ok = length != 0 && c < 0xF5 && i + length <= text.size();
-    std::uint32_t cp = ok ? (c & (0x7F >> length)) : 0;
-    for (std::size_t k = 1; ok && k < length; ++k) {
-      const auto d = static_cast<unsigned char>(text[i + k]);
-      ok = (d & 0xC0) == 0x80;
-      cp = cp << 6 | (d & 0x3F);
-    }
-    ok = ok && !(length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) &&
-         !(length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) && !(cp >= 0xFFFE && cp <= 0xFFFF);
+    const std::size_t length = recording::Utf8Length(text, i);
+    const bool ok = length != 0 && !(length == 3 && static_cast<unsigned char>(text[i]) == 0xEF &&
+                                     static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+                                     static_cast<unsigned char>(text[i + 2]) >= 0xBE);
     if (ok) {
       out.append(text.substr(i, length));
       i += length;

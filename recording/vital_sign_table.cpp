@@ -145,9 +145,7 @@ class FieldMemo {
       const Slot& seen = slots_[i];
       if (seen.length != 0 && seen.key == key) {
         ++probe.hits;
-        // The whole slot and then back to the field's end: a copy of fixed length is quick.
-        out.Append(std::string_view(seen.text, kText));
-        out.Cut(out.Size() - kText + seen.length);
+        out.Append(std::string_view(seen.text, seen.length));
         return;
       }
     }
