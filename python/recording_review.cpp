@@ -25,6 +25,7 @@
 #include "rectool/command_support.hpp"
 #include "rectool/each_recording.hpp"
 #include "rectool/emit.hpp"
+#include "rectool/facts.hpp"
 #include "rectool/parallel.hpp"
 #include "rectool/single.hpp"
 #include "rectool/text.hpp"
@@ -464,6 +465,29 @@ py::object SignsTable() {
   return frame.Make();
 }
 
+py::object DrugsTable() {
+  std::vector<std::int64_t> numbers;
+  std::vector<std::optional<std::string>> keys, names, groups, units, columns;
+  for (rectool::DrugFacts& d : rectool::DrugList()) {
+    std::string joined;
+    for (const std::string& c : d.columns) joined += (joined.empty() ? "" : ";") + c;
+    numbers.push_back(d.number);
+    keys.emplace_back(std::move(d.key));
+    names.emplace_back(std::move(d.name));
+    groups.emplace_back(std::string(d.group));
+    units.push_back(Present(std::move(d.unit)));
+    columns.emplace_back(std::move(joined));
+  }
+  Frame frame;
+  frame.Add("number", ToArray(std::move(numbers)));
+  frame.Add("key", Texts(keys));
+  frame.Add("name", Texts(names));
+  frame.Add("group", Texts(groups));
+  frame.Add("unit", Texts(units));
+  frame.Add("columns", Texts(columns));
+  return frame.Make();
+}
+
 }  // namespace
 
 PYBIND11_MODULE(recording_review, m) {
@@ -490,4 +514,5 @@ PYBIND11_MODULE(recording_review, m) {
       .def("recordings", &Folder::Recordings, "Every recording with a whole header, newest first")
       .def("__getitem__", &Folder::Get, py::arg("recording"));
   m.def("signs", &SignsTable, "Every vital sign: its key, CSV columns, unit and label");
+  m.def("drugs", &DrugsTable, "Every drug: its number, key, name, group, unit and CSV columns");
 }

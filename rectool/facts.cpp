@@ -72,34 +72,10 @@ void AppendSignLines(Text& text) {
   text.Append(lines);
 }
 
-struct DrugRow {
-  int number;
-  std::string key;
-  std::string name;
-  std::string_view group;
-  std::string unit;
-  std::vector<std::string> columns;  // as the dataset and the summary name them
-};
-
 std::string Trimmed(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   return std::string(text);
-}
-
-std::vector<DrugRow> DrugRows() {
-  std::vector<DrugRow> rows;
-  for (int drug = recording::kFirstDrug; drug <= recording::kLastDrug; ++drug) {
-    const recording::DrugInfo& info = recording::DrugTable(drug);
-    const std::string key = DrugKey(drug);
-    rows.push_back({drug,
-                    key,
-                    Trimmed(info.name),
-                    recording::IsInhaled(drug) ? "inhaled agent" : "intravenous",
-                    Trimmed(info.unit),
-                    {key + "_plasma", key + "_effect"}});
-  }
-  return rows;
 }
 
 std::string Joined(const std::vector<std::string>& items, std::string_view between) {
@@ -111,9 +87,9 @@ std::string Joined(const std::vector<std::string>& items, std::string_view betwe
   return out;
 }
 
-void AppendCsv(Text& text, const std::vector<DrugRow>& rows) {
+void AppendCsv(Text& text, const std::vector<DrugFacts>& rows) {
   text.Append("number,key,name,group,unit,columns\n");
-  for (const DrugRow& r : rows) {
+  for (const DrugFacts& r : rows) {
     text.Append(std::to_string(r.number));
     for (const std::string_view field :
          {std::string_view(r.key), std::string_view(r.name), r.group, std::string_view(r.unit)}) {
@@ -126,9 +102,9 @@ void AppendCsv(Text& text, const std::vector<DrugRow>& rows) {
   }
 }
 
-void AppendJson(Text& text, const std::vector<DrugRow>& rows) {
+void AppendJson(Text& text, const std::vector<DrugFacts>& rows) {
   text.Append("[\n");
-  for (const DrugRow& r : rows) {
+  for (const DrugFacts& r : rows) {
     text.Append("  {\"number\": ");
     text.Append(std::to_string(r.number));
     text.Append(", \"key\": ");
@@ -149,7 +125,7 @@ void AppendJson(Text& text, const std::vector<DrugRow>& rows) {
   text.Append("]\n");
 }
 
-void AppendLines(Text& text, const std::vector<DrugRow>& rows) {
+void AppendLines(Text& text, const std::vector<DrugFacts>& rows) {
   std::string lines;
   const auto line = [&lines](std::string_view number, std::string_view key, std::string_view name,
                              std::string_view group, std::string_view unit,
@@ -165,12 +141,27 @@ void AppendLines(Text& text, const std::vector<DrugRow>& rows) {
     lines += '\n';
   };
   line("number", "key", "name", "group", "unit", "columns");
-  for (const DrugRow& r : rows)
+  for (const DrugFacts& r : rows)
     line(std::to_string(r.number), r.key, r.name, r.group, r.unit, Joined(r.columns, " "));
   text.Append(lines);
 }
 
 }  // namespace
+
+std::vector<DrugFacts> DrugList() {
+  std::vector<DrugFacts> rows;
+  for (int drug = recording::kFirstDrug; drug <= recording::kLastDrug; ++drug) {
+    const recording::DrugInfo& info = recording::DrugTable(drug);
+    const std::string key = DrugKey(drug);
+    rows.push_back({drug,
+                    key,
+                    Trimmed(info.name),
+                    recording::IsInhaled(drug) ? "inhaled agent" : "intravenous",
+                    Trimmed(info.unit),
+                    {key + "_plasma", key + "_effect"}});
+  }
+  return rows;
+}
 
 int RunSigns(const SignsOptions& o, Messages& messages) {
   Text text;
@@ -194,7 +185,7 @@ Check AddSignsCommand(CLI::App& command, SignsOptions& o) {
 }
 
 int RunDrugs(const DrugsOptions& o, Messages& messages) {
-  const std::vector<DrugRow> rows = DrugRows();
+  const std::vector<DrugFacts> rows = DrugList();
   Text text;
   if (o.format == Format::Csv)
     AppendCsv(text, rows);

@@ -1,6 +1,10 @@
 #pragma once
 // signs and drugs: every vital sign and every drug of the simulator's table, with the keys the
 // other commands take, their units and the columns they give in rectool's tables.
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "rectool/command_line.hpp"
 #include "rectool/command_support.hpp"
 #include "rectool/options.hpp"
@@ -13,6 +17,18 @@ struct SignsOptions : CommonOptions, OutputOption {
 struct DrugsOptions : CommonOptions, OutputOption {
   Format format = Format::Text;
 };
+
+// A drug as the drugs command lists it.
+struct DrugFacts {
+  int number;
+  std::string key;         // as --drugs and the columns name it: "nitrous-oxide"
+  std::string name;        // the table's: "Nitrous Oxide"
+  std::string_view group;  // "inhaled agent" or "intravenous"
+  std::string unit;
+  std::vector<std::string> columns;  // as the dataset and the summary name them
+};
+// Drugs 1 to 27, in their numbers' order.
+std::vector<DrugFacts> DrugList();
 
 Check AddSignsCommand(CLI::App& command, SignsOptions& o);
 int RunSigns(const SignsOptions& o, Messages& messages);

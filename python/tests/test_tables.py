@@ -77,8 +77,9 @@ def test_vitals_choose_signs_and_times(samples, signs, start, end, columns):
     assert_same(frame, expected.to_csv(index=False))
 
 
-def test_the_signs_table_is_rectools(samples):
-    assert_same(rr.signs(), rectool(samples, "signs", "--format", "csv")[0])
+@pytest.mark.parametrize("table, command", [(rr.signs, "signs"), (rr.drugs, "drugs")])
+def test_the_tables_of_names_are_rectools(samples, table, command):
+    assert_same(table(), rectool(samples, command, "--format", "csv")[0])
 
 
 @pytest.mark.parametrize("name, rows", [("RCASE01", range(1, 450)), ("RSHORT", range(0, 1))])
