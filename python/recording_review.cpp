@@ -23,6 +23,7 @@
 #include "rectool/batch.hpp"
 #include "rectool/command_line.hpp"
 #include "rectool/command_support.hpp"
+#include "rectool/dataset.hpp"
 #include "rectool/each_recording.hpp"
 #include "rectool/emit.hpp"
 #include "rectool/facts.hpp"
@@ -125,20 +126,20 @@ std::optional<double> TimeArgument(const char* name, const py::object& given) {
   return value;
 }
 
+// Names as rectool takes them, a comma list, from one or from a list of names.
+std::string ListArgument(const py::object& given) {
+  if (py::isinstance<py::str>(given)) return given.cast<std::string>();
+  std::string list;
+  for (const py::handle item : given) {
+    if (!list.empty()) list += ',';
+    list += py::str(item).cast<std::string>();
+  }
+  return list;
+}
+
 // Signs as rectool takes them: a comma list or a list of names; every sign when none is given.
 rectool::SignSet SignsArgument(const py::object& given) {
-  std::string list = "all";
-  if (!given.is_none()) {
-    if (py::isinstance<py::str>(given)) {
-      list = given.cast<std::string>();
-    } else {
-      list.clear();
-      for (const py::handle item : given) {
-        if (!list.empty()) list += ',';
-        list += py::str(item).cast<std::string>();
-      }
-    }
-  }
+  const std::string list = given.is_none() ? std::string("all") : ListArgument(given);
   rectool::SignSet signs;
   const std::string error = rectool::ReadSigns(list, signs);
   if (!error.empty()) throw py::value_error(error);
@@ -334,12 +335,8 @@ class Recording {
 
  private:
   void ReadHeader() {
-    platform::ByteFile file;
-    if (!file.OpenHost(files_.recorderPath)) return;
-    std::string bytes(recording::kHeaderSize, '\0');
-    bytes.resize(file.Read(bytes.data(), bytes.size()));
     recording::RecorderHeader header;
-    if (recording::DecodeHeader(bytes, header)) header_ = std::move(header);
+    if (rectool::ReadHeaderOf(files_, header)) header_ = std::move(header);
   }
 
   rectool::RecordingFiles files_;
@@ -347,6 +344,109 @@ class Recording {
   std::optional<recording::RecorderHeader> header_;
   recording::DrugIndex index_;
 };
+
+// The dataset's words as the command takes them, read by the command's own checks.
+rectool::DatasetOptions DatasetArguments(const std::string& dir, const py::object& signs,
+                                         const py::object& drugs, const py::object& interval,
+                                         const py::object& start, const py::object& end,
+                                         const py::object& around, const py::object& before,
+                                         const py::object& after, const py::object& recordings) {
+  const auto text = [](const py::object& given) {
+    return given.is_none() ? std::string() : py::str(given).cast<std::string>();
+  };
+  rectool::DatasetWords w;
+  if (!signs.is_none()) w.signs = ListArgument(signs);
+  if (!drugs.is_none()) w.drugs = ListArgument(drugs);
+  w.interval = text(interval);
+  w.from = text(start);
+  w.to = text(end);
+  w.before = text(before);
+  w.after = text(after);
+  if (!around.is_none()) w.around = text(around);
+  rectool::DatasetOptions o;
+  o.dir = dir;
+  const std::string error = rectool::ReadDatasetWords(w, o);
+  if (!error.empty()) throw py::value_error(error);
+  if (!recordings.is_none()) {
+    if (py::isinstance<py::str>(recordings))
+      o.recordings.push_back(recordings.cast<std::string>());
+    else
+      for (const py::handle r : recordings) o.recordings.push_back(py::str(r).cast<std::string>());
+  }
+  return o;
+}
+
+// One column of every recording's rows, as NumPy takes it: the singles of the signs as
+// float32, whole numbers as int64, reals as float64 (NaN where a drug has no value), texts as
+// texts; the clock as the text it shows.
+py::object DatasetColumn(const rectool::DatasetTable& table, std::size_t c, bool clock,
+                         std::size_t drugsFirst) {
+  const auto cells = [&](std::size_t r) -> const values::Column::Cells* {
+    const values::DatasetBlock& block = table.rows[r];
+    return block.table.columns.empty() ? nullptr : &block.table.columns[c].cells;
+  };
+  const values::Column::Cells* kind = nullptr;
+  for (std::size_t r = 0; r < table.rows.size() && kind == nullptr; ++r) kind = cells(r);
+  if (kind == nullptr) return ToArray(std::vector<double>());
+  return std::visit(
+      [&](const auto& sample) -> py::object {
+        using Cells = std::decay_t<decltype(sample)>;
+        Cells all;
+        std::vector<std::optional<std::string>> clocks;
+        for (std::size_t r = 0; r < table.rows.size(); ++r) {
+          const values::Column::Cells* these = cells(r);
+          if (these == nullptr) continue;
+          const Cells& from = std::get<Cells>(*these);
+          if (clock) {
+            if constexpr (std::is_same_v<Cells, values::Integers>)
+              for (const auto s : from)
+                clocks.emplace_back(ClockText(static_cast<std::uint16_t>(s)));
+            continue;
+          }
+          const std::size_t before = all.size();
+          all.insert(all.end(), from.begin(), from.end());
+          if constexpr (std::is_same_v<Cells, values::Reals>) {
+            if (c < drugsFirst) continue;
+            const auto& marks = table.rows[r].drugCells[(c - drugsFirst) / 2];
+            for (std::size_t k = 0; k < from.size(); ++k)
+              if (marks[k] == values::DrugCell::Missing)
+                all[before + k] = std::numeric_limits<double>::quiet_NaN();
+          }
+        }
+        if (clock) return Texts(clocks);
+        if constexpr (std::is_same_v<Cells, values::Texts>)
+          return Texts(all);
+        else
+          return ToArray(std::move(all));
+      },
+      *kind);
+}
+
+py::object DatasetFrame(const rectool::DatasetTable& table) {
+  std::vector<std::optional<std::string>> files, names, dates;
+  std::vector<std::int64_t> incidents;
+  for (std::size_t r = 0; r < table.recordings.size(); ++r) {
+    const rectool::Listed& e = table.recordings[r];
+    const std::size_t n = table.rows[r].Rows();
+    files.insert(files.end(), n, e.files.ShownName());
+    names.insert(names.end(), n, Present(rectool::Cp437ToUtf8(e.header.name)));
+    dates.insert(dates.end(), n, Present(rectool::DateOf(e.header)));
+    incidents.insert(incidents.end(), n, e.header.incident);
+  }
+  Frame frame;
+  frame.Add("file", Texts(files));
+  frame.Add("name", Texts(names));
+  frame.Add("date", Texts(dates));
+  frame.Add("incident", ToArray(std::move(incidents)));
+  std::size_t drugsFirst = table.columns.size();
+  for (std::size_t c = 0; c < table.columns.size(); ++c)
+    if (table.columns[c].name.ends_with("_plasma") && drugsFirst == table.columns.size())
+      drugsFirst = c;
+  for (std::size_t c = 0; c < table.columns.size(); ++c)
+    frame.Add(table.columns[c].name,
+              DatasetColumn(table, c, table.columns[c].name == "clock", drugsFirst));
+  return frame.Make();
+}
 
 class Folder {
  public:
@@ -438,6 +538,24 @@ class Folder {
     return Recording(std::move(files));
   }
 
+  py::object Dataset(const py::object& signs, const py::object& drugs, const py::object& interval,
+                     const py::object& start, const py::object& end, const py::object& around,
+                     const py::object& before, const py::object& after,
+                     const py::object& recordings) const {
+    const rectool::DatasetOptions o = DatasetArguments(dir_, signs, drugs, interval, start, end,
+                                                       around, before, after, recordings);
+    Said said;
+    rectool::DatasetTable table;
+    bool made = false;
+    {
+      const py::gil_scoped_release unlocked;
+      made = rectool::MakeDatasetTable(o, said.messages(), rectool::AllCores(), table);
+    }
+    if (!made) throw py::value_error(said.Text());
+    Warn(said.Lines());
+    return DatasetFrame(table);
+  }
+
   const std::string& Path() const { return dir_; }
 
  private:
@@ -512,7 +630,13 @@ PYBIND11_MODULE(recording_review, m) {
       .def(py::init<const py::object&>(), py::arg("path"), "The directory that holds Recorder/")
       .def_property_readonly("path", &Folder::Path)
       .def("recordings", &Folder::Recordings, "Every recording with a whole header, newest first")
-      .def("__getitem__", &Folder::Get, py::arg("recording"));
+      .def("__getitem__", &Folder::Get, py::arg("recording"))
+      .def("dataset", &Folder::Dataset, py::arg("signs") = py::none(),
+           py::arg("drugs") = py::none(), py::arg("interval") = py::none(),
+           py::arg("start") = py::none(), py::arg("end") = py::none(),
+           py::arg("around") = py::none(), py::arg("before") = 60, py::arg("after") = 300,
+           py::arg("recordings") = py::none(),
+           "The dataset command's table: many recordings' signs and drugs on one grid");
   m.def("signs", &SignsTable, "Every vital sign: its key, CSV columns, unit and label");
   m.def("drugs", &DrugsTable, "Every drug: its number, key, name, group, unit and CSV columns");
 }

@@ -895,16 +895,73 @@ int RunDataset(const DatasetOptions& o, Messages& messages, unsigned threads) {
 
 namespace {
 
+// One recording's rows, all of them, into `all`; false when something of it could not be read.
+bool TableOfRecording(const Plan& plan, const Listed& r, const recording::DrugIndex& index,
+                      values::DatasetBlock& all, Messages& messages) {
+  platform::ByteFile recorder;
+  const bool recorderOpen = recorder.OpenHost(r.files.recorderPath);
+  platform::ByteFile drugFile;
+  const bool drugOpen = !r.files.drugPath.empty() && drugFile.OpenHost(r.files.drugPath);
+  const recording::RecorderBody body = ReadBody(recorder, recorderOpen);
+  const bool bodyOk = ReportBody(body, r.files, messages);
+  std::vector<values::DrugCurves> drugs;
+  const bool drugsOk = ReadDrugCurves(plan, r, drugFile, drugOpen, index, messages, drugs);
+  values::DatasetRows rows(plan.values, body, std::move(drugs), MatchedEvents(plan, body));
+  values::DatasetBlock block;
+  bool first = true;
+  while (rows.Next(block, 4096)) {
+    if (first) {
+      all = block;
+      first = false;
+    } else {
+      values::AppendRows(all, block);
+    }
+  }
+  return bodyOk && drugsOk;
+}
+
+}  // namespace
+
+bool MakeDatasetTable(const DatasetOptions& o, Messages& messages, unsigned threads,
+                      DatasetTable& table) {
+  table.whole = ChosenRecordings(o, table.recordings, messages);
+  std::vector<recording::DrugIndex> indexes;
+  std::vector<int> drugs;
+  if (!ChosenDrugs(o, table.recordings, threads, indexes, drugs, messages)) return false;
+  const Plan plan = MakePlan(o, std::move(drugs));
+  table.columns = plan.columns;
+  table.rows.assign(table.recordings.size(), {});
+  std::vector<std::uint8_t> complete(table.recordings.size(), 1);
+  ForEachInParallel(
+      table.recordings.size(), threads,
+      [&](std::size_t i) {
+        complete[i] =
+            TableOfRecording(plan, table.recordings[i], indexes[i], table.rows[i], messages) ? 1
+                                                                                             : 0;
+      },
+      [&](std::size_t i, const std::exception_ptr& failure) {
+        complete[i] = 0;
+        messages.SayFailure(table.recordings[i].files.ShownName(), failure);
+      });
+  table.whole = table.whole && std::find(complete.begin(), complete.end(), 0) == complete.end();
+  return true;
+}
+
+namespace {
+
 // The words of dataset that are read after parsing.
-struct DatasetWords {
-  std::string signs = "all", drugs = "all", interval, from, to, around, before = "60",
-              after = "300", format;
+// The option --around, counted through the option itself (looking it up by name takes memory
+// where CLI11 may not throw).
+struct DatasetCommandWords {
+  DatasetWords words;
+  std::string aroundText, format;
   CLI::Option* aroundOption = nullptr;
 };
 
-// A number of seconds of --interval: finite and above zero.
-// The drugs, the grid and the windows of the rows.
+}  // namespace
+
 std::string ReadDatasetWords(const DatasetWords& w, DatasetOptions& o) {
+  if (std::string error = ReadSigns(w.signs, o.signs); !error.empty()) return error;
   const std::vector<std::string_view> items = SplitList(w.drugs);
   o.allDrugs = items.size() == 1 && Folded(items.front()) == "all";
   std::string error;
@@ -923,16 +980,15 @@ std::string ReadDatasetWords(const DatasetWords& w, DatasetOptions& o) {
     return error;
   o.before = *before;
   o.after = *after;
-  if (w.aroundOption->count() != 0) o.around = w.around;
+  o.around = w.around;
   if (o.longForm && o.format == Format::Json)
     return "--long is a CSV form; JSON gives every column's unit already";
   return {};
 }
 
-}  // namespace
-
 Check AddDataset(CLI::App& command, DatasetOptions& o) {
-  const auto w = std::make_shared<DatasetWords>();
+  const auto all = std::make_shared<DatasetCommandWords>();
+  DatasetWords* const w = &all->words;
   command.add_option("REC", o.recordings,
                      "Recorder files as for vitals (default: every recording, newest first)");
   AddSigns(command, w->signs);
@@ -952,25 +1008,25 @@ Check AddDataset(CLI::App& command, DatasetOptions& o) {
                   "5min, 1h)")
       ->type_name("T");
   command.add_option("--to", w->to, "Only rows up to this time, as --from")->type_name("T");
-  w->aroundOption = command.add_option(
-      "--around", w->around, "Only rows near each event whose text holds TEXT, in any case");
-  w->aroundOption->type_name("TEXT");
+  all->aroundOption = command.add_option(
+      "--around", all->aroundText, "Only rows near each event whose text holds TEXT, in any case");
+  all->aroundOption->type_name("TEXT");
   command.add_option("--before", w->before, "Seconds before each event (default 60)")
       ->type_name("S")
-      ->needs(w->aroundOption);
+      ->needs(all->aroundOption);
   command.add_option("--after", w->after, "Seconds after each event (default 300)")
       ->type_name("S")
-      ->needs(w->aroundOption);
+      ->needs(all->aroundOption);
   command.add_flag("--long", o.longForm, "One row per value: file, time_s, variable, value, unit");
   command.add_flag("--force", o.force,
                    "Make the table even with a grid finer than 1 ms or more than 1000000000 rows");
   AddBudget(command, o);
-  AddFormat(command, w->format, {"csv", "json"});
+  AddFormat(command, all->format, {"csv", "json"});
   AddOutput(command, o);
-  return [&o, w] {
-    o.format = FormatNamed(w->format);
-    const std::string error = ReadSigns(w->signs, o.signs);
-    return error.empty() ? ReadDatasetWords(*w, o) : error;
+  return [&o, all] {
+    o.format = FormatNamed(all->format);
+    if (all->aroundOption->count() != 0) all->words.around = all->aroundText;
+    return ReadDatasetWords(all->words, o);
   };
 }
 

@@ -7,7 +7,9 @@
 
 #include "rectool/command_line.hpp"
 #include "rectool/command_support.hpp"
+#include "rectool/listing.hpp"
 #include "rectool/options.hpp"
+#include "values/dataset.hpp"
 
 namespace rectool {
 
@@ -25,10 +27,32 @@ struct DatasetOptions : CommonOptions, OutputOption, BudgetOptions {
   bool force = false;  // a table however large
 };
 
+// The dataset's words as given, read into its options with the command's checks: for the
+// command line and for the Python module alike.
+struct DatasetWords {
+  std::string signs = "all", drugs = "all", interval, from, to, before = "60", after = "300";
+  std::optional<std::string> around;
+};
+// The error, or nothing.
+std::string ReadDatasetWords(const DatasetWords& w, DatasetOptions& o);
+
 // The recordings are made on `threads` threads; the output keeps their order and holds no more
 // than the recordings in flight.
 Check AddDataset(CLI::App& command, DatasetOptions& o);
 int RunDataset(const DatasetOptions& o, Messages& messages, unsigned threads);
+
+// The dataset as values, whole, for a program that keeps the table (the Python module); the
+// command itself streams. Every chosen recording's rows, in the list's order, made on
+// `threads` threads.
+struct DatasetTable {
+  std::vector<values::ColumnHead> columns;  // after the recording's facts
+  std::vector<Listed> recordings;           // each with its rows below
+  std::vector<values::DatasetBlock> rows;
+  bool whole = true;  // false: something could not be read, and was said
+};
+// False, said, when no table can be made (a drug data file's index that cannot be read).
+bool MakeDatasetTable(const DatasetOptions& o, Messages& messages, unsigned threads,
+                      DatasetTable& table);
 
 // `text` with its letters small, for a search without regard to case: ASCII and the Latin and
 // Greek capitals of the PC's code page, which are all there is in an event's text.

@@ -19,7 +19,8 @@ using Texts = std::vector<std::optional<std::string>>;  // nothing: missing
 struct Column {
   std::string name;  // the CSV column's name
   std::string unit;  // empty when it has none
-  std::variant<Reals32, Reals, Integers, Texts> cells;
+  using Cells = std::variant<Reals32, Reals, Integers, Texts>;
+  Cells cells;
 
   std::size_t Size() const {
     return std::visit([](const auto& v) { return v.size(); }, cells);
