@@ -376,6 +376,18 @@ rectool::DatasetOptions DatasetArguments(const std::string& dir, const py::objec
   return o;
 }
 
+// The clock's texts, each second's one Python object for every row that shows it.
+py::list ClockTexts(const std::vector<std::uint16_t>& seconds) {
+  std::vector<py::object> made(65536);
+  py::list list(seconds.size());
+  for (std::size_t i = 0; i < seconds.size(); ++i) {
+    py::object& text = made[seconds[i]];
+    if (!text) text = py::str(ClockText(seconds[i]));
+    list[i] = text;
+  }
+  return list;
+}
+
 // One column of every recording's rows, as NumPy takes it: the singles of the signs as
 // float32, whole numbers as int64, reals as float64 (NaN where a drug has no value), texts as
 // texts; the clock as the text it shows.
@@ -392,15 +404,14 @@ py::object DatasetColumn(const rectool::DatasetTable& table, std::size_t c, bool
       [&](const auto& sample) -> py::object {
         using Cells = std::decay_t<decltype(sample)>;
         Cells all;
-        std::vector<std::optional<std::string>> clocks;
+        std::vector<std::uint16_t> clockSeconds;
         for (std::size_t r = 0; r < table.rows.size(); ++r) {
           const values::Column::Cells* these = cells(r);
           if (these == nullptr) continue;
           const Cells& from = std::get<Cells>(*these);
           if (clock) {
             if constexpr (std::is_same_v<Cells, values::Integers>)
-              for (const auto s : from)
-                clocks.emplace_back(ClockText(static_cast<std::uint16_t>(s)));
+              for (const auto t : from) clockSeconds.push_back(static_cast<std::uint16_t>(t));
             continue;
           }
           const std::size_t before = all.size();
@@ -413,7 +424,7 @@ py::object DatasetColumn(const rectool::DatasetTable& table, std::size_t c, bool
                 all[before + k] = std::numeric_limits<double>::quiet_NaN();
           }
         }
-        if (clock) return Texts(clocks);
+        if (clock) return ClockTexts(clockSeconds);
         if constexpr (std::is_same_v<Cells, values::Texts>)
           return Texts(all);
         else
@@ -423,20 +434,30 @@ py::object DatasetColumn(const rectool::DatasetTable& table, std::size_t c, bool
 }
 
 py::object DatasetFrame(const rectool::DatasetTable& table) {
-  std::vector<std::optional<std::string>> files, names, dates;
+  // A recording's facts are one text each for all its rows: one Python object for them all,
+  // not one a row, which made half the frame's time on a thousand recordings.
+  std::size_t rows = 0;
+  for (const values::DatasetBlock& block : table.rows) rows += block.Rows();
+  py::list files(rows), names(rows), dates(rows);
   std::vector<std::int64_t> incidents;
+  incidents.reserve(rows);
+  std::size_t at = 0;
   for (std::size_t r = 0; r < table.recordings.size(); ++r) {
     const rectool::Listed& e = table.recordings[r];
-    const std::size_t n = table.rows[r].Rows();
-    files.insert(files.end(), n, e.files.ShownName());
-    names.insert(names.end(), n, Present(rectool::Cp437ToUtf8(e.header.name)));
-    dates.insert(dates.end(), n, Present(rectool::DateOf(e.header)));
-    incidents.insert(incidents.end(), n, e.header.incident);
+    const py::object file = Text(e.files.ShownName());
+    const py::object name = Text(Present(rectool::Cp437ToUtf8(e.header.name)));
+    const py::object date = Text(Present(rectool::DateOf(e.header)));
+    for (std::size_t i = 0; i < table.rows[r].Rows(); ++i, ++at) {
+      files[at] = file;
+      names[at] = name;
+      dates[at] = date;
+    }
+    incidents.insert(incidents.end(), table.rows[r].Rows(), e.header.incident);
   }
   Frame frame;
-  frame.Add("file", Texts(files));
-  frame.Add("name", Texts(names));
-  frame.Add("date", Texts(dates));
+  frame.Add("file", files);
+  frame.Add("name", names);
+  frame.Add("date", dates);
   frame.Add("incident", ToArray(std::move(incidents)));
   std::size_t drugsFirst = table.columns.size();
   for (std::size_t c = 0; c < table.columns.size(); ++c)
