@@ -21,6 +21,7 @@
 #include "rectool/options.hpp"
 #include "rectool/report.hpp"
 #include "rectool/single.hpp"
+#include "rectool/summary.hpp"
 
 namespace rectool {
 namespace {
@@ -117,6 +118,13 @@ const std::vector<CommandEntry>& Commands() {
       MakeCommand(
           "signs", "Every vital sign: its key, CSV columns, unit and label", AddSignsCommand,
           [](const SignsOptions& o, const RunContext& c) { return RunSigns(o, c.messages); }),
+      MakeCommand("summary",
+                  "One row per recording: its facts, and its signs', ranges', drugs' and events' "
+                  "figures",
+                  AddSummary,
+                  [](const SummaryOptions& o, const RunContext& c) {
+                    return RunSummary(o, c.messages, c.threads);
+                  }),
       MakeCommand("edf", "A recording's signs, drugs and events as an EDF+ or BDF+ file", AddEdf,
                   [](const EdfOptions& o, const RunContext& c) { return RunEdf(o, c.messages); }),
       MakeCommand(

@@ -169,6 +169,15 @@ std::vector<values::ColumnRange> ColumnRanges(const ColumnBounds& columns) {
   return ranges;
 }
 
+}  // namespace
+
+std::vector<values::ColumnRange> SummaryRanges(const std::vector<RangeBound>& given) {
+  const std::vector<RangeBound> ranges = EffectiveRanges(given);
+  return ColumnRanges(ByColumn(ranges));
+}
+
+namespace {
+
 // The page's table of facts about the recording.
 void AddFacts(charts::ReportPage& page, const RecordingFiles& files, const values::Facts& facts,
               const std::vector<DrugCurve>& curves) {

@@ -7,12 +7,16 @@
 #include "recording/recorder_header.hpp"
 #include "rectool/command_line.hpp"
 #include "rectool/command_support.hpp"
+#include "values/summary.hpp"
 
 namespace rectool {
 
 // The bounds in force: the defaults (SpO2 < 90 %, mean ABP < 65 mmHg, heart rate < 50 or > 120,
 // EtCO2 < 30 or > 50 mmHg), a column's replaced wholly by those given for it.
 std::vector<RangeBound> EffectiveRanges(const std::vector<RangeBound>& given);
+// Each bounded column's range under the defaults and `given`, in the order of the signs'
+// columns: what the page, the index and the summary count the time outside of.
+std::vector<values::ColumnRange> SummaryRanges(const std::vector<RangeBound>& given);
 
 struct MadePage {
   std::string html;

@@ -132,4 +132,34 @@ Summary SummaryOf(Facts facts, const recording::RecorderHeader& header,
   return summary;
 }
 
+double DrugValue(int drug, float stored) {
+  return recording::IsInhaled(drug)
+             ? static_cast<double>(recording::ExactConcentration(stored, drug))
+             : static_cast<double>(stored);
+}
+
+DrugStats DrugStatsOf(int drug, const recording::DrugIndex& index,
+                      const recording::DrugSeries& series) {
+  DrugStats d;
+  // A value that is not a number is passed over; a repeated peak keeps its first time.
+  for (std::size_t k = 1; k <= series.Count(); ++k) {
+    const double t = recording::SampleSeconds(index, drug, static_cast<std::int64_t>(k));
+    const double plasma = DrugValue(drug, series.At(k).plasma);
+    const double effect = DrugValue(drug, series.At(k).effect);
+    if (!std::isnan(plasma) && (std::isnan(d.peakPlasma) || plasma > d.peakPlasma)) {
+      d.peakPlasma = plasma;
+      d.peakPlasmaSeconds = t;
+    }
+    if (!std::isnan(effect) && (std::isnan(d.peakEffect) || effect > d.peakEffect)) {
+      d.peakEffect = effect;
+      d.peakEffectSeconds = t;
+    }
+    if (!d.started && plasma > 0) {
+      d.started = true;
+      d.startSeconds = t;
+    }
+  }
+  return d;
+}
+
 }  // namespace values

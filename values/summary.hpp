@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "recording/drug_file.hpp"
 #include "recording/recorder_body.hpp"
 #include "recording/recorder_header.hpp"
 #include "recording/vital_signs.hpp"
@@ -93,5 +94,22 @@ struct Summary {
 // here. A column in `ranges` is held to its range.
 Summary SummaryOf(Facts facts, const recording::RecorderHeader& header,
                   const recording::RecorderBody& body, const std::vector<ColumnRange>& ranges);
+
+// A drug's concentration from its stored single, in the drug's unit: an inhaled agent's through
+// its display factor, in double precision; an intravenous drug's the single itself.
+double DrugValue(int drug, float stored);
+
+// What a cohort wants to know of one drug in a recording.
+// A peak without a value (no sample, or none that is a number) is NaN, and so is its time.
+struct DrugStats {
+  bool started = false;     // whether any sample's plasma (or alveolar) value is above zero
+  double startSeconds = 0;  // the time of the first such sample
+  double peakPlasma = std::numeric_limits<double>::quiet_NaN();
+  double peakPlasmaSeconds = std::numeric_limits<double>::quiet_NaN();  // when first reached
+  double peakEffect = std::numeric_limits<double>::quiet_NaN();
+  double peakEffectSeconds = std::numeric_limits<double>::quiet_NaN();
+};
+DrugStats DrugStatsOf(int drug, const recording::DrugIndex& index,
+                      const recording::DrugSeries& series);
 
 }  // namespace values
