@@ -21,6 +21,7 @@
 #include "rectool/figure.hpp"
 #include "rectool/listing.hpp"
 #include "rectool/single.hpp"
+#include "rectool/summary.hpp"
 #include "rectool/text.hpp"
 #include "values/events.hpp"
 #include "values/summary.hpp"
@@ -411,7 +412,7 @@ namespace {
 
 // A page into its folder. Inside the folder only: a link found there is replaced, not written
 // through.
-Written WriteHtmlIn(platform::OutputFolder& folder, const std::string& name,
+Written WriteBytesIn(platform::OutputFolder& folder, const std::string& name,
                     const std::string& html) {
   return WriteOutputIn(
       folder, name,
@@ -427,7 +428,7 @@ Written WriteHtmlIn(platform::OutputFolder& folder, const std::string& name,
 template <class Stop>
 bool WritePageIn(platform::OutputFolder& folder, const std::string& name, const std::string& html,
                  Attempt& a, Messages& said, Stop& stop) {
-  const Written written = WriteHtmlIn(folder, name, html);
+  const Written written = WriteBytesIn(folder, name, html);
   if (written.ok) {
     a.Wrote(0, written.bytes);
     return true;
@@ -473,7 +474,7 @@ bool WriteIndex(platform::OutputFolder& folder, const std::string& outDir,
     index.rows = std::move(rows);
     index.missing = missing;
     const std::string html = charts::IndexHtml(index);
-    const Written written = WriteHtmlIn(folder, "index.html", html);
+    const Written written = WriteBytesIn(folder, "index.html", html);
     if (written.ok) return true;
     messages.Say(written.message);
   } catch (...) {
@@ -537,6 +538,17 @@ int RunReportAll(const ReportOptions& o, Messages& messages, unsigned threads) {
       });
   if (stopped) return 1;
   if (!WriteIndex(folder, o.outDir, o.chart, std::move(rows), missing, messages)) ++failures;
+  // The index's numbers for a spreadsheet: the summary of the same recordings and ranges.
+  try {
+    const Written csv = WriteBytesIn(folder, "index.csv", SummaryCsv(list, o.chart.ranges, threads));
+    if (!csv.ok) {
+      messages.Say(csv.message);
+      ++failures;
+    }
+  } catch (...) {
+    messages.SayFailure(platform::JoinHostPath(o.outDir, "index.csv"), std::current_exception());
+    ++failures;
+  }
   return failures == 0 ? 0 : 1;
 }
 

@@ -367,28 +367,29 @@ void AppendText(Text& out, const std::vector<Column>& columns, const std::vector
 
 }  // namespace
 
-int RunSummary(const SummaryOptions& o, Messages& messages, unsigned threads) {
-  std::vector<Listed> chosen;
-  const bool listed = ChosenRecordings(o, threads, chosen, messages);
-  if (chosen.empty() && !listed) return 1;
+namespace {
+
+// The table of `chosen`, in `format`; `complete` false when a row's recording was not read
+// whole (said on `messages`).
+std::string SummaryText(const std::vector<Listed>& chosen, const SummaryOptions& o,
+                        unsigned threads, Messages& messages, bool& complete) {
   const std::vector<int> drugs = DrugsOfAll(chosen, threads);
   const std::vector<values::ColumnRange> ranges = SummaryRanges(o.ranges);
-  std::vector<std::pair<std::string, std::string>> events = o.events;
-  for (auto& [name, text] : events) text = FoldedUtf8(text);
   SummaryOptions folded = o;
-  folded.events = std::move(events);
+  for (auto& [name, text] : folded.events) text = FoldedUtf8(text);
   std::vector<Row> rows(chosen.size());
-  std::vector<std::uint8_t> complete(chosen.size(), 1);
+  std::vector<std::uint8_t> whole(chosen.size(), 1);
   ForEachInParallel(
       chosen.size(), threads,
       [&](std::size_t i) {
         rows[i] = RowOf(chosen[i], drugs, folded, ranges, messages);
-        complete[i] = rows[i].status == "complete" ? 1 : 0;
+        whole[i] = rows[i].status == "complete" ? 1 : 0;
       },
       [&](std::size_t i, const std::exception_ptr& failure) {
-        complete[i] = 0;
+        whole[i] = 0;
         messages.SayFailure(chosen[i].files.ShownName(), failure);
       });
+  complete = std::find(whole.begin(), whole.end(), 0) == whole.end();
   // The shape of the columns is every recording's: the signs' columns in the table's order and
   // the ranges given, whatever a recording holds.
   const values::Summary shape =
@@ -406,9 +407,30 @@ int RunSummary(const SummaryOptions& o, Messages& messages, unsigned threads) {
     AppendText(text, columns, rows);
   else
     AppendCsv(text, columns, rows);
-  const bool written = WriteOutputBytes(o.output, messages, text.View());
-  const bool whole = std::find(complete.begin(), complete.end(), 0) == complete.end();
-  return listed && whole && written ? 0 : 1;
+  return text.String();
+}
+
+}  // namespace
+
+std::string SummaryCsv(const std::vector<Listed>& recordings, const std::vector<RangeBound>& ranges,
+                       unsigned threads) {
+  SummaryOptions o;
+  o.signs.set();
+  o.ranges = ranges;
+  std::ostringstream quiet;
+  Messages said(quiet);
+  bool complete = true;
+  return SummaryText(recordings, o, threads, said, complete);
+}
+
+int RunSummary(const SummaryOptions& o, Messages& messages, unsigned threads) {
+  std::vector<Listed> chosen;
+  const bool listed = ChosenRecordings(o, threads, chosen, messages);
+  if (chosen.empty() && !listed) return 1;
+  bool complete = true;
+  const std::string text = SummaryText(chosen, o, threads, messages, complete);
+  const bool written = WriteOutputBytes(o.output, messages, text);
+  return listed && complete && written ? 0 : 1;
 }
 
 Check AddSummary(CLI::App& command, SummaryOptions& o) {

@@ -8,6 +8,7 @@
 
 #include "rectool/command_line.hpp"
 #include "rectool/command_support.hpp"
+#include "rectool/listing.hpp"
 #include "rectool/options.hpp"
 
 namespace rectool {
@@ -22,6 +23,11 @@ struct SummaryOptions : CommonOptions, OutputOption, BudgetOptions {
 };
 
 Check AddSummary(CLI::App& command, SummaryOptions& o);
+// The CSV that `summary --format csv` writes of these recordings under these ranges, every sign
+// chosen, nothing said: report --out writes it as index.csv beside its index, having said what
+// it found wrong itself.
+std::string SummaryCsv(const std::vector<Listed>& recordings, const std::vector<RangeBound>& ranges,
+                       unsigned threads);
 int RunSummary(const SummaryOptions& o, Messages& messages, unsigned threads);
 
 }  // namespace rectool

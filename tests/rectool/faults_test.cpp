@@ -366,7 +366,7 @@ TEST_F(FaultsTest, ReportUnderAMemoryLimitGivesTheSamePagesOrNamesTheMissing) {
   for (int r = 0; r < 12; ++r) Recording("RLONG" + std::to_string(r) + ".DAT", "long", 30000);
   ASSERT_EQ(Rectool({"report", "--out", "free"}).status, 0);
   const auto free = Files(dir.path() / "free");
-  ASSERT_EQ(free.size(), 13u);
+  ASSERT_EQ(free.size(), 14u);  // the pages, index.html and index.csv
   for (const rlim_t limit : {rlim_t{25} << 20, rlim_t{40} << 20, rlim_t{80} << 20}) {
     for (const char* jobs : {"2", "15"}) {
       const std::string where = "limit" + std::to_string(limit >> 20) + "-" + jobs;

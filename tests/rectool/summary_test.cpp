@@ -191,6 +191,20 @@ TEST(SummaryCommand, EveryCellOfRandomRecordingsIsTheReferences) {
   EXPECT_EQ(csv.out.substr(0, csv.out.find(',')), "file");
 }
 
+// report --out writes beside its index the table summary writes of the same recordings and
+// ranges, byte for byte.
+TEST(SummaryCommand, IsTheReportsIndexForASpreadsheet) {
+  testsupport::WorkDir dir;
+  WriteRandomRecordings(dir, 5);
+  std::ostringstream out, err;
+  ASSERT_EQ(rectool::Run({"rectool", "report", "--out", "pages", "--range", "spo2<94"}, out, err),
+            0)
+      << err.str();
+  const Result summary = Rectool(dir, {"summary", "--range", "spo2<94"});
+  ASSERT_EQ(summary.code, 0);
+  EXPECT_EQ(dir.Read("pages/index.csv"), summary.out);
+}
+
 TEST(SummaryCommand, NamedRecordingsComeNewestFirstAndMistakesAreUsageErrors) {
   testsupport::WorkDir dir;
   const std::vector<Written> written = WriteRandomRecordings(dir, 4);
