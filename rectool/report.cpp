@@ -413,7 +413,7 @@ namespace {
 // A page into its folder. Inside the folder only: a link found there is replaced, not written
 // through.
 Written WriteBytesIn(platform::OutputFolder& folder, const std::string& name,
-                    const std::string& html) {
+                     const std::string& html) {
   return WriteOutputIn(
       folder, name,
       [&html](platform::ByteSink& sink) {
@@ -540,7 +540,8 @@ int RunReportAll(const ReportOptions& o, Messages& messages, unsigned threads) {
   if (!WriteIndex(folder, o.outDir, o.chart, std::move(rows), missing, messages)) ++failures;
   // The index's numbers for a spreadsheet: the summary of the same recordings and ranges.
   try {
-    const Written csv = WriteBytesIn(folder, "index.csv", SummaryCsv(list, o.chart.ranges, threads));
+    const Written csv =
+        WriteBytesIn(folder, "index.csv", SummaryCsv(list, o.chart.ranges, threads));
     if (!csv.ok) {
       messages.Say(csv.message);
       ++failures;
