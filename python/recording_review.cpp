@@ -29,6 +29,7 @@
 #include "rectool/facts.hpp"
 #include "rectool/parallel.hpp"
 #include "rectool/single.hpp"
+#include "rectool/summary.hpp"
 #include "rectool/text.hpp"
 
 namespace py = pybind11;
@@ -134,6 +135,14 @@ std::string ListArgument(const py::object& given) {
     if (!list.empty()) list += ',';
     list += py::str(item).cast<std::string>();
   }
+  return list;
+}
+
+// Recordings as Python gives them: one name, or a list of them.
+std::vector<std::string> ListOf(const py::object& given) {
+  if (py::isinstance<py::str>(given)) return {given.cast<std::string>()};
+  std::vector<std::string> list;
+  for (const py::handle item : given) list.push_back(py::str(item).cast<std::string>());
   return list;
 }
 
@@ -469,6 +478,52 @@ py::object DatasetFrame(const rectool::DatasetTable& table) {
   return frame.Make();
 }
 
+// A column of the summary's cells as NumPy takes it: texts as texts (None where empty), whole
+// numbers as int64 (float64 with NaN when one is empty), singles as float32, doubles and a mix
+// of numbers as float64.
+py::object SummaryColumn(const rectool::SummaryTable& table, std::size_t c) {
+  bool text = false, empty = false, single = false, real = false;
+  for (const auto& row : table.rows) {
+    const rectool::SummaryCell& cell = row[c];
+    text = text || std::holds_alternative<std::string>(cell);
+    empty = empty || std::holds_alternative<std::monostate>(cell);
+    single = single || std::holds_alternative<float>(cell);
+    real = real || std::holds_alternative<double>(cell);
+  }
+  const auto number = [](const rectool::SummaryCell& cell) {
+    return std::visit(
+        [](const auto& v) -> double {
+          using V = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<V, std::monostate> || std::is_same_v<V, std::string>)
+            return std::numeric_limits<double>::quiet_NaN();
+          else
+            return static_cast<double>(v);
+        },
+        cell);
+  };
+  if (text) {
+    std::vector<std::optional<std::string>> texts;
+    for (const auto& row : table.rows) {
+      const auto* t = std::get_if<std::string>(&row[c]);
+      texts.push_back(t != nullptr ? std::optional(*t) : std::nullopt);
+    }
+    return Texts(texts);
+  }
+  if (!single && !real && !empty) {
+    std::vector<std::int64_t> whole;
+    for (const auto& row : table.rows) whole.push_back(std::get<std::int64_t>(row[c]));
+    return ToArray(std::move(whole));
+  }
+  if (single && !real) {
+    std::vector<float> singles;
+    for (const auto& row : table.rows) singles.push_back(static_cast<float>(number(row[c])));
+    return ToArray(std::move(singles));
+  }
+  std::vector<double> reals;
+  for (const auto& row : table.rows) reals.push_back(number(row[c]));
+  return ToArray(std::move(reals));
+}
+
 class Folder {
  public:
   // A path as Python gives one: a text, bytes or a path object.
@@ -577,6 +632,45 @@ class Folder {
     return DatasetFrame(table);
   }
 
+  py::object Summary(const py::object& signs, const py::object& ranges, const py::object& events,
+                     const py::object& recordings) const {
+    rectool::SummaryOptions o;
+    o.dir = dir_;
+    o.signs = SignsArgument(signs);
+    if (!ranges.is_none()) {
+      const std::string text = ListArgument(ranges);
+      std::string bad;
+      const auto bounds = rectool::ParseRanges(text, &bad);
+      if (!bounds) throw py::value_error("not a range bound: '" + bad + "' (such as spo2<90)");
+      o.ranges = *bounds;
+    }
+    if (!events.is_none())
+      for (const auto& [name, text] : events.cast<py::dict>())
+        o.events.emplace_back(py::str(name).cast<std::string>(), py::str(text).cast<std::string>());
+    if (!recordings.is_none()) o.recordings = ListOf(recordings);
+    // A recording named that is not there is a KeyError; one that cannot be read a warning.
+    for (const std::string& rec : o.recordings) {
+      rectool::RecordingFiles files;
+      if (rectool::FindRecording(dir_, rec, files)) continue;
+      Said said;
+      rectool::NoSuchRecording(said.messages(), dir_, rec);
+      throw py::key_error(said.Text());
+    }
+    Said said;
+    rectool::SummaryTable table;
+    {
+      const py::gil_scoped_release unlocked;
+      std::vector<rectool::Listed> chosen;
+      rectool::ChosenSummaryRecordings(o, rectool::AllCores(), chosen, said.messages());
+      table = rectool::MakeSummaryTable(chosen, o, rectool::AllCores(), said.messages());
+    }
+    Warn(said.Lines());
+    Frame frame;
+    for (std::size_t c = 0; c < table.names.size(); ++c)
+      frame.Add(table.names[c], SummaryColumn(table, c));
+    return frame.Make();
+  }
+
   const std::string& Path() const { return dir_; }
 
  private:
@@ -652,6 +746,10 @@ PYBIND11_MODULE(recording_review, m) {
       .def_property_readonly("path", &Folder::Path)
       .def("recordings", &Folder::Recordings, "Every recording with a whole header, newest first")
       .def("__getitem__", &Folder::Get, py::arg("recording"))
+      .def("summary", &Folder::Summary, py::arg("signs") = py::none(),
+           py::arg("ranges") = py::none(), py::arg("events") = py::none(),
+           py::arg("recordings") = py::none(),
+           "The summary command's table: one row per recording, newest first")
       .def("dataset", &Folder::Dataset, py::arg("signs") = py::none(),
            py::arg("drugs") = py::none(), py::arg("interval") = py::none(),
            py::arg("start") = py::none(), py::arg("end") = py::none(),

@@ -25,8 +25,7 @@
 namespace rectool {
 namespace {
 
-// A cell of the table: empty, a text, a whole number, a single as it was stored, a double.
-using Cell = std::variant<std::monostate, std::string, std::int64_t, float, double>;
+using Cell = SummaryCell;
 
 // What one recording's row holds, computed once for every form.
 struct Row {
@@ -315,64 +314,70 @@ void AppendCell(Text& out, const Cell& cell, bool json) {
       cell);
 }
 
-void AppendCsv(Text& out, const std::vector<Column>& columns, const std::vector<Row>& rows) {
-  for (std::size_t c = 0; c < columns.size(); ++c) {
+void AppendCsv(Text& out, const SummaryTable& table) {
+  for (std::size_t c = 0; c < table.names.size(); ++c) {
     if (c != 0) out.Append(',');
-    AppendCsvField(out, columns[c].name);
+    AppendCsvField(out, table.names[c]);
   }
   out.Append('\n');
-  for (const Row& r : rows) {
-    for (std::size_t c = 0; c < columns.size(); ++c) {
+  for (const std::vector<Cell>& row : table.rows) {
+    for (std::size_t c = 0; c < row.size(); ++c) {
       if (c != 0) out.Append(',');
-      AppendCell(out, columns[c].cell(r), false);
+      AppendCell(out, row[c], false);
     }
     out.Append('\n');
   }
 }
 
-void AppendJson(Text& out, const std::vector<Column>& columns, const std::vector<Row>& rows) {
+void AppendJson(Text& out, const SummaryTable& table) {
   out.Append("[");
-  for (std::size_t i = 0; i < rows.size(); ++i) {
+  for (std::size_t i = 0; i < table.rows.size(); ++i) {
     out.Append(i == 0 ? "\n  {" : ",\n  {");
-    for (std::size_t c = 0; c < columns.size(); ++c) {
+    for (std::size_t c = 0; c < table.names.size(); ++c) {
       if (c != 0) out.Append(", ");
-      AppendJsonString(out, columns[c].name);
+      AppendJsonString(out, table.names[c]);
       out.Append(": ");
-      AppendCell(out, columns[c].cell(rows[i]), true);
+      AppendCell(out, table.rows[i][c], true);
     }
     out.Append("}");
   }
-  out.Append(rows.empty() ? "]\n" : "\n]\n");
+  out.Append(table.rows.empty() ? "]\n" : "\n]\n");
 }
 
 // A block for each recording: its name, then each column's name and value, lined up.
-void AppendText(Text& out, const std::vector<Column>& columns, const std::vector<Row>& rows) {
+void AppendText(Text& out, const SummaryTable& table) {
   std::size_t width = 0;
-  for (const Column& c : columns) width = std::max(width, c.name.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
+  for (const std::string& name : table.names) width = std::max(width, name.size());
+  for (std::size_t i = 0; i < table.rows.size(); ++i) {
     if (i != 0) out.Append('\n');
-    for (const Column& c : columns) {
+    for (std::size_t c = 0; c < table.names.size(); ++c) {
       std::string line;
-      AppendPadded(line, c.name, width + 2);
+      AppendPadded(line, table.names[c], width + 2);
       out.Append(line);
-      const Cell cell = c.cell(rows[i]);
-      if (const auto* text = std::get_if<std::string>(&cell))
+      if (const auto* text = std::get_if<std::string>(&table.rows[i][c]))
         out.Append(*text);
       else
-        AppendCell(out, cell, false);
+        AppendCell(out, table.rows[i][c], false);
       out.Append('\n');
     }
   }
 }
 
+std::string SummaryText(const SummaryTable& table, Format format) {
+  Text text;
+  if (format == Format::Json)
+    AppendJson(text, table);
+  else if (format == Format::Text)
+    AppendText(text, table);
+  else
+    AppendCsv(text, table);
+  return text.String();
+}
+
 }  // namespace
 
-namespace {
-
-// The table of `chosen`, in `format`; `complete` false when a row's recording was not read
-// whole (said on `messages`).
-std::string SummaryText(const std::vector<Listed>& chosen, const SummaryOptions& o,
-                        unsigned threads, Messages& messages, bool& complete) {
+SummaryTable MakeSummaryTable(const std::vector<Listed>& chosen, const SummaryOptions& o,
+                              unsigned threads, Messages& messages) {
   const std::vector<int> drugs = DrugsOfAll(chosen, threads);
   const std::vector<values::ColumnRange> ranges = SummaryRanges(o.ranges);
   SummaryOptions folded = o;
@@ -389,7 +394,6 @@ std::string SummaryText(const std::vector<Listed>& chosen, const SummaryOptions&
         whole[i] = 0;
         messages.SayFailure(chosen[i].files.ShownName(), failure);
       });
-  complete = std::find(whole.begin(), whole.end(), 0) == whole.end();
   // The shape of the columns is every recording's: the signs' columns in the table's order and
   // the ranges given, whatever a recording holds.
   const values::Summary shape =
@@ -400,17 +404,16 @@ std::string SummaryText(const std::vector<Listed>& chosen, const SummaryOptions&
   AddRangeColumns(columns, shape);
   AddDrugColumns(columns, drugs);
   AddEventColumns(columns, folded.events);
-  Text text;
-  if (o.format == Format::Json)
-    AppendJson(text, columns, rows);
-  else if (o.format == Format::Text)
-    AppendText(text, columns, rows);
-  else
-    AppendCsv(text, columns, rows);
-  return text.String();
+  SummaryTable table;
+  table.complete = std::find(whole.begin(), whole.end(), 0) == whole.end();
+  for (const Column& c : columns) table.names.push_back(c.name);
+  for (const Row& r : rows) {
+    std::vector<Cell>& cells = table.rows.emplace_back();
+    cells.reserve(columns.size());
+    for (const Column& c : columns) cells.push_back(c.cell(r));
+  }
+  return table;
 }
-
-}  // namespace
 
 std::string SummaryCsv(const std::vector<Listed>& recordings, const std::vector<RangeBound>& ranges,
                        unsigned threads) {
@@ -419,18 +422,21 @@ std::string SummaryCsv(const std::vector<Listed>& recordings, const std::vector<
   o.ranges = ranges;
   std::ostringstream quiet;
   Messages said(quiet);
-  bool complete = true;
-  return SummaryText(recordings, o, threads, said, complete);
+  return SummaryText(MakeSummaryTable(recordings, o, threads, said), Format::Csv);
+}
+
+bool ChosenSummaryRecordings(const SummaryOptions& o, unsigned threads, std::vector<Listed>& chosen,
+                             Messages& messages) {
+  return ChosenRecordings(o, threads, chosen, messages);
 }
 
 int RunSummary(const SummaryOptions& o, Messages& messages, unsigned threads) {
   std::vector<Listed> chosen;
   const bool listed = ChosenRecordings(o, threads, chosen, messages);
   if (chosen.empty() && !listed) return 1;
-  bool complete = true;
-  const std::string text = SummaryText(chosen, o, threads, messages, complete);
-  const bool written = WriteOutputBytes(o.output, messages, text);
-  return listed && complete && written ? 0 : 1;
+  const SummaryTable table = MakeSummaryTable(chosen, o, threads, messages);
+  const bool written = WriteOutputBytes(o.output, messages, SummaryText(table, o.format));
+  return listed && table.complete && written ? 0 : 1;
 }
 
 Check AddSummary(CLI::App& command, SummaryOptions& o) {
