@@ -382,18 +382,6 @@ SummaryTable MakeSummaryTable(const std::vector<Listed>& chosen, const SummaryOp
   const std::vector<values::ColumnRange> ranges = SummaryRanges(o.ranges);
   SummaryOptions folded = o;
   for (auto& [name, text] : folded.events) text = FoldedUtf8(text);
-  std::vector<Row> rows(chosen.size());
-  std::vector<std::uint8_t> whole(chosen.size(), 1);
-  ForEachInParallel(
-      chosen.size(), threads,
-      [&](std::size_t i) {
-        rows[i] = RowOf(chosen[i], drugs, folded, ranges, messages);
-        whole[i] = rows[i].status == "complete" ? 1 : 0;
-      },
-      [&](std::size_t i, const std::exception_ptr& failure) {
-        whole[i] = 0;
-        messages.SayFailure(chosen[i].files.ShownName(), failure);
-      });
   // The shape of the columns is every recording's: the signs' columns in the table's order and
   // the ranges given, whatever a recording holds.
   const values::Summary shape =
@@ -405,13 +393,26 @@ SummaryTable MakeSummaryTable(const std::vector<Listed>& chosen, const SummaryOp
   AddDrugColumns(columns, drugs);
   AddEventColumns(columns, folded.events);
   SummaryTable table;
-  table.complete = std::find(whole.begin(), whole.end(), 0) == whole.end();
   for (const Column& c : columns) table.names.push_back(c.name);
-  for (const Row& r : rows) {
-    std::vector<Cell>& cells = table.rows.emplace_back();
-    cells.reserve(columns.size());
-    for (const Column& c : columns) cells.push_back(c.cell(r));
-  }
+  table.rows.resize(chosen.size());
+  std::vector<std::uint8_t> whole(chosen.size(), 1);
+  // A row's cells are made as soon as its recording is summed up, and the rest let go: on ten
+  // thousand recordings the summaries kept whole took 207 MiB.
+  ForEachInParallel(
+      chosen.size(), threads,
+      [&](std::size_t i) {
+        const Row row = RowOf(chosen[i], drugs, folded, ranges, messages);
+        std::vector<Cell> cells;
+        cells.reserve(columns.size());
+        for (const Column& c : columns) cells.push_back(c.cell(row));
+        table.rows[i] = std::move(cells);
+        whole[i] = row.status == "complete" ? 1 : 0;
+      },
+      [&](std::size_t i, const std::exception_ptr& failure) {
+        whole[i] = 0;
+        messages.SayFailure(chosen[i].files.ShownName(), failure);
+      });
+  table.complete = std::find(whole.begin(), whole.end(), 0) == whole.end();
   return table;
 }
 
