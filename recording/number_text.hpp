@@ -65,6 +65,24 @@ class Text {
     std::memcpy(Room(text.size()), text.data(), text.size());
     size_ += text.size();
   }
+  // The same for a text of at most 16 bytes, copied in fixed-size moves that overlap rather
+  // than by a call: exactly its bytes, nothing past them. The vital-sign table's remembered
+  // fields took 1.2x the time through the call.
+  void AppendShort(const char* text, std::size_t n) {
+    char* to = Room(16);
+    if (n >= 8) {
+      std::memcpy(to, text, 8);
+      std::memcpy(to + n - 8, text + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(to, text, 4);
+      std::memcpy(to + n - 4, text + n - 4, 4);
+    } else if (n > 0) {
+      to[0] = text[0];
+      to[n / 2] = text[n / 2];
+      to[n - 1] = text[n - 1];
+    }
+    size_ += n;
+  }
   void Append(char c) {
     *Room(1) = c;
     ++size_;

@@ -145,7 +145,7 @@ class FieldMemo {
       const Slot& seen = slots_[i];
       if (seen.length != 0 && seen.key == key) {
         ++probe.hits;
-        out.Append(std::string_view(seen.text, seen.length));
+        out.AppendShort(seen.text, seen.length);
         return;
       }
     }
