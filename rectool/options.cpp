@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "recording/drug_file.hpp"
+#include "recording/nearest_name.hpp"
 #include "recording/vital_signs.hpp"
 #include "rectool/command_line.hpp"
 #include "review_version.hpp"
@@ -125,13 +126,23 @@ int ParseDrug(std::string_view text) {
   return 0;
 }
 
+// "unknown drug 'NAME' (the nearest is 'KEY')", as an unknown sign is said.
+std::string UnknownDrug(std::string_view name) {
+  std::vector<std::string> keys;
+  for (int drug = recording::kFirstDrug; drug <= recording::kLastDrug; ++drug)
+    keys.push_back(DrugKey(drug));
+  const std::vector<std::string_view> candidates(keys.begin(), keys.end());
+  return "unknown drug '" + std::string(name) + "' (the nearest is '" +
+         std::string(recording::NearestName(Folded(name), candidates)) + "')";
+}
+
 std::optional<std::vector<int>> ParseDrugs(std::string_view list, std::string& error) {
   std::vector<int> drugs;
   if (Folded(Trimmed(list)) == "none") return drugs;
   for (const std::string_view name : SplitList(list)) {
     const int drug = ParseDrug(name);
     if (drug == 0) {
-      error = "unknown drug '" + std::string(name) + "'";
+      error = UnknownDrug(name);
       return std::nullopt;
     }
     if (std::find(drugs.begin(), drugs.end(), drug) == drugs.end()) drugs.push_back(drug);
@@ -300,7 +311,7 @@ std::string ReadSigns(const std::string& list, SignSet& signs) {
 
 std::string ReadDrug(const std::string& name, int& drug) {
   drug = ParseDrug(name);
-  return drug == 0 ? "unknown drug '" + name + "'" : std::string();
+  return drug == 0 ? UnknownDrug(name) : std::string();
 }
 
 namespace {

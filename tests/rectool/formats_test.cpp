@@ -496,6 +496,9 @@ TEST_F(FormatsTest, BadCommandLinesAndBadFiles) {
   const std::vector<Case> cases = {
       {{"vitals", "R1.DAT", "--signs", "hr,bp", "-o", "out"}, 2, "unknown vital sign 'bp'"},
       {{"drug", "R1.DAT", "aspirin", "-o", "out"}, 2, "unknown drug 'aspirin'"},
+      {{"drug", "R1.DAT", "propofal", "-o", "out"},
+       2,
+       "unknown drug 'propofal' (the nearest is 'propofol')"},
       {{"plot", "R1.DAT", "propofol", "-o", "out", "--scale", "12"}, 2, "12"},
       {{"export", "--out", "out", "--format", "json"}, 2, "json"},
       {{"frobnicate", "-o", "out"}, 2, "unknown command 'frobnicate'"},
