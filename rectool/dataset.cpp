@@ -1030,7 +1030,8 @@ Check AddDataset(CLI::App& command, DatasetOptions& o) {
   all->aroundOption = command.add_option(
       "--around", w->arounds,
       "Only rows near each event whose text holds TEXT, in any case (repeatable: any of them)");
-  all->aroundOption->type_name("TEXT");
+  // One text each time, so that a REC after it stays a REC.
+  all->aroundOption->type_name("TEXT")->allow_extra_args(false);
   command.add_option("--before", w->before, "Seconds before each event (default 60)")
       ->type_name("S")
       ->needs(all->aroundOption);

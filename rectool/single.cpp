@@ -385,7 +385,8 @@ Check AddEvents(CLI::App& command, EventsOptions& o) {
   command
       .add_option("--match", o.match,
                   "Only events whose text holds TEXT, in any case (repeatable: any of them)")
-      ->type_name("TEXT");
+      ->type_name("TEXT")
+      ->allow_extra_args(false);  // one text each time, so that a REC after it stays a REC
   command.add_flag("--first", o.first,
                    "Only each recording's first event (of those --match keeps, when given)");
   AddFormat(command, words->format, {"text", "csv", "json"});

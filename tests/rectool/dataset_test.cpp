@@ -170,11 +170,10 @@ TEST_F(DatasetTest, AroundAnyOfSeveralTextsOrEachRecordingsFirst) {
   // the third; --first only the first of those.
   const std::string head = "file,name,date,incident,time_s,clock,event,event_time_s,t_rel_s,hr\n";
   const std::string a = "RA.DAT,\"Case A, \"\"first\"\"\",1994-03-14,3,";
-  const std::vector<std::string> window = {"RA.DAT", "--signs",    "hr", "--drugs",
-                                           "none",   "--before",   "0",  "--after",
-                                           "5",      "--interval", "5"};
-  std::vector<std::string> args = window;
-  args.insert(args.end(), {"--around", "TUBE", "--around", "start"});
+  // A REC after --around is a REC, not a third text.
+  std::vector<std::string> args = {"--signs",  "hr",      "--drugs",  "none",       "--before",
+                                   "0",        "--after", "5",        "--interval", "5",
+                                   "--around", "TUBE",    "--around", "start",      "RA.DAT"};
   Result r = Dataset(args);
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, head + a + "0,00:00:00,Start intubation,0,0,70\n" +  //

@@ -86,8 +86,8 @@ TEST_F(EventsTest, ManyRecordingsInOneTableInTheListsOrder) {
     EXPECT_EQ(r.out, head + c.rows) << testing::PrintToString(c.args);
   }
 
-  // One recording keeps today's columns, picked as well.
-  EXPECT_EQ(Events({"rb.dat", "--match", "Propofol", "--format", "csv"}).out,
+  // One recording keeps today's columns, picked as well; a REC after --match is a REC.
+  EXPECT_EQ(Events({"--match", "Propofol", "rb.dat", "--format", "csv"}).out,
             "time_s,clock,type,subtype,text\n5,00:00:05,2,1,PROPOFOL 50 mg\n");
   // In text, each recording's block under its name.
   EXPECT_EQ(Events({"RB.DAT", "RA.DAT", "--first"}).out,
