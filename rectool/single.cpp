@@ -170,39 +170,39 @@ std::vector<bool> ChosenEvents(const recording::RecorderBody& body, const Events
   return chosen;
 }
 
-// The chosen events as JSON objects with the CSV's names as keys, `file` first when given;
-// each after a comma and a line end but the table's first. An event before the first sample
-// has no time.
+// The chosen events as JSON objects with the CSV's names as keys, `file` first when given, in
+// the layout of the list's JSON (a JSON library's own indented one), each after a comma but the
+// table's first. An event before the first sample has no time.
 void WriteEventsJson(const recording::RecorderBody& body, const std::vector<bool>& chosen,
                      std::string_view file, bool& firstRow, platform::ByteSink& sink) {
   Text out;
   std::size_t i = 0;
   body.ForEachEvent([&](const recording::Event& e) {
     if (!chosen[i++]) return;
-    out.Append(firstRow ? "\n{" : ",\n{");
+    out.Append(firstRow ? "\n  {\n" : ",\n  {\n");
     firstRow = false;
     if (!file.empty()) {
-      out.Append("\"file\": ");
+      out.Append("    \"file\": ");
       AppendJsonString(out, file);
-      out.Append(", ");
+      out.Append(",\n");
     }
-    out.Append("\"time_s\": ");
+    out.Append("    \"time_s\": ");
     if (e.sampleBefore != recording::kNoSample) {
       const std::uint16_t t = body.Sample(e.sampleBefore).Time();
       out.Integer(t, 0);
-      out.Append(", \"clock\": \"");
+      out.Append(",\n    \"clock\": \"");
       AppendClock(out, t);
       out.Append('"');
     } else {
-      out.Append("null, \"clock\": null");
+      out.Append("null,\n    \"clock\": null");
     }
-    out.Append(", \"type\": ");
+    out.Append(",\n    \"type\": ");
     out.Integer(e.type, 0);
-    out.Append(", \"subtype\": ");
+    out.Append(",\n    \"subtype\": ");
     out.Integer(e.subtype, 0);
-    out.Append(", \"text\": ");
+    out.Append(",\n    \"text\": ");
     AppendJsonString(out, Cp437ToUtf8(e.text));
-    out.Append('}');
+    out.Append("\n  }");
     if (out.Size() >= 64 * 1024) {
       sink.Write(out.View());
       out.Clear();

@@ -107,6 +107,8 @@ TEST_F(EventsTest, JsonHasTheCsvsNamesAsKeys) {
       {"file": "RA.DAT", "time_s": null, "clock": null, "type": 2, "subtype": 0, "text": "Start"},
       {"file": "RB.DAT", "time_s": 5, "clock": "00:00:05", "type": 2, "subtype": 0,
        "text": "INTUBATION, \"hard\""}])"));
+  // Laid out as the list's JSON is, a JSON library's own indented form.
+  EXPECT_EQ(nlohmann::ordered_json::parse(r.out).dump(2) + "\n", r.out);
   EXPECT_EQ(nlohmann::json::parse(Events({"--match", "nothing", "--format", "json"}).out),
             nlohmann::json::array());
   EXPECT_EQ(nlohmann::json::parse(Events({"RC.DAT", "--format", "json"}).out),
