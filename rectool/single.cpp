@@ -225,10 +225,12 @@ bool EventRecordings(const EventsOptions& o, std::vector<RecordingFiles>& record
   std::vector<RecordingFiles> given;
   for (const std::string& rec : o.recordings) {
     RecordingFiles files;
-    if (FindRecording(o.dir, rec, files))
+    if (FindRecording(o.dir, rec, files)) {
       given.push_back(std::move(files));
-    else
-      ok = NoSuchRecording(messages, o.dir, rec) == 0 && ok;
+    } else {
+      NoSuchRecording(messages, o.dir, rec);
+      ok = false;
+    }
   }
   if (o.recordings.size() == 1) {
     recordings = std::move(given);
