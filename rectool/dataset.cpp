@@ -70,17 +70,18 @@ struct Plan {
   std::vector<values::ColumnHead> columns;
   bool json = false;   // texts are JSON strings, not CSV fields
   bool cells = false;  // the form takes the cells one by one
-  std::string around;  // folded
+  EventMatch around;
 };
 
 Plan MakePlan(const DatasetOptions& o, std::vector<int> drugs) {
   Plan plan;
+  plan.around = EventMatch(o.around);
   plan.o = &o;
   plan.values.signs = o.signs;
   plan.values.interval = o.interval;
   plan.values.from = o.from;
   plan.values.to = o.to;
-  plan.values.around = o.around.has_value();
+  plan.values.around = !o.around.empty();
   plan.values.before = o.before;
   plan.values.after = o.after;
   for (int drug : drugs) {
@@ -91,7 +92,6 @@ Plan MakePlan(const DatasetOptions& o, std::vector<int> drugs) {
   plan.columns = values::DatasetColumns(plan.values);
   plan.json = o.format == Format::Json;
   plan.cells = plan.json || o.longForm;
-  if (o.around) plan.around = FoldedUtf8(*o.around);
   return plan;
 }
 
@@ -195,7 +195,8 @@ class LongCsv final : public Form {
   }
   void Put(const Row& row, Text& out) override {
     // The time and, around events, the event's three columns lead every value's row.
-    const std::size_t lead = plan_.o->around ? values::kDatasetAroundLead : values::kDatasetLead;
+    const std::size_t lead =
+        !plan_.o->around.empty() ? values::kDatasetAroundLead : values::kDatasetLead;
     Text head;
     head.Append(file_);
     head.Append(',');
@@ -382,14 +383,18 @@ bool ReadDrugCurves(const Plan& plan, const Listed& r, platform::ByteFile& drugF
   return ok;
 }
 
-// The events whose text holds the one asked for around; none when rows are not cut around
-// events.
+// The events whose text holds any of those asked for around, or only the first of them; none
+// when rows are not cut around events.
 std::vector<values::WindowEvent> MatchedEvents(const Plan& plan,
                                                const recording::RecorderBody& body) {
-  if (!plan.o->around) return {};
+  if (plan.o->around.empty()) return {};
+  const bool first = plan.o->first;
+  bool found = false;
   return values::EventsAround(body, [&](std::string_view bytes) -> std::optional<std::string> {
+    if (first && found) return std::nullopt;
     std::string text = Cp437ToUtf8(bytes);
-    if (FoldedUtf8(text).find(plan.around) == std::string::npos) return std::nullopt;
+    if (!plan.around(text)) return std::nullopt;
+    found = true;
     return text;
   });
 }
@@ -422,7 +427,7 @@ class RowTexts {
   RowTexts(const Plan& plan, Worker& worker, const std::function<void(bool)>& handOn,
            double rowsAbout)
       : plan_(plan),
-        around_(plan.o->around.has_value()),
+        around_(!plan.o->around.empty()),
         signsFirst_(around_ ? values::kDatasetAroundLead : values::kDatasetLead),
         signsEnd_(plan.columns.size() - 2 * plan.drugs.size()),
         worker_(worker),
@@ -680,8 +685,8 @@ void AppendHeading(const Plan& plan, Text& out) {
     return;
   }
   if (o.longForm) {
-    out.Append(o.around ? "file,time_s,event,event_time_s,t_rel_s,variable,value,unit\n"
-                        : "file,time_s,variable,value,unit\n");
+    out.Append(!o.around.empty() ? "file,time_s,event,event_time_s,t_rel_s,variable,value,unit\n"
+                                 : "file,time_s,variable,value,unit\n");
     return;
   }
   out.Append("file,name,date,incident");
@@ -874,6 +879,18 @@ std::string FoldedUtf8(std::string_view text) {
   return folded;
 }
 
+EventMatch::EventMatch(const std::vector<std::string>& texts) {
+  for (const std::string& text : texts) folded_.push_back(FoldedUtf8(text));
+}
+
+bool EventMatch::operator()(std::string_view utf8) const {
+  if (folded_.empty()) return true;
+  const std::string folded = FoldedUtf8(utf8);
+  return std::any_of(folded_.begin(), folded_.end(), [&](const std::string& text) {
+    return folded.find(text) != std::string::npos;
+  });
+}
+
 int RunDataset(const DatasetOptions& o, Messages& messages, unsigned threads) {
   const std::uint64_t room = o.memory != 0 ? o.memory : DefaultMemoryBudget();
   // The smallest share a recording takes bounds the threads: under a limit on the address space
@@ -949,12 +966,11 @@ bool MakeDatasetTable(const DatasetOptions& o, Messages& messages, unsigned thre
 
 namespace {
 
-// The words of dataset that are read after parsing.
-// The option --around, counted through the option itself (looking it up by name takes memory
-// where CLI11 may not throw).
+// The words of dataset that are read after parsing, and the option --around, which the options
+// of its windows need.
 struct DatasetCommandWords {
   DatasetWords words;
-  std::string aroundText, format;
+  std::string format;
   CLI::Option* aroundOption = nullptr;
 };
 
@@ -980,7 +996,10 @@ std::string ReadDatasetWords(const DatasetWords& w, DatasetOptions& o) {
     return error;
   o.before = *before;
   o.after = *after;
-  o.around = w.around;
+  o.around = w.arounds;
+  if (w.around) o.around.push_back(*w.around);
+  o.first = w.first;
+  if (o.first && o.around.empty()) return "--first needs --around";
   if (o.longForm && o.format == Format::Json)
     return "--long is a CSV form; JSON gives every column's unit already";
   return {};
@@ -1009,13 +1028,17 @@ Check AddDataset(CLI::App& command, DatasetOptions& o) {
       ->type_name("T");
   command.add_option("--to", w->to, "Only rows up to this time, as --from")->type_name("T");
   all->aroundOption = command.add_option(
-      "--around", all->aroundText, "Only rows near each event whose text holds TEXT, in any case");
-  all->aroundOption->type_name("TEXT");
+      "--around", w->arounds,
+      "Only rows near each event whose text holds TEXT, in any case (repeatable: any of them)");
+  // One text each time, so that a REC after it stays a REC.
+  all->aroundOption->type_name("TEXT")->allow_extra_args(false);
   command.add_option("--before", w->before, "Seconds before each event (default 60)")
       ->type_name("S")
       ->needs(all->aroundOption);
   command.add_option("--after", w->after, "Seconds after each event (default 300)")
       ->type_name("S")
+      ->needs(all->aroundOption);
+  command.add_flag("--first", w->first, "Only each recording's first event of those --around")
       ->needs(all->aroundOption);
   command.add_flag("--long", o.longForm, "One row per value: file, time_s, variable, value, unit");
   command.add_flag("--force", o.force,
@@ -1025,7 +1048,6 @@ Check AddDataset(CLI::App& command, DatasetOptions& o) {
   AddOutput(command, o);
   return [&o, all] {
     o.format = FormatNamed(all->format);
-    if (all->aroundOption->count() != 0) all->words.around = all->aroundText;
     return ReadDatasetWords(all->words, o);
   };
 }

@@ -17,12 +17,13 @@ struct DatasetOptions : CommonOptions, OutputOption, BudgetOptions {
   std::vector<std::string> recordings;  // none: every recording, in the list's order
   SignSet signs{};
   Format format = Format::Text;
-  bool allDrugs = true;               // every drug usable in any chosen recording
-  std::vector<int> drugs;             // otherwise these, in drug-number order
-  double interval = 0;                // seconds between rows; 0: a row per sample
-  std::optional<double> from, to;     // seconds
-  std::optional<std::string> around;  // the text of the events to cut windows around
-  double before = 60, after = 300;    // the window around each event, in seconds
+  bool allDrugs = true;             // every drug usable in any chosen recording
+  std::vector<int> drugs;           // otherwise these, in drug-number order
+  double interval = 0;              // seconds between rows; 0: a row per sample
+  std::optional<double> from, to;   // seconds
+  std::vector<std::string> around;  // the events to cut windows around hold any of these texts
+  bool first = false;               // only each recording's first such event
+  double before = 60, after = 300;  // the window around each event, in seconds
   bool longForm = false;
   bool force = false;  // a table however large
 };
@@ -31,7 +32,9 @@ struct DatasetOptions : CommonOptions, OutputOption, BudgetOptions {
 // command line and for the Python module alike.
 struct DatasetWords {
   std::string signs = "all", drugs = "all", interval, from, to, before = "60", after = "300";
-  std::optional<std::string> around;
+  std::optional<std::string> around;  // one text, as the Python module gives it
+  std::vector<std::string> arounds;   // or several, as the command line gives them
+  bool first = false;
 };
 // The error, or nothing.
 std::string ReadDatasetWords(const DatasetWords& w, DatasetOptions& o);
@@ -57,5 +60,17 @@ bool MakeDatasetTable(const DatasetOptions& o, Messages& messages, unsigned thre
 // `text` with its letters small, for a search without regard to case: ASCII and the Latin and
 // Greek capitals of the PC's code page, which are all there is in an event's text.
 std::string FoldedUtf8(std::string_view text);
+
+// Whether an event's text holds any of the texts given, without regard to case; every text
+// does when none is given. For every command that picks events by their text.
+class EventMatch {
+ public:
+  EventMatch() = default;
+  explicit EventMatch(const std::vector<std::string>& texts);
+  bool operator()(std::string_view utf8) const;
+
+ private:
+  std::vector<std::string> folded_;
+};
 
 }  // namespace rectool

@@ -433,11 +433,21 @@ void WriteDrugCsv(const recording::DrugIndex& index, const recording::DrugSeries
             });
 }
 
-void WriteEventsCsv(const recording::RecorderBody& body, platform::ByteSink& sink) {
+void WriteEventsCsv(const recording::RecorderBody& body, platform::ByteSink& sink,
+                    const EventRows& how) {
   Rows rows(sink);
   Text& out = rows.text();
-  out.Append("time_s,clock,type,subtype,text");
-  rows.EndRow();
+  if (how.head) {
+    out.Append(how.file.empty() ? "time_s,clock,type,subtype,text"
+                                : "file,time_s,clock,type,subtype,text");
+    rows.EndRow();
+  }
+  Text file;
+  if (!how.file.empty()) {
+    AppendCsvField(file, how.file);
+    file.Append(',');
+  }
+  std::size_t i = 0;
   Text text;
   // The fields before the text go straight into the row's room. Tables of every time's and
   // every byte's text, made once, gained 4-7 % on the patient-like recording's events
@@ -445,6 +455,8 @@ void WriteEventsCsv(const recording::RecorderBody& body, platform::ByteSink& sin
   // one was made in full at start-up whatever the recording's length.
   constexpr std::size_t kRoom = 64;
   body.ForEachEvent([&](const recording::Event& e) {
+    if (how.chosen != nullptr && !(*how.chosen)[i++]) return;
+    out.Append(file.View());
     char* at = out.Open(kRoom);
     if (e.sampleBefore != recording::kNoSample)
       at = PutTime(at, body.Sample(e.sampleBefore).Time());
@@ -464,12 +476,17 @@ void WriteEventsCsv(const recording::RecorderBody& body, platform::ByteSink& sin
   rows.Finish();
 }
 
-void WriteEventsText(const recording::RecorderBody& body, platform::ByteSink& sink) {
+void WriteEventsText(const recording::RecorderBody& body, platform::ByteSink& sink,
+                     const EventRows& how) {
   Rows rows(sink);
   Text& out = rows.text();
-  out.Append("time_s  clock     type  subtype  text");
-  rows.EndRow();
+  if (how.head) {
+    out.Append("time_s  clock     type  subtype  text");
+    rows.EndRow();
+  }
+  std::size_t i = 0;
   body.ForEachEvent([&](const recording::Event& e) {
+    if (how.chosen != nullptr && !(*how.chosen)[i++]) return;
     if (e.sampleBefore != recording::kNoSample) {
       const std::uint16_t t = body.Sample(e.sampleBefore).Time();
       out.Integer(t, 6);

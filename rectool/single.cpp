@@ -1,8 +1,13 @@
 #include "rectool/single.hpp"
 
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <utility>
 
 #include "platform/files.hpp"
 #include "recording/concentration_table.hpp"
@@ -10,8 +15,11 @@
 #include "recording/recorder_header.hpp"
 #include "recording/recording_list.hpp"
 #include "rectool/command_line.hpp"
+#include "rectool/dataset.hpp"
 #include "rectool/emit.hpp"
+#include "rectool/listing.hpp"
 #include "rectool/plot.hpp"
+#include "rectool/text.hpp"
 
 namespace rectool {
 namespace {
@@ -145,11 +153,150 @@ int RunVitals(const VitalsOptions& o, Messages& messages) {
                    });
 }
 
+namespace {
+
+// Which of the body's events the table gives: those whose text holds any of the texts asked
+// for (every one when none is), or only the first of them.
+std::vector<bool> ChosenEvents(const recording::RecorderBody& body, const EventsOptions& o) {
+  const EventMatch match(o.match);
+  std::vector<bool> chosen;
+  chosen.reserve(body.EventCount());
+  bool found = false;
+  body.ForEachEvent([&](const recording::Event& e) {
+    const bool keep = !(o.first && found) && (o.match.empty() || match(Cp437ToUtf8(e.text)));
+    found = found || keep;
+    chosen.push_back(keep);
+  });
+  return chosen;
+}
+
+// The chosen events as JSON objects with the CSV's names as keys, `file` first when given, in
+// the layout of the list's JSON (a JSON library's own indented one), each after a comma but the
+// table's first. An event before the first sample has no time.
+void WriteEventsJson(const recording::RecorderBody& body, const std::vector<bool>& chosen,
+                     std::string_view file, bool& firstRow, platform::ByteSink& sink) {
+  Text out;
+  std::size_t i = 0;
+  body.ForEachEvent([&](const recording::Event& e) {
+    if (!chosen[i++]) return;
+    out.Append(firstRow ? "\n  {\n" : ",\n  {\n");
+    firstRow = false;
+    if (!file.empty()) {
+      out.Append("    \"file\": ");
+      AppendJsonString(out, file);
+      out.Append(",\n");
+    }
+    out.Append("    \"time_s\": ");
+    if (e.sampleBefore != recording::kNoSample) {
+      const std::uint16_t t = body.Sample(e.sampleBefore).Time();
+      out.Integer(t, 0);
+      out.Append(",\n    \"clock\": \"");
+      AppendClock(out, t);
+      out.Append('"');
+    } else {
+      out.Append("null,\n    \"clock\": null");
+    }
+    out.Append(",\n    \"type\": ");
+    out.Integer(e.type, 0);
+    out.Append(",\n    \"subtype\": ");
+    out.Integer(e.subtype, 0);
+    out.Append(",\n    \"text\": ");
+    AppendJsonString(out, Cp437ToUtf8(e.text));
+    out.Append("\n  }");
+    if (out.Size() >= 64 * 1024) {
+      sink.Write(out.View());
+      out.Clear();
+    }
+  });
+  sink.Write(out.View());
+}
+
+// The recordings whose events are asked for: the one or those named, or every one. Several
+// come in the list's order, whatever the order given; one not in the list (a path elsewhere)
+// after those, as given. False when one of them could not be found or listed, which is said.
+bool EventRecordings(const EventsOptions& o, std::vector<RecordingFiles>& recordings,
+                     Messages& messages) {
+  const auto id = [](const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? std::pair(st.st_dev, st.st_ino)
+                                          : std::pair(dev_t{}, ino_t{});
+  };
+  bool ok = true;
+  std::vector<RecordingFiles> given;
+  for (const std::string& rec : o.recordings) {
+    RecordingFiles files;
+    if (FindRecording(o.dir, rec, files)) {
+      given.push_back(std::move(files));
+    } else {
+      NoSuchRecording(messages, o.dir, rec);
+      ok = false;
+    }
+  }
+  if (o.recordings.size() == 1) {
+    recordings = std::move(given);
+    return ok;
+  }
+  Listing listing = ListAll(o.dir, messages);
+  if (o.recordings.empty()) {
+    ok = SayUnlisted(listing, messages) == 0;
+    for (Listed& r : listing.recordings) recordings.push_back(std::move(r.files));
+    return ok;
+  }
+  std::map<std::pair<dev_t, ino_t>, std::size_t> place;
+  for (std::size_t i = 0; i < listing.recordings.size(); ++i)
+    place.emplace(id(listing.recordings[i].files.recorderPath), i);
+  std::vector<std::pair<std::size_t, RecordingFiles>> ordered;
+  for (RecordingFiles& files : given) {
+    const auto found = place.find(id(files.recorderPath));
+    ordered.emplace_back(found == place.end() ? listing.recordings.size() : found->second,
+                         std::move(files));
+  }
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [at, files] : ordered) recordings.push_back(std::move(files));
+  return ok;
+}
+
+}  // namespace
+
 int RunEvents(const EventsOptions& o, Messages& messages) {
-  return RunOnBody(o, messages,
-                   [&o](const recording::RecorderBody& body, platform::ByteSink& sink) {
-                     return WriteEvents(body, o.format, sink);
-                   });
+  std::vector<RecordingFiles> recordings;
+  const bool found = EventRecordings(o, recordings, messages);
+  // One recording named, and it is not there: nothing to write.
+  if (o.recordings.size() == 1 && !found) return 1;
+  const bool many = o.recordings.size() != 1;
+  bool read = found;
+  const bool written = WriteOutput(
+      o.output, messages,
+      [&](platform::ByteSink& sink) {
+        bool firstRow = true;
+        if (o.format == Format::Json) sink.Write("[");
+        for (std::size_t r = 0; r < recordings.size(); ++r) {
+          const RecordingFiles& files = recordings[r];
+          // As in vsdata, what could be read is written even when the read failed part way.
+          const recording::RecorderBody body = recording::ReadRecorderBody(files.recorderPath);
+          read = ReportBody(body, files, messages) && read;
+          const std::vector<bool> chosen = ChosenEvents(body, o);
+          const std::string name = many ? files.ShownName() : std::string();
+          if (o.format == Format::Json) {
+            WriteEventsJson(body, chosen, name, firstRow, sink);
+          } else if (o.format == Format::Csv) {
+            WriteEventsCsv(body, sink, {&chosen, name, r == 0});
+          } else {
+            // Each recording's block under its name, a blank line before the next one's.
+            if (many) sink.Write((r == 0 ? "" : "\n") + name + "\n");
+            WriteEventsText(body, sink, {&chosen, {}, true});
+          }
+        }
+        // No recording at all: the table's header alone, from a body without events; the name
+        // given only asks for the file column.
+        if (recordings.empty() && o.format == Format::Csv)
+          WriteEventsCsv(recording::RecorderBody{}, sink, {nullptr, "none"});
+        if (o.format == Format::Json) sink.Write(firstRow ? "]\n" : "\n]\n");
+        return true;
+      },
+      true);
+  return read && written ? 0 : 1;
 }
 
 int RunDrug(const DrugOptions& o, Messages& messages) {
@@ -235,8 +382,16 @@ Check AddDrugCommand(CLI::App& command, DrugOptions& o) {
 
 Check AddEvents(CLI::App& command, EventsOptions& o) {
   const auto words = std::make_shared<OneRecordingWords>();
-  AddRecording(command, o);
-  AddFormat(command, words->format, {"text", "csv"});
+  command.add_option("REC", o.recordings,
+                     "Recorder files as for vitals (default: every recording, newest first)");
+  command
+      .add_option("--match", o.match,
+                  "Only events whose text holds TEXT, in any case (repeatable: any of them)")
+      ->type_name("TEXT")
+      ->allow_extra_args(false);  // one text each time, so that a REC after it stays a REC
+  command.add_flag("--first", o.first,
+                   "Only each recording's first event (of those --match keeps, when given)");
+  AddFormat(command, words->format, {"text", "csv", "json"});
   AddOutput(command, o);
   return [&o, words] {
     o.format = FormatNamed(words->format);

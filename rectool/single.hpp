@@ -1,5 +1,8 @@
 #pragma once
 // The commands on one recording, and the writers export shares with them.
+#include <string>
+#include <vector>
+
 #include "recording/drug_file.hpp"
 #include "recording/recorder_body.hpp"
 #include "rectool/command_line.hpp"
@@ -16,7 +19,10 @@ struct DrugOptions : CommonOptions, RecordingOption, OutputOption {
   int drug = 0;  // 1..27
   Format format = Format::Text;
 };
-struct EventsOptions : CommonOptions, RecordingOption, OutputOption {
+struct EventsOptions : CommonOptions, OutputOption {
+  std::vector<std::string> recordings;  // none: every recording, in the list's order
+  std::vector<std::string> match;       // only events whose text holds any of these, in any case
+  bool first = false;                   // only each recording's first event of those
   Format format = Format::Text;
 };
 struct PlotOptions : CommonOptions, RecordingOption, OutputOption {

@@ -26,6 +26,31 @@ double OwnStep(const recording::RecorderBody& body) {
   return step;
 }
 
+namespace {
+
+// The first multiple k of the interval s with base + k s at or after lo, and the last with it
+// at or before hi, found in the doubles that the rows' times are.
+long long FirstMultipleFrom(double base, double s, double lo) {
+  auto k = static_cast<long long>(std::ceil((lo - base) / s));
+  while (base + static_cast<double>(k - 1) * s >= lo) --k;
+  while (base + static_cast<double>(k) * s < lo) ++k;
+  return k;
+}
+long long LastMultipleTo(double base, double s, double hi) {
+  auto k = static_cast<long long>(std::floor((hi - base) / s));
+  while (base + static_cast<double>(k + 1) * s <= hi) ++k;
+  while (base + static_cast<double>(k) * s > hi) --k;
+  return k;
+}
+
+// The heap of the events' grids gives the earliest row first, of one time the first event's.
+template <class Step>
+bool Later(const Step& a, const Step& b) {
+  return a.t > b.t || (a.t == b.t && a.event > b.event);
+}
+
+}  // namespace
+
 bool DatasetPlan::WholeTimes() const {
   return interval == 0 || interval == std::floor(interval);
 }
@@ -142,12 +167,25 @@ DatasetRows::DatasetRows(const DatasetPlan& plan, const recording::RecorderBody&
       columnCount_(ColumnCount(plan)),
       none_(body.SampleCount() == 0 || (plan.around && events_.empty())) {
   if (none_ || plan.interval == 0) return;
-  // The first multiple of the interval at or after the first sample's time, found in the
-  // doubles that the rows' times are.
   const double s = plan.interval, first = body.Sample(0).Time();
-  k_ = static_cast<long long>(std::ceil(first / s));
-  while (static_cast<double>(k_ - 1) * s >= first) --k_;
-  while (static_cast<double>(k_) * s < first) ++k_;
+  if (!plan.around) {
+    k_ = FirstMultipleFrom(0, s, first);
+    return;
+  }
+  // No window reaches further than the times a recording can have, however wide it was asked.
+  constexpr double kFarthest = 65536;
+  lowK_ = FirstMultipleFrom(0, s, -std::min(plan.before, kFarthest));
+  highK_ = LastMultipleTo(0, s, std::min(plan.after, kFarthest));
+  const double lo = std::max(first, plan.from.value_or(first));
+  const double last = body.Sample(body.SampleCount() - 1).Time();
+  const double hi = std::min(last, plan.to.value_or(last));
+  for (std::size_t i = 0; i < events_.size(); ++i) {
+    const double at = events_[i].time;
+    const long long k = std::max(lowK_, FirstMultipleFrom(at, s, lo));
+    const long long end = std::min(highK_, LastMultipleTo(at, s, hi));
+    if (k <= end) steps_.push_back({at + static_cast<double>(k) * s, i, k, end});
+  }
+  std::make_heap(steps_.begin(), steps_.end(), Later<Step>);
 }
 
 double DatasetRows::RowsAbout() const {
@@ -168,17 +206,43 @@ bool DatasetRows::NextTime(double& t, std::size_t& sample) {
   t = static_cast<double>(k_) * plan_.interval;
   if (t > body_.Sample(n - 1).Time()) return false;
   ++k_;
-  while (held_ + 1 < n && body_.Sample(held_ + 1).Time() <= t) ++held_;
+  HoldAt(t);
   sample = held_;
   return true;
+}
+
+// The latest sample at or before t, found from the one held before: the times asked for go
+// forward.
+void DatasetRows::HoldAt(double t) {
+  const std::size_t n = body_.SampleCount();
+  while (held_ + 1 < n && body_.Sample(held_ + 1).Time() <= t) ++held_;
+}
+
+void DatasetRows::EventGridKeys(std::size_t most) {
+  const double s = plan_.interval;
+  while (keys_.size() < most && !steps_.empty()) {
+    std::pop_heap(steps_.begin(), steps_.end(), Later<Step>);
+    Step& step = steps_.back();
+    const WindowEvent& e = events_[step.event];
+    HoldAt(step.t);
+    keys_.push_back({step.t, held_, &e, static_cast<double>(step.k) * s});
+    if (step.k == step.last) {
+      steps_.pop_back();
+      continue;
+    }
+    ++step.k;
+    step.t = e.time + static_cast<double>(step.k) * s;
+    std::push_heap(steps_.begin(), steps_.end(), Later<Step>);
+  }
 }
 
 void DatasetRows::Keys(std::size_t most) {
   keys_.clear();
   keys_.reserve(most);
+  if (plan_.around && plan_.interval != 0) return EventGridKeys(most);
   while (!none_ && keys_.size() < most) {
     if (!pending_) {
-      Key key{0, 0, nullptr};
+      Key key{0, 0, nullptr, 0};
       if (!NextTime(key.t, key.sample)) return;
       if ((plan_.from && key.t < *plan_.from) || (plan_.to && key.t > *plan_.to)) continue;
       if (!plan_.around) {
@@ -192,7 +256,7 @@ void DatasetRows::Keys(std::size_t most) {
     for (; nextEvent_ < events_.size() && keys_.size() < most; ++nextEvent_) {
       const WindowEvent& e = events_[nextEvent_];
       if (t >= e.time - plan_.before && t <= e.time + plan_.after)
-        keys_.push_back({t, pending_->sample, &e});
+        keys_.push_back({t, pending_->sample, &e, t - e.time});
     }
     if (nextEvent_ == events_.size()) pending_.reset();
   }
@@ -258,7 +322,7 @@ void DatasetRows::FillTimes(DatasetBlock& block) const {
     events[i] = keys_[i].event->text;
     eventTimes[i] = keys_[i].event->time;
   }
-  seconds(columns[4], [](const Key& key) { return key.t - key.event->time; });
+  seconds(columns[4], [](const Key& key) { return key.offset; });
 }
 
 void DatasetRows::FillSigns(DatasetBlock& block) const {

@@ -116,8 +116,11 @@ class DrugCurves {
 
 // The rows of one recording, block by block: every sample's own time, or every multiple of the
 // interval from the first sample's time to the last one's, each with the latest sample at or
-// before it; within from/to; around events, one row for every event whose window holds the
-// time. The body, the index and the plan outlive this.
+// before it; within from/to. Around events, one row for every event whose window holds the
+// time; with an interval the grid is each event's own, its time plus every multiple of the
+// interval, so that every window's rows fall on the same offsets from its event. The rows go
+// in time order, the events of one time in file order. The body, the index and the plan
+// outlive this.
 class DatasetRows {
  public:
   // `drugs` holds one curve for each of the plan's drugs, in its order; `events` the events
@@ -142,9 +145,18 @@ class DatasetRows {
     double t;
     std::size_t sample;
     const WindowEvent* event;
+    double offset;  // t from the event's time
+  };
+  // The next row of an event's own grid: its time, the event and the multiple.
+  struct Step {
+    double t;
+    std::size_t event;
+    long long k, last;
   };
   bool NextTime(double& t, std::size_t& sample);
   void Keys(std::size_t most);
+  void EventGridKeys(std::size_t most);
+  void HoldAt(double t);
   void Start(DatasetBlock& block) const;
   void FillTimes(DatasetBlock& block) const;
   void FillSigns(DatasetBlock& block) const;
@@ -163,6 +175,10 @@ class DatasetRows {
   // Around events: the time whose rows are under way, and the next event to look at for it.
   std::optional<Key> pending_;
   std::size_t nextEvent_ = 0;
+  // Around events on a grid: each event's next row, the earliest first, and the multiples of
+  // the interval that every window spans.
+  std::vector<Step> steps_;
+  long long lowK_ = 0, highK_ = -1;
   std::vector<Key> keys_;
   std::vector<double> times_;  // of keys_
 };

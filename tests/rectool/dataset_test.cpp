@@ -164,6 +164,29 @@ TEST_F(DatasetTest, AroundEveryMatchingEventARowOnceForEach) {
             "propofol_effect\n");
 }
 
+TEST_F(DatasetTest, AroundAnyOfSeveralTextsOrEachRecordingsFirst) {
+  // RA.DAT's events: "Start intubation" before the first sample (0 s), "Intubated" and "Tube
+  // taped" at 10 s, "INTUBATION checked" at 25 s. Two texts in other cases take the first and
+  // the third; --first only the first of those.
+  const std::string head = "file,name,date,incident,time_s,clock,event,event_time_s,t_rel_s,hr\n";
+  const std::string a = "RA.DAT,\"Case A, \"\"first\"\"\",1994-03-14,3,";
+  // A REC after --around is a REC, not a third text.
+  std::vector<std::string> args = {"--signs",  "hr",      "--drugs",  "none",       "--before",
+                                   "0",        "--after", "5",        "--interval", "5",
+                                   "--around", "TUBE",    "--around", "start",      "RA.DAT"};
+  Result r = Dataset(args);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, head + a + "0,00:00:00,Start intubation,0,0,70\n" +  //
+                       a + "5,00:00:05,Start intubation,0,5,70\n" +     //
+                       a + "10,00:00:10,Tube taped,10,0,80\n" +         //
+                       a + "15,00:00:15,Tube taped,10,5,80\n");
+  args.push_back("--first");
+  r = Dataset(args);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, head + a + "0,00:00:00,Start intubation,0,0,70\n" +  //
+                       a + "5,00:00:05,Start intubation,0,5,70\n");
+}
+
 TEST_F(DatasetTest, LongFormHasARowPerValueWithItsUnit) {
   const Result r =
       Dataset({"RA.DAT", "--signs", "hr,abp_mean,ph", "--interval", "5", "--to", "5", "--long"});
@@ -265,6 +288,7 @@ TEST_F(DatasetTest, MistakesAreUsageErrors) {
        "not '1:2:3'"},
       {{"--to", "ten"}, "--to"},
       {{"--before", "10"}, "--around"},
+      {{"--first"}, "--around"},
       {{"--around", "x", "--after", "-5"}, "--after"},
       {{"--long", "--format", "json"}, "--long"},
   };

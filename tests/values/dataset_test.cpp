@@ -45,7 +45,7 @@ std::string DrugBytes() {
 }
 
 struct Recording {
-  Recording() {
+  explicit Recording(std::string bytes = RecorderBytes()) : recorderBytes(std::move(bytes)) {
     platform::ByteFile recorder;
     recorder.OpenMemory(recorderBytes);
     body = recording::ReadRecorderBody(recorder);
@@ -76,7 +76,7 @@ struct Recording {
     return all;
   }
 
-  std::string recorderBytes = RecorderBytes(), drugBytes = DrugBytes();
+  std::string recorderBytes, drugBytes = DrugBytes();
   recording::RecorderBody body;
   platform::ByteFile drugFile;
   recording::DrugIndex index;
@@ -188,6 +188,55 @@ TEST(DatasetValues, WindowsAroundEventsGiveARowForEveryWindowHoldingTheTime) {
     EXPECT_EQ(CellsOf<values::Texts>(rows, "event")[4], "Propofol 100 mg");
     EXPECT_EQ(CellsOf<values::Texts>(rows, "event")[5], "Intubation");
   }
+}
+
+TEST(DatasetValues, OnAGridEveryWindowHasTheSameOffsetsFromItsEvent) {
+  // Samples at 0, 7, 10, 20 and 30 s, the heart rate 60 plus the time; events after the 7 s
+  // sample and after the 20 s one, neither on a multiple of the interval.
+  std::string bytes = samples::RecorderHeaderBytes({});
+  for (const std::uint16_t t : {0, 7, 10, 20, 30}) {
+    samples::VitalSignSample s;
+    s.time = t;
+    s.heartRate = static_cast<std::int16_t>(60 + t);
+    bytes += samples::SampleRecordBytes(s);
+    if (t == 7) bytes += samples::EventRecordBytes(2, 0, "Propofol 100 mg");
+    if (t == 20) bytes += samples::EventRecordBytes(2, 0, "Intubation");
+  }
+  Recording r(bytes);
+  values::DatasetPlan plan = Plan(5);
+  plan.around = true;
+  plan.before = 5;
+  plan.after = 10;
+  for (const std::size_t block : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+    SCOPED_TRACE(block);
+    const values::DatasetBlock rows = r.Rows(plan, "o", block);
+    // In time order: the 7 s event's rows at 2, 7, 12 and 17 s, the 20 s one's at 15 to 30.
+    EXPECT_EQ(CellsOf<values::Integers>(rows, "time_s"),
+              (values::Integers{2, 7, 12, 15, 17, 20, 25, 30}));
+    EXPECT_EQ(CellsOf<values::Integers>(rows, "event_time_s"),
+              (values::Integers{7, 7, 7, 20, 7, 20, 20, 20}));
+    EXPECT_EQ(CellsOf<values::Integers>(rows, "t_rel_s"),
+              (values::Integers{-5, 0, 5, -5, 10, 0, 5, 10}));
+    // Held from the sample at or before each time.
+    EXPECT_EQ(CellsOf<values::Integers>(rows, "hr"),
+              (values::Integers{60, 67, 70, 70, 70, 80, 80, 90}));
+    // Propofol's plasma is 1, 2, 4 and 8 at 0, 10, 20 and 30 s: between them on the line, at
+    // them its sample.
+    const values::Reals& plasma = CellsOf<values::Reals>(rows, "propofol_plasma");
+    const std::vector<double> expected = {1.2, 1.7, 2.4, 3, 3.4, 4, 6, 8};
+    ASSERT_EQ(plasma.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(plasma[i], expected[i], 1e-12);
+    EXPECT_EQ(rows.drugCells[1][5], DrugCell::Sample);
+    EXPECT_EQ(rows.drugCells[1][4], DrugCell::Between);
+  }
+  // A window reaching past the recording's ends keeps only the offsets within it, and from/to
+  // cut the absolute times.
+  plan.before = 1000;
+  plan.after = 1000;
+  plan.to = 12;
+  const values::DatasetBlock cut = r.Rows(plan, "o");
+  EXPECT_EQ(CellsOf<values::Integers>(cut, "time_s"), (values::Integers{0, 2, 5, 7, 10, 12}));
+  EXPECT_EQ(CellsOf<values::Integers>(cut, "t_rel_s"), (values::Integers{-20, -5, -15, 0, -10, 5}));
 }
 
 TEST(DatasetValues, NoRowsWithoutSamplesOrMatchingEvents) {
