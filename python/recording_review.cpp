@@ -359,7 +359,8 @@ rectool::DatasetOptions DatasetArguments(const std::string& dir, const py::objec
                                          const py::object& drugs, const py::object& interval,
                                          const py::object& start, const py::object& end,
                                          const py::object& around, const py::object& before,
-                                         const py::object& after, const py::object& recordings) {
+                                         const py::object& after, const py::object& recordings,
+                                         bool first) {
   const auto text = [](const py::object& given) {
     return given.is_none() ? std::string() : py::str(given).cast<std::string>();
   };
@@ -371,7 +372,13 @@ rectool::DatasetOptions DatasetArguments(const std::string& dir, const py::objec
   w.to = text(end);
   w.before = text(before);
   w.after = text(after);
-  if (!around.is_none()) w.around = text(around);
+  if (!around.is_none()) {
+    if (py::isinstance<py::str>(around))
+      w.arounds.push_back(around.cast<std::string>());
+    else
+      w.arounds = ListOf(around);
+  }
+  w.first = first;
   rectool::DatasetOptions o;
   o.dir = dir;
   const std::string error = rectool::ReadDatasetWords(w, o);
@@ -617,9 +624,9 @@ class Folder {
   py::object Dataset(const py::object& signs, const py::object& drugs, const py::object& interval,
                      const py::object& start, const py::object& end, const py::object& around,
                      const py::object& before, const py::object& after,
-                     const py::object& recordings) const {
+                     const py::object& recordings, bool first) const {
     const rectool::DatasetOptions o = DatasetArguments(dir_, signs, drugs, interval, start, end,
-                                                       around, before, after, recordings);
+                                                       around, before, after, recordings, first);
     Said said;
     rectool::DatasetTable table;
     bool made = false;
@@ -754,7 +761,7 @@ PYBIND11_MODULE(recording_review, m) {
            py::arg("drugs") = py::none(), py::arg("interval") = py::none(),
            py::arg("start") = py::none(), py::arg("end") = py::none(),
            py::arg("around") = py::none(), py::arg("before") = 60, py::arg("after") = 300,
-           py::arg("recordings") = py::none(),
+           py::arg("recordings") = py::none(), py::arg("first") = false,
            "The dataset command's table: many recordings' signs and drugs on one grid");
   m.def("signs", &SignsTable, "Every vital sign: its key, CSV columns, unit and label");
   m.def("drugs", &DrugsTable, "Every drug: its number, key, name, group, unit and CSV columns");

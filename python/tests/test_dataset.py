@@ -31,6 +31,8 @@ def assert_same_dataset(frame, text):
      dict(signs=["hr", "spo2"], drugs="propofol,isoflurane")),
     (["--around", "intub", "--before", "120", "--after", "60", "--interval", "5"],
      dict(around="intub", before=120, after="1min", interval=5)),
+    (["--around", "propofol", "--around", "INTUBAT", "--first", "--interval", "10"],
+     dict(around=["propofol", "INTUBAT"], first=True, interval=10)),
     (["--from", "300", "--to", "0:15:00", "RCASE11", "RCASE03"],
      dict(start=300, end="0:15:00", recordings=["RCASE11", "RCASE03"])),
 ])
