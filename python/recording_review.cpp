@@ -449,6 +449,84 @@ py::object DatasetColumn(const rectool::DatasetTable& table, std::size_t c, bool
       *kind);
 }
 
+// The long form, as dataset --long writes it: a row for each value of each row, with the time
+// (and, around events, the event's three columns), the variable, the value and its unit; a drug
+// without a value at a row has no row.
+py::object LongDatasetFrame(const rectool::DatasetTable& table) {
+  const bool around = table.columns.size() > 2 && table.columns[2].name == "event";
+  const std::size_t lead = around ? values::kDatasetAroundLead : values::kDatasetLead;
+  std::size_t drugsFirst = table.columns.size();
+  for (std::size_t c = lead; c < table.columns.size(); ++c)
+    if (table.columns[c].name.ends_with("_plasma")) {
+      drugsFirst = c;
+      break;
+    }
+  std::vector<py::object> variables, units;
+  for (const values::ColumnHead& c : table.columns) {
+    variables.push_back(py::str(c.name));
+    units.push_back(Text(Present(c.unit)));
+  }
+  const auto number = [](const values::Column::Cells& cells, std::size_t k) {
+    return std::visit(
+        [k](const auto& v) -> double {
+          using V = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<V, values::Texts>)
+            return std::numeric_limits<double>::quiet_NaN();
+          else
+            return static_cast<double>(v[k]);
+        },
+        cells);
+  };
+  py::list files, events, variable, unit;
+  std::vector<double> times, eventTimes, offsets, valuesOut;
+  bool wholeTimes = true, wholeOffsets = true;
+  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    const values::DatasetBlock& block = table.rows[r];
+    if (block.table.columns.empty()) continue;
+    const py::object file = Text(table.recordings[r].files.ShownName());
+    const auto& cols = block.table.columns;
+    wholeTimes = wholeTimes && std::holds_alternative<values::Integers>(cols[0].cells);
+    if (around)
+      wholeOffsets = wholeOffsets && std::holds_alternative<values::Integers>(cols[4].cells);
+    for (std::size_t k = 0; k < block.Rows(); ++k) {
+      const py::object event =
+          around ? Text(std::get<values::Texts>(cols[2].cells)[k]) : py::object(py::none());
+      for (std::size_t c = lead; c < cols.size(); ++c) {
+        if (c >= drugsFirst &&
+            block.drugCells[(c - drugsFirst) / 2][k] == values::DrugCell::Missing)
+          continue;
+        files.append(file);
+        times.push_back(number(cols[0].cells, k));
+        if (around) {
+          events.append(event);
+          eventTimes.push_back(number(cols[3].cells, k));
+          offsets.push_back(number(cols[4].cells, k));
+        }
+        variable.append(variables[c]);
+        valuesOut.push_back(number(cols[c].cells, k));
+        unit.append(units[c]);
+      }
+    }
+  }
+  const auto column = [](std::vector<double> v, bool whole) -> py::object {
+    if (!whole) return ToArray(std::move(v));
+    std::vector<std::int64_t> w(v.begin(), v.end());
+    return ToArray(std::move(w));
+  };
+  Frame frame;
+  frame.Add("file", files);
+  frame.Add("time_s", column(std::move(times), wholeTimes));
+  if (around) {
+    frame.Add("event", events);
+    frame.Add("event_time_s", column(std::move(eventTimes), true));
+    frame.Add("t_rel_s", column(std::move(offsets), wholeOffsets));
+  }
+  frame.Add("variable", variable);
+  frame.Add("value", ToArray(std::move(valuesOut)));
+  frame.Add("unit", unit);
+  return frame.Make();
+}
+
 py::object DatasetFrame(const rectool::DatasetTable& table) {
   // A recording's facts are one text each for all its rows: one Python object for them all,
   // not one a row, which made half the frame's time on a thousand recordings.
@@ -624,7 +702,7 @@ class Folder {
   py::object Dataset(const py::object& signs, const py::object& drugs, const py::object& interval,
                      const py::object& start, const py::object& end, const py::object& around,
                      const py::object& before, const py::object& after,
-                     const py::object& recordings, bool first) const {
+                     const py::object& recordings, bool first, bool longForm) const {
     const rectool::DatasetOptions o = DatasetArguments(dir_, signs, drugs, interval, start, end,
                                                        around, before, after, recordings, first);
     Said said;
@@ -636,7 +714,7 @@ class Folder {
     }
     if (!made) throw py::value_error(said.Text());
     Warn(said.Lines());
-    return DatasetFrame(table);
+    return longForm ? LongDatasetFrame(table) : DatasetFrame(table);
   }
 
   py::object Summary(const py::object& signs, const py::object& ranges, const py::object& events,
@@ -761,7 +839,7 @@ PYBIND11_MODULE(recording_review, m) {
            py::arg("drugs") = py::none(), py::arg("interval") = py::none(),
            py::arg("start") = py::none(), py::arg("end") = py::none(),
            py::arg("around") = py::none(), py::arg("before") = 60, py::arg("after") = 300,
-           py::arg("recordings") = py::none(), py::arg("first") = false,
+           py::arg("recordings") = py::none(), py::arg("first") = false, py::arg("long") = false,
            "The dataset command's table: many recordings' signs and drugs on one grid");
   m.def("signs", &SignsTable, "Every vital sign: its key, CSV columns, unit and label");
   m.def("drugs", &DrugsTable, "Every drug: its number, key, name, group, unit and CSV columns");

@@ -11,7 +11,7 @@ def assert_same_dataset(frame, text):
     """As assert_same, but a drug's cell at one of its own samples is that sample's single,
     which the CSV writes as the single's shortest text, and between samples a double."""
     expected = csv_frame(text)
-    drugs = [c for c in frame.columns if c.endswith(("_plasma", "_effect"))]
+    drugs = [c for c in frame.columns if c.endswith(("_plasma", "_effect")) or c == "value"]
     others = [c for c in frame.columns if c not in drugs]
     assert list(frame.columns) == list(expected.columns)
     for name in drugs:
@@ -33,6 +33,10 @@ def assert_same_dataset(frame, text):
      dict(around="intub", before=120, after="1min", interval=5)),
     (["--around", "propofol", "--around", "INTUBAT", "--first", "--interval", "10"],
      dict(around=["propofol", "INTUBAT"], first=True, interval=10)),
+    (["--long", "--signs", "hr,ph,temp", "--drugs", "propofol,isoflurane", "--interval", "30"],
+     dict(long=True, signs="hr,ph,temp", drugs="propofol,isoflurane", interval=30)),
+    (["--long", "--around", "intubat", "--signs", "spo2", "--drugs", "propofol", "--interval", "5"],
+     dict(long=True, around="intubat", signs="spo2", drugs="propofol", interval=5)),
     (["--from", "300", "--to", "0:15:00", "RCASE11", "RCASE03"],
      dict(start=300, end="0:15:00", recordings=["RCASE11", "RCASE03"])),
 ])
