@@ -485,6 +485,24 @@ bool WriteIndex(platform::OutputFolder& folder, const std::string& outDir,
 
 }  // namespace
 
+namespace {
+
+// The index's numbers for a spreadsheet: the summary of the same recordings and ranges.
+bool WriteIndexCsv(platform::OutputFolder& folder, const ReportOptions& o,
+                   const std::vector<Listed>& list, unsigned threads, Messages& messages) {
+  try {
+    const Written csv =
+        WriteBytesIn(folder, "index.csv", SummaryCsv(list, o.chart.ranges, threads));
+    if (csv.ok) return true;
+    messages.Say(csv.message);
+  } catch (...) {
+    messages.SayFailure(platform::JoinHostPath(o.outDir, "index.csv"), std::current_exception());
+  }
+  return false;
+}
+
+}  // namespace
+
 int RunReportAll(const ReportOptions& o, Messages& messages, unsigned threads) {
   const Listing listing = ListAll(o.dir, messages, threads);
   const std::vector<Listed>& list = listing.recordings;
@@ -538,18 +556,7 @@ int RunReportAll(const ReportOptions& o, Messages& messages, unsigned threads) {
       });
   if (stopped) return 1;
   if (!WriteIndex(folder, o.outDir, o.chart, std::move(rows), missing, messages)) ++failures;
-  // The index's numbers for a spreadsheet: the summary of the same recordings and ranges.
-  try {
-    const Written csv =
-        WriteBytesIn(folder, "index.csv", SummaryCsv(list, o.chart.ranges, threads));
-    if (!csv.ok) {
-      messages.Say(csv.message);
-      ++failures;
-    }
-  } catch (...) {
-    messages.SayFailure(platform::JoinHostPath(o.outDir, "index.csv"), std::current_exception());
-    ++failures;
-  }
+  if (!WriteIndexCsv(folder, o, list, threads, messages)) ++failures;
   return failures == 0 ? 0 : 1;
 }
 
