@@ -108,6 +108,23 @@ TEST_F(EdfCommandTest, ExportWritesOneFileForEachRecording) {
   }
 }
 
+// A recorder file cut short gives the file of what could be read, said, and exit code 1, as the
+// tables of a cut recording are written.
+TEST_F(EdfCommandTest, ACutRecordingGivesWhatWasReadAndSaysSo) {
+  const std::string whole = dir.Read("Recorder/RLONG.DAT");
+  dir.Write("Recorder/RLONG.DAT", whole.substr(0, whole.size() / 2 + 7));
+  const Result r = Rectool({"edf", "RLONG.DAT", "-o", "cut.edf"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("RLONG.DAT: Error in reading recorder file!"), std::string::npos) << r.err;
+  edf_hdr_struct hdr{};
+  ASSERT_EQ(
+      edfopen_file_readonly((dir.path() / "cut.edf").c_str(), &hdr, EDFLIB_READ_ALL_ANNOTATIONS),
+      0);
+  EXPECT_GT(hdr.datarecords_in_file, 100);
+  EXPECT_LT(hdr.datarecords_in_file, 600);
+  edfclose_file(hdr.handle);
+}
+
 TEST_F(EdfCommandTest, RefusesWhatNoFileCanHold) {
   const struct {
     std::vector<std::string> words;
