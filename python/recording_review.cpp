@@ -723,11 +723,8 @@ class Folder {
     o.dir = dir_;
     o.signs = SignsArgument(signs);
     if (!ranges.is_none()) {
-      const std::string text = ListArgument(ranges);
-      std::string bad;
-      const auto bounds = rectool::ParseRanges(text, &bad);
-      if (!bounds) throw py::value_error("not a range bound: '" + bad + "' (such as spo2<90)");
-      o.ranges = *bounds;
+      const std::string error = rectool::ReadRanges({ListArgument(ranges)}, o.ranges);
+      if (!error.empty()) throw py::value_error(error);
     }
     if (!events.is_none())
       for (const auto& [name, text] : events.cast<py::dict>())

@@ -142,6 +142,8 @@ std::string ReadSigns(const std::string& list, SignSet& signs);
 std::string ReadDrug(const std::string& name, int& drug);
 // A time option's text (`option` names it) into seconds from the start; nothing when empty.
 std::string ReadTime(const char* option, const std::string& text, std::optional<double>& value);
+// --range's texts, each of comma-separated bounds, added to `ranges`; the error, or nothing.
+std::string ReadRanges(const std::vector<std::string>& texts, std::vector<RangeBound>& ranges);
 // --interval's text: a positive number of seconds, bare or with a unit ("10", "2.5s", "1min").
 std::string ReadInterval(const std::string& text, double& interval);
 // "1200x800", each side within reason for a figure.

@@ -174,7 +174,7 @@ int RunSigns(const SignsOptions& o, Messages& messages) {
   return WriteOutputBytes(o.output, messages, text.View()) ? 0 : 1;
 }
 
-Check AddSignsCommand(CLI::App& command, SignsOptions& o) {
+Check AddNamesCommand(CLI::App& command, NamesOptions& o) {
   const auto format = std::make_shared<std::string>();
   AddFormat(command, *format, {"text", "csv", "json"});
   AddOutput(command, o);
@@ -194,16 +194,6 @@ int RunDrugs(const DrugsOptions& o, Messages& messages) {
   else
     AppendLines(text, rows);
   return WriteOutputBytes(o.output, messages, text.View()) ? 0 : 1;
-}
-
-Check AddDrugsCommand(CLI::App& command, DrugsOptions& o) {
-  const auto format = std::make_shared<std::string>();
-  AddFormat(command, *format, {"text", "csv", "json"});
-  AddOutput(command, o);
-  return [&o, format] {
-    o.format = FormatNamed(*format);
-    return std::string();
-  };
 }
 
 }  // namespace rectool

@@ -11,12 +11,12 @@
 
 namespace rectool {
 
-struct SignsOptions : CommonOptions, OutputOption {
+// Both lists take a format and a file, nothing else.
+struct NamesOptions : CommonOptions, OutputOption {
   Format format = Format::Text;
 };
-struct DrugsOptions : CommonOptions, OutputOption {
-  Format format = Format::Text;
-};
+using SignsOptions = NamesOptions;
+using DrugsOptions = NamesOptions;
 
 // A drug as the drugs command lists it.
 struct DrugFacts {
@@ -30,9 +30,8 @@ struct DrugFacts {
 // Drugs 1 to 27, in their numbers' order.
 std::vector<DrugFacts> DrugList();
 
-Check AddSignsCommand(CLI::App& command, SignsOptions& o);
+Check AddNamesCommand(CLI::App& command, NamesOptions& o);
 int RunSigns(const SignsOptions& o, Messages& messages);
-Check AddDrugsCommand(CLI::App& command, DrugsOptions& o);
 int RunDrugs(const DrugsOptions& o, Messages& messages);
 
 }  // namespace rectool

@@ -406,4 +406,14 @@ std::string ReadInterval(const std::string& text, double& interval) {
   return {};
 }
 
+std::string ReadRanges(const std::vector<std::string>& texts, std::vector<RangeBound>& ranges) {
+  for (const std::string& text : texts) {
+    std::string bad;
+    const std::optional<std::vector<RangeBound>> bounds = ParseRanges(text, &bad);
+    if (!bounds) return "not a range bound: '" + bad + "' (such as spo2<90)";
+    ranges.insert(ranges.end(), bounds->begin(), bounds->end());
+  }
+  return {};
+}
+
 }  // namespace rectool

@@ -116,7 +116,7 @@ const std::vector<CommandEntry>& Commands() {
           },
           [](const DatasetOptions& o) { return o.recordings.empty(); }),
       MakeCommand(
-          "signs", "Every vital sign: its key, CSV columns, unit and label", AddSignsCommand,
+          "signs", "Every vital sign: its key, CSV columns, unit and label", AddNamesCommand,
           [](const SignsOptions& o, const RunContext& c) { return RunSigns(o, c.messages); }),
       MakeCommand("summary",
                   "One row per recording: its facts, and its signs', ranges', drugs' and events' "
@@ -129,7 +129,7 @@ const std::vector<CommandEntry>& Commands() {
                   [](const EdfOptions& o, const RunContext& c) { return RunEdf(o, c.messages); }),
       MakeCommand(
           "drugs", "Every drug: its number, key, name, group, unit and CSV columns",
-          AddDrugsCommand,
+          AddNamesCommand,
           [](const DrugsOptions& o, const RunContext& c) { return RunDrugs(o, c.messages); }),
   };
   return commands;

@@ -580,12 +580,7 @@ Check AddReport(CLI::App& command, ReportOptions& o) {
     std::string error = ReadChartWords({}, c);
     if (!error.empty()) return error;
     c.events = true;
-    for (const std::string& r : *ranges) {
-      std::string bad;
-      const std::optional<std::vector<RangeBound>> bounds = ParseRanges(r, &bad);
-      if (!bounds) return "not a range bound: '" + bad + "' (such as spo2<90)";
-      c.ranges.insert(c.ranges.end(), bounds->begin(), bounds->end());
-    }
+    if (error = ReadRanges(*ranges, c.ranges); !error.empty()) return error;
     if (o.outDir.empty() == o.recording.empty())
       return std::string(o.outDir.empty() ? "report needs REC or --out DIR"
                                           : "report takes REC or --out DIR, not both");

@@ -465,12 +465,7 @@ Check AddSummary(CLI::App& command, SummaryOptions& o) {
   return [&o, w] {
     o.format = FormatNamed(w->format);
     if (std::string error = ReadSigns(w->signs, o.signs); !error.empty()) return error;
-    for (const std::string& r : w->ranges) {
-      std::string bad;
-      const std::optional<std::vector<RangeBound>> bounds = ParseRanges(r, &bad);
-      if (!bounds) return "not a range bound: '" + bad + "' (such as spo2<90)";
-      o.ranges.insert(o.ranges.end(), bounds->begin(), bounds->end());
-    }
+    if (std::string error = ReadRanges(w->ranges, o.ranges); !error.empty()) return error;
     for (const std::string& e : w->events) {
       const std::size_t equals = e.find('=');
       if (equals == 0 || equals == std::string::npos || equals + 1 == e.size())
