@@ -25,14 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// A memory file system where there is one, unless TMPDIR is set already (to measure a disk).
-bool InMemory() {
-  std::error_code ec;
-  if (std::getenv("TMPDIR") != nullptr || !fs::is_directory("/dev/shm", ec)) return false;
-  setenv("TMPDIR", "/dev/shm", 1);
-  return true;
-}
-
 // A recorder file cut after its first `samples` samples, the events before the next kept.
 std::string FirstSamples(const std::string& file, int samples) {
   std::size_t at = 207;
@@ -57,7 +49,7 @@ std::string ReadAll(const fs::path& path) {
 }
 
 struct Fixture {
-  bool inMemory = InMemory();
+  bool inMemory = testsupport::UseMemoryFiles();
   testsupport::WorkDir dir;
 
   Fixture() {

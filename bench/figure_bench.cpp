@@ -25,16 +25,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// In memory where the machine has a memory file system, so that the figures are the drawing's
-// and not the disk's; a TMPDIR that is set already is kept.
-bool InMemory() {
-  std::error_code ec;
-  if (std::getenv("TMPDIR") != nullptr || !std::filesystem::is_directory("/dev/shm", ec))
-    return false;
-  setenv("TMPDIR", "/dev/shm", 1);
-  return true;
-}
-
 // Appended in turn: g++ 12 in a Release build warns wrongly of the inlined insert of "RH" + ...
 std::string Name(int hours) {
   std::string name = "RH";
@@ -47,7 +37,7 @@ std::string Name(int hours) {
 // point in ten seconds: the three-hour one draws its events one by one, the eighteen-hour one
 // (2,160 events) as marks.
 struct Fixture {
-  bool inMemory = InMemory();
+  bool inMemory = testsupport::UseMemoryFiles();
   testsupport::WorkDir dir;
   Fixture() {
     for (const int hours : {3, 18}) {

@@ -36,18 +36,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kLongSamples = 65535;
 
-// The files live in memory where the machine has a memory file system, so that the figures are
-// rectool's work and not the disk's; a TMPDIR that is set already is kept (to measure a disk).
-bool InMemory() {
-  std::error_code ec;
-  if (std::getenv("TMPDIR") != nullptr || !std::filesystem::is_directory("/dev/shm", ec))
-    return false;
-  setenv("TMPDIR", "/dev/shm", 1);
-  return true;
-}
-
 struct Fixture {
-  bool inMemory = InMemory();
+  bool inMemory = testsupport::UseMemoryFiles();
   testsupport::WorkDir dir;
   std::uintmax_t tableBytes = 0;
 

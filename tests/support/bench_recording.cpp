@@ -1,6 +1,8 @@
 #include "tests/support/bench_recording.hpp"
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 
 #include "platform/output_file.hpp"
 #include "tools/recording_files.hpp"
@@ -112,6 +114,14 @@ std::string BenchDrugBytes(int seconds, int count) {
     isoflurane.emplace_back(0.01f + 0.02f * x, 0.008f + 0.018f * x);
   }
   return samples::DrugFileBytes(seconds, {{11, 0, propofol}, {3, 0, isoflurane}});
+}
+
+bool UseMemoryFiles() {
+  std::error_code ec;
+  if (std::getenv("TMPDIR") != nullptr || !std::filesystem::is_directory("/dev/shm", ec))
+    return false;
+  setenv("TMPDIR", "/dev/shm", 1);
+  return true;
 }
 
 void PlainWrite(const std::string& path, std::string_view bytes) {

@@ -17,6 +17,11 @@ std::string BenchRecorderBytes(int samples);
 // A drug data file for it: Propofol and Isoflurane over the whole recording, `count` samples each.
 std::string BenchDrugBytes(int seconds, int count);
 
+// Puts the benchmark's files in memory where the machine has a memory file system, so that the
+// figures are the program's work and not the disk's; a TMPDIR that is set already is kept (to
+// measure a disk). Whether the files are in memory.
+bool UseMemoryFiles();
+
 // The floor the writers are measured against: `bytes` written to `path` through the same output
 // file the tables go through (temporary file, rename).
 void PlainWrite(const std::string& path, std::string_view bytes);

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/shortest_reference.hpp"
+
 namespace {
 
 using namespace recording;
@@ -339,24 +341,7 @@ namespace {
 
 using namespace recording;
 
-// The library's shortest text; for a whole single that the library writes with its binary
-// value's digits, its shortest digits (from the library's exponent form) and zeros.
-template <class Real>
-std::string LibraryShortest(Real v) {
-  char text[64];
-  std::string shortest(text, std::to_chars(text, text + sizeof text, v).ptr);
-  if (sizeof(Real) != sizeof(float) || !std::isfinite(v) || std::fabs(v) <= 0x1p24f ||
-      shortest.find('e') != std::string::npos)
-    return shortest;
-  const std::string scientific(
-      text, std::to_chars(text, text + sizeof text, v, std::chars_format::scientific).ptr);
-  const std::size_t e = scientific.find('e');
-  std::string digits = scientific.substr(0, e);
-  digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
-  const std::size_t sign = digits[0] == '-' ? 1 : 0;
-  digits.resize(sign + 1 + std::stoul(scientific.substr(e + 2)), '0');
-  return digits;
-}
+using testsupport::LibraryShortest;
 
 template <class Real>
 void ExpectShortestAsTheLibrary(Real v) {
