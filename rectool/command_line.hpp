@@ -131,6 +131,8 @@ std::optional<std::vector<int>> ParseDrugs(std::string_view list, std::string& e
 // The options several commands take alike.
 void AddRecording(CLI::App& command, RecordingOption& o);
 // The file to write, standard output by default.
+// REC…, for the commands over several recordings: none means every recording.
+void AddRecordings(CLI::App& command, std::vector<std::string>& recordings);
 void AddOutput(CLI::App& command, OutputOption& o);
 void AddFormat(CLI::App& command, std::string& format, const std::vector<std::string>& names);
 void AddSigns(CLI::App& command, std::string& signs);

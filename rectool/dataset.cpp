@@ -1008,8 +1008,7 @@ std::string ReadDatasetWords(const DatasetWords& w, DatasetOptions& o) {
 Check AddDataset(CLI::App& command, DatasetOptions& o) {
   const auto all = std::make_shared<DatasetCommandWords>();
   DatasetWords* const w = &all->words;
-  command.add_option("REC", o.recordings,
-                     "Recorder files as for vitals (default: every recording, newest first)");
+  AddRecordings(command, o.recordings);
   AddSigns(command, w->signs);
   command
       .add_option("--drugs", w->drugs,

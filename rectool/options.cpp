@@ -240,6 +240,11 @@ void AddRecording(CLI::App& command, RecordingOption& o) {
       ->required();
 }
 
+void AddRecordings(CLI::App& command, std::vector<std::string>& recordings) {
+  command.add_option("REC", recordings,
+                     "Recorder files as for vitals (default: every recording, newest first)");
+}
+
 void AddOutput(CLI::App& command, OutputOption& o) {
   command
       .add_option("-o,--output", o.output, "The file to write (default or '-': standard output)")

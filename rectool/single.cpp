@@ -382,8 +382,7 @@ Check AddDrugCommand(CLI::App& command, DrugOptions& o) {
 
 Check AddEvents(CLI::App& command, EventsOptions& o) {
   const auto words = std::make_shared<OneRecordingWords>();
-  command.add_option("REC", o.recordings,
-                     "Recorder files as for vitals (default: every recording, newest first)");
+  AddRecordings(command, o.recordings);
   command
       .add_option("--match", o.match,
                   "Only events whose text holds TEXT, in any case (repeatable: any of them)")

@@ -446,8 +446,7 @@ Check AddSummary(CLI::App& command, SummaryOptions& o) {
     std::vector<std::string> ranges, events;
   };
   const auto w = std::make_shared<Words>();
-  command.add_option("REC", o.recordings,
-                     "Recorder files as for vitals (default: every recording, newest first)");
+  AddRecordings(command, o.recordings);
   AddSigns(command, w->signs);
   command
       .add_option("--range", w->ranges,

@@ -31,6 +31,16 @@ def csv_frame(text):
                        float_precision="round_trip")
 
 
+def assert_single_or_double(got, want, name):
+    """A column of doubles that holds singles too, as a drug's at its own samples or a summary's:
+    each cell is its CSV text read as a double, or is a single and reads as that single."""
+    got, want = got.astype(np.float64), want.astype(np.float64)
+    np.testing.assert_array_equal(np.isnan(got), np.isnan(want), err_msg=name)
+    single = (got == got.astype(np.float32).astype(np.float64)) & (
+        got.astype(np.float32) == want.astype(np.float32))
+    assert np.all((got == want) | single | np.isnan(got)), name
+
+
 def assert_same(frame, text):
     """Every column and value of `frame` is what rectool's CSV `text` reads back as: a single
     as the single its shortest text gives, a missing value NaN, a missing text None."""

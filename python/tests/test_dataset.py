@@ -4,7 +4,7 @@ import numpy as np
 import pytest
 
 import recording_review as rr
-from conftest import assert_same, csv_frame, rectool
+from conftest import assert_same, assert_single_or_double, csv_frame, rectool
 
 
 def assert_same_dataset(frame, text):
@@ -17,11 +17,7 @@ def assert_same_dataset(frame, text):
     for name in drugs:
         got, want = frame[name].to_numpy(), expected[name].to_numpy()
         assert got.dtype == np.float64, name
-        np.testing.assert_array_equal(np.isnan(got), np.isnan(want), err_msg=name)
-        exact = got == want
-        single = (got == got.astype(np.float32).astype(np.float64)) & (
-            got.astype(np.float32) == want.astype(np.float32))
-        assert np.all(exact | single | np.isnan(got)), name
+        assert_single_or_double(got, want, name)
     return others
 
 

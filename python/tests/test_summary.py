@@ -4,7 +4,7 @@ import numpy as np
 import pytest
 
 import recording_review as rr
-from conftest import csv_frame, rectool
+from conftest import assert_single_or_double, csv_frame, rectool
 
 
 def assert_same_summary(frame, text):
@@ -19,11 +19,7 @@ def assert_same_summary(frame, text):
             assert [g for g in got] == [None if isinstance(w, float) and np.isnan(w) else str(w)
                                         for w in want], name
             continue
-        got, want = got.astype(np.float64), want.astype(np.float64)
-        np.testing.assert_array_equal(np.isnan(got), np.isnan(want), err_msg=name)
-        single = got == got.astype(np.float32).astype(np.float64)
-        same = (got == want) | (single & (got.astype(np.float32) == want.astype(np.float32)))
-        assert np.all(same | np.isnan(got)), name
+        assert_single_or_double(got, want, name)
 
 
 @pytest.mark.parametrize("words, kwargs", [
