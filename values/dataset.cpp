@@ -8,6 +8,8 @@
 #include <utility>
 #include <variant>
 
+#include "values/summary.hpp"
+
 namespace values {
 
 double OwnStep(const recording::RecorderBody& body) {
@@ -80,10 +82,7 @@ std::vector<ColumnHead> DatasetColumns(const DatasetPlan& plan) {
 }
 
 DrugCurves::DrugCurves(int drug, const recording::DrugIndex& index, recording::DrugSeries series)
-    : drug_(drug),
-      inhaled_(recording::IsInhaled(drug)),
-      index_(&index),
-      series_(std::move(series)) {
+    : drug_(drug), index_(&index), series_(std::move(series)) {
   if (series_.Count() != 0) {
     first_ = TimeOf(1);
     last_ = TimeOf(series_.Count());
@@ -153,8 +152,7 @@ std::size_t DrugCurves::Hint(std::size_t k, std::size_t count) {
 }
 
 double DrugCurves::Value(float stored) const {
-  return inhaled_ ? static_cast<double>(recording::ExactConcentration(stored, drug_))
-                  : static_cast<double>(stored);
+  return DrugValue(drug_, stored);
 }
 
 DatasetRows::DatasetRows(const DatasetPlan& plan, const recording::RecorderBody& body,

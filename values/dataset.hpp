@@ -106,7 +106,6 @@ class DrugCurves {
   double Value(float stored) const;
 
   int drug_;
-  bool inhaled_;
   const recording::DrugIndex* index_;
   recording::DrugSeries series_;
   std::size_t hint_ = 0;  // the sample found last, and its time and the next one's
